@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# One entry point for people and CI: installs what is missing, builds, and then plays or tests.
+#   ./build.sh play [ARGS]   build and start rufo2 in a window (ARGS go to the program)
+#   ./build.sh test          build and run the whole test suite
+#   ./build.sh build         only build
+set -euo pipefail
+cd "$(dirname "$0")"
+what=${1:-play}
+[ $# -gt 0 ] && shift
+
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
+          hershey-fonts-data console-data)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+case "$what" in
+  play)
+    cd build/data/rufo2
+    exec ../../bin/rufo2 "$@"
+    ;;
+  test)
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    ;;
+  build) ;;
+  *) echo "usage: $0 play|test|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,28 @@
+// Screen utilities of the front end: opaque blocks, the square dissolve, the start palette,
+// colour ramps and marked (tinted) drawing.
+#pragma once
+#include <cstdint>
+
+// The palette as graphics start-up left it (768 bytes of 6-bit levels).
+extern uint8_t StartPalette[768];
+// Scratch table of 256 RGB entries that screens fill with ramps.
+extern uint8_t RampTable[768];
+// One 256-byte block buffer.
+extern uint8_t ScratchBlock[256];
+
+// Copies a 16 x 16 block opaque to the picture at (x, y); rows at 200 or below are skipped.
+void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block);
+// Covers the picture with black 16 x 16 squares in random order, 3 ms a square.
+void DissolveToBlack();
+// Reads all 256 palette entries into StartPalette.
+void SaveStartPalette();
+// Writes StartPalette back.
+void RestoreStartPalette();
+// Writes RampTable entries 0..count-1 to palette entries first..first+count-1.
+void LoadPaletteBlock(int first, int count);
+// The colour a marked pixel at (x, y) gets.
+using TintRule = uint8_t (*)(int x, int y);
+// Replaces every pixel of colour 255 in the rectangle (inclusive) by rule(x, y).
+void TintMarked(int x0, int y0, int x1, int y1, TintRule rule);
+// Throws away the waiting typed keys, then reads one key, waiting for it.
+uint8_t WaitForKey();

@@ -1,0 +1,209 @@
+// The machine clock. Time is virtual and moves only at waits; everything that happens to the
+// program from outside (the timer tick, keyboard bytes, mouse events, screenshots, display
+// refreshes) is a timed event in one queue, run in time order at the wait points. In real-time
+// mode a wait also sleeps until the wall clock has caught up with the virtual time.
+#include "platform/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "platform/interrupts.h"
+
+namespace {
+
+struct TimedEvent {
+    uint64_t ns;
+    uint64_t seq;
+    TimedFn fn;
+    void* context;
+};
+
+// A binary heap ordered by (ns, seq): events at the same time run in the order they were made.
+constexpr int MaxEvents = 16384;
+TimedEvent events[MaxEvents];
+int eventCount = 0;
+uint64_t nextSeq = 0;
+
+uint64_t nowNs = 0;
+int interruptDepth = 0;
+bool realTime = false;
+bool refreshScheduled = false;
+uint64_t nextTick = 0;
+
+// Wall clock of real-time mode; wallBase is moved on when the program falls far behind, so that
+// a stall is lost time rather than a burst of catching up.
+std::chrono::steady_clock::time_point wallStart;
+uint64_t wallBase = 0;
+
+bool Earlier(const TimedEvent& a, const TimedEvent& b) {
+    return a.ns != b.ns ? a.ns < b.ns : a.seq < b.seq;
+}
+
+void HeapPush(const TimedEvent& e) {
+    if (eventCount == MaxEvents) {
+        std::fprintf(stderr, "platform: timed event queue full\n");
+        std::exit(1);
+    }
+    int i = eventCount++;
+    events[i] = e;
+    while (i > 0) {
+        int parent = (i - 1) / 2;
+        if (!Earlier(events[i], events[parent])) break;
+        TimedEvent t = events[i];
+        events[i] = events[parent];
+        events[parent] = t;
+        i = parent;
+    }
+}
+
+TimedEvent HeapPop() {
+    TimedEvent top = events[0];
+    events[0] = events[--eventCount];
+    int i = 0;
+    for (;;) {
+        int l = 2 * i + 1, r = l + 1, m = i;
+        if (l < eventCount && Earlier(events[l], events[m])) m = l;
+        if (r < eventCount && Earlier(events[r], events[m])) m = r;
+        if (m == i) break;
+        TimedEvent t = events[i];
+        events[i] = events[m];
+        events[m] = t;
+        i = m;
+    }
+    return top;
+}
+
+uint64_t WallNs() {
+    auto d = std::chrono::steady_clock::now() - wallStart;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) -
+           wallBase;
+}
+
+// Timer tick k falls at k * 65536 / 1193182 s.
+uint64_t TickNs(uint64_t k) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * 65536000000000ull / 1193182ull);
+}
+
+void TimerTick(void*) {
+    RunAsInterrupt([] { RaiseInterrupt(VecUserTick); });
+    ++nextTick;
+    ScheduleAt(TickNs(nextTick), TimerTick, nullptr);
+}
+
+uint64_t FrameIndex(uint64_t ns) {
+    uint64_t k = static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * 1007u / 14368000000ull);
+    while (FrameStartNs(k + 1) <= ns) ++k;
+    while (k > 0 && FrameStartNs(k) > ns) --k;
+    return k;
+}
+
+void Refresh(void*) {
+    const DisplayBackend* b = CurrentBackend();
+    if (b && b->present) b->present();
+    uint64_t k = FrameIndex(nowNs) + 1;
+    ScheduleAt(FrameStartNs(k) + RetraceOffsetNs, Refresh, nullptr);
+}
+
+void StartClockOnce() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    wallStart = std::chrono::steady_clock::now();
+    nextTick = 1;
+    ScheduleAt(TickNs(1), TimerTick, nullptr);
+}
+
+void RunDue() {
+    while (eventCount > 0 && events[0].ns <= nowNs) {
+        TimedEvent e = HeapPop();
+        e.fn(e.context);
+    }
+}
+
+}  // namespace
+
+uint64_t FrameStartNs(uint64_t k) {
+    // 449 lines of 800 pixels at 25.175 MHz: 14368000000 / 1007 ns a frame.
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * 14368000000ull / 1007u);
+}
+
+uint64_t MachineTimeNs() { return nowNs; }
+
+uint64_t MachineTimeMs() { return nowNs / NsPerMs; }
+
+void SetRealTime(bool real) {
+    StartClockOnce();
+    realTime = real;
+    if (real && !refreshScheduled) {
+        refreshScheduled = true;
+        ScheduleAt(FrameStartNs(FrameIndex(nowNs) + 1) + RetraceOffsetNs, Refresh, nullptr);
+    }
+}
+
+bool RealTime() { return realTime; }
+
+void ScheduleAt(uint64_t ns, TimedFn fn, void* context) {
+    StartClockOnce();
+    HeapPush(TimedEvent{ns, nextSeq++, fn, context});
+}
+
+bool InInterrupt() { return interruptDepth > 0; }
+
+void RunAsInterrupt(void (*handler)()) {
+    ++interruptDepth;
+    handler();
+    --interruptDepth;
+}
+
+void AdvanceTo(uint64_t target) {
+    StartClockOnce();
+    if (target < nowNs) target = nowNs;
+    const DisplayBackend* backend = CurrentBackend();
+    for (;;) {
+        // Inside a handler time passes but nothing is delivered until it returns.
+        uint64_t t = target;
+        if (interruptDepth == 0 && eventCount > 0 && events[0].ns < t) t = events[0].ns;
+        if (t < nowNs) t = nowNs;  // overdue events run now; time never goes back
+        if (realTime) {
+            uint64_t wall = WallNs();
+            if (wall > nowNs + 250 * NsPerMs) {
+                wallBase += wall - nowNs;  // far behind: lose the time instead of racing
+                wall = nowNs;
+            }
+            if (wall < t) {
+                if (backend && backend->sleep) backend->sleep(t - wall);
+                wall = WallNs();
+                uint64_t reached = wall < t ? wall : t;
+                if (reached > nowNs) nowNs = reached;
+                if (interruptDepth == 0 && backend && backend->pump) backend->pump();
+                continue;
+            }
+        }
+        nowNs = t;
+        if (interruptDepth > 0) return;
+        RunDue();
+        if (nowNs >= target && (eventCount == 0 || events[0].ns > nowNs)) return;
+    }
+}
+
+void Delay(unsigned ms) { AdvanceTo(nowNs + static_cast<uint64_t>(ms) * NsPerMs); }
+
+void Idle() { AdvanceTo(nowNs + NsPerMs); }
+
+bool InRetrace() {
+    uint64_t phase = nowNs - FrameStartNs(FrameIndex(nowNs));
+    return phase >= RetraceOffsetNs && phase < RetraceOffsetNs + RetraceLengthNs;
+}
+
+void WaitRetraceStart() {
+    uint64_t k = FrameIndex(nowNs);
+    uint64_t start = FrameStartNs(k) + RetraceOffsetNs;
+    if (start <= nowNs) start = FrameStartNs(k + 1) + RetraceOffsetNs;
+    AdvanceTo(start);
+}
+
+void WaitInRetrace() {
+    if (!InRetrace()) WaitRetraceStart();
+}

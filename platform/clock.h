@@ -1,0 +1,50 @@
+// The machine clock: the one owner of time for the whole program.
+// Time is virtual and advances only at waits; in real-time mode a wait also sleeps until the
+// wall clock catches up, so a recorded run replays exactly. Due interrupts (timer tick, keyboard,
+// mouse) and scheduled platform work are delivered at these wait points, in time order.
+#pragma once
+#include <cstdint>
+
+// Nanoseconds in one millisecond.
+constexpr uint64_t NsPerMs = 1000000;
+
+// Virtual time since program start, in nanoseconds.
+uint64_t MachineTimeNs();
+// Virtual time since program start, in whole milliseconds.
+uint64_t MachineTimeMs();
+
+// Waits ms milliseconds of program time.
+void Delay(unsigned ms);
+// Waits until the start of the next vertical retrace of the 70 Hz display.
+void WaitRetraceStart();
+// Waits until a vertical retrace is in progress; returns at once while one is.
+void WaitInRetrace();
+// True while the display is in vertical retrace at the current time (input status bit 3).
+bool InRetrace();
+// Polling point for loops that wait on a flag: lets one millisecond pass.
+void Idle();
+
+// Advances the clock to absolute time ns, delivering everything due on the way.
+void AdvanceTo(uint64_t ns);
+
+// A piece of platform work run at a given time (an interrupt, a screenshot, a repeat).
+using TimedFn = void (*)(void* context);
+// Schedules fn(context) at absolute time ns; events at the same time run in scheduling order.
+void ScheduleAt(uint64_t ns, TimedFn fn, void* context);
+
+// True while an interrupt handler is running: waits then deliver nothing.
+bool InInterrupt();
+// Runs handler as an interrupt: with delivery held off until it returns.
+void RunAsInterrupt(void (*handler)());
+
+// Selects real time (waits sleep on the wall clock) or virtual time (waits return at once).
+void SetRealTime(bool real);
+// True in real-time mode.
+bool RealTime();
+
+// Start time of display frame k in nanoseconds (frames of 449 lines at 31.778 us).
+uint64_t FrameStartNs(uint64_t k);
+// Offset of the vertical retrace within a frame, and its length, in nanoseconds.
+constexpr uint64_t RetraceOffsetNs = 13090000;
+// Length of the vertical retrace in nanoseconds.
+constexpr uint64_t RetraceLengthNs = 70000;

@@ -1,0 +1,29 @@
+// The display backend in use and the clean ending of a program on request (window closed, the
+// end of a scripted run).
+#include "platform/display.h"
+
+#include "platform/shared.h"
+
+namespace {
+const DisplayBackend* current = nullptr;
+void (*quitHook)() = nullptr;
+bool quitting = false;
+}  // namespace
+
+#ifdef RUFO_NO_WINDOW
+const DisplayBackend* WindowBackend() { return nullptr; }
+#endif
+
+const DisplayBackend* CurrentBackend() { return current; }
+
+void SetBackend(const DisplayBackend* backend) { current = backend; }
+
+void SetQuitHook(void (*hook)()) { quitHook = hook; }
+
+void RequestQuit() {
+    if (!quitting) {
+        quitting = true;
+        if (quitHook) quitHook();
+    }
+    ExitProgram(0);
+}

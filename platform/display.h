@@ -1,0 +1,33 @@
+// The display backends (SDL2 window or headless): how the picture, the tone and the input of
+// the real machine meet the platform. Only i_*.cpp files implement this.
+#pragma once
+#include <cstdint>
+
+// What a backend offers the platform.
+struct DisplayBackend {
+    // Opens the window (or nothing headless); false on failure.
+    bool (*open)();
+    // Shows the picture through the palette now (a display refresh).
+    void (*present)();
+    // Reads pending OS events and posts them as key, mouse and quit events.
+    void (*pump)();
+    // Sleeps up to ns of wall time or until an OS event arrives.
+    void (*sleep)(uint64_t ns);
+    // The tone changes to hz (0 silence) at virtual time ns.
+    void (*tone)(uint64_t ns, unsigned hz);
+    // Closes the window and the audio.
+    void (*close)();
+};
+
+// The headless backend: no window, no SDL.
+const DisplayBackend* HeadlessBackend();
+// The SDL2 window backend (nullptr when the program was built without it).
+const DisplayBackend* WindowBackend();
+// The backend in use.
+const DisplayBackend* CurrentBackend();
+// Sets the backend in use.
+void SetBackend(const DisplayBackend* backend);
+// Asks the program to end cleanly (window closed, --quit-at reached): exit status 0.
+[[noreturn]] void RequestQuit();
+// The program's own orderly ending, run by RequestQuit before the platform closes.
+void SetQuitHook(void (*hook)());

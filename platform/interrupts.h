@@ -1,0 +1,25 @@
+// The interrupt vector table and the I/O ports that the programs read, as the PC gave them.
+// Handlers are plain functions; the clock calls them at its wait points with delivery held off.
+#pragma once
+#include <cstdint>
+
+// An interrupt handler.
+using InterruptHandler = void (*)();
+
+// Vector numbers used by the programs.
+constexpr int VecKeyboard = 0x09;  // keyboard interrupt, one per byte the keyboard sends
+constexpr int VecBreak = 0x1B;     // Ctrl-Break, raised by the system's keyboard handler
+constexpr int VecUserTick = 0x1C;  // user timer tick, 18.2 a second
+constexpr int VecSpare51 = 0x51;   // spare slot the games use to chain the previous keyboard handler
+
+// Reads the handler in vector n (nullptr when none).
+InterruptHandler GetVector(int n);
+// Puts handler h into vector n.
+void SetVector(int n, InterruptHandler h);
+// Raises interrupt n: runs its handler, if any, in the caller's context.
+void RaiseInterrupt(int n);
+
+// Reads an I/O port: 0x60 the keyboard data byte, 0x3DA the input status register.
+uint8_t InPort(uint16_t port);
+// Sets the byte that the keyboard data port 0x60 returns (the keyboard layer's side).
+void SetKeyboardPort(uint8_t b);

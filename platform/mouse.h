@@ -1,0 +1,23 @@
+// The mouse driver's services: reset, counted pointer, position in picture pixels, left button,
+// and confinement.
+#pragma once
+
+// Resets the driver; true when a mouse is installed.
+bool MousePresent();
+// Shows the pointer (counted: every show is matched by a hide).
+void ShowPointer();
+// Hides the pointer.
+void HidePointer();
+// Reads the pointer position in picture pixels.
+void ReadPointer(int* x, int* y);
+// True while the left button is held.
+bool LeftButtonDown();
+// Keeps the pointer within columns x1..x2 and rows y1..y2.
+void ConfinePointer(int x1, int y1, int x2, int y2);
+// True while the pointer is shown (for the display backends, which draw it over the picture).
+bool PointerVisible();
+
+// The mouse side: the pointer moves to (x, y) in picture pixels now.
+void PostMouseMove(int x, int y);
+// The left button goes down or up now.
+void PostMouseButton(bool down);

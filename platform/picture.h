@@ -1,0 +1,35 @@
+// The 320 x 200 picture of 256 colours: one palette index per pixel, and the palette of
+// 256 entries of 6-bit levels.
+#pragma once
+#include <cstdint>
+
+// Width of the picture in pixels.
+constexpr int PictureWidth = 320;
+// Height of the picture in pixels.
+constexpr int PictureHeight = 200;
+// Bytes in the picture (and in every ScreenBuffer).
+constexpr int PictureBytes = 64000;
+
+// The visible picture: pixel (x, y) is byte 320 * y + x.
+extern uint8_t VisiblePicture[PictureBytes];
+
+// Sets palette entry n to (r, g, b), levels 0..63 (higher bits are dropped).
+void SetPaletteEntry(uint8_t n, uint8_t r, uint8_t g, uint8_t b);
+// Writes count entries from rgb (3 bytes an entry) starting at entry first.
+void WritePaletteRun(int first, int count, const uint8_t* rgb);
+// Reads all 256 entries into out (768 bytes).
+void ReadPalette(uint8_t out[768]);
+// The palette as 768 bytes of 6-bit levels, for the display backends.
+const uint8_t* PaletteLevels();
+// Loads the standard default palette of the 256-colour mode.
+void LoadDefaultPalette();
+// The default palette, 768 bytes.
+const uint8_t* DefaultPalette();
+// 6-bit level to 8-bit: 63 becomes 255.
+uint8_t Level8(uint8_t level6);
+
+// Writes the picture through the current palette to a PNG file; false on failure.
+bool WritePicturePng(const char* path);
+// Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file.
+bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
+                     const uint8_t* palette6);

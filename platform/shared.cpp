@@ -1,0 +1,95 @@
+// Routines both games share: the picture stamp with colour 0 transparent, the fade of palette
+// entries 255 and 254, the neutral Ctrl-Break handler and the one fatal exit of the games.
+#include "platform/shared.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/graph.h"
+#include "platform/interrupts.h"
+#include "platform/picture.h"
+#include "platform/tone.h"
+#include "platform/tune.h"
+
+bool FrozenLook = false;
+
+namespace {
+void (*fatalRelease)() = nullptr;
+InterruptHandler savedBreak = nullptr;
+bool breakNeutralised = false;
+bool exiting = false;
+
+void DoNothing() {}
+}  // namespace
+
+void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
+    for (uint16_t i = 0; i < 16; ++i) {
+        uint16_t py = static_cast<uint16_t>(y + i);
+        if (py > 199) continue;
+        for (uint16_t j = 0; j < 16; ++j) {
+            uint16_t px = static_cast<uint16_t>(x + j);
+            if (px > 319) continue;
+            uint8_t c = picture[16 * i + j];
+            if (c == 0) continue;
+            VisiblePicture[320 * py + px] = FrozenLook ? 28 : c;
+        }
+    }
+}
+
+void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d) {
+    for (int i = 1; i <= 31; ++i) {
+        int s = 2 * i;
+        SetPaletteEntry(255, static_cast<uint8_t>(r1 * s), static_cast<uint8_t>(g1 * s),
+                        static_cast<uint8_t>(b1 * s));
+        SetPaletteEntry(254, static_cast<uint8_t>(r2 * s), static_cast<uint8_t>(g2 * s),
+                        static_cast<uint8_t>(b2 * s));
+        Delay(d);
+    }
+}
+
+void NeutraliseBreakKey() {
+    if (breakNeutralised) return;
+    savedBreak = GetVector(VecBreak);
+    SetVector(VecBreak, DoNothing);
+    breakNeutralised = true;
+}
+
+void RestoreBreakKey() {
+    if (!breakNeutralised) return;
+    SetVector(VecBreak, savedBreak);
+    breakNeutralised = false;
+}
+
+void SetFatalReleaseHook(void (*release)()) { fatalRelease = release; }
+
+void FatalDiskError() {
+    if (TunePlayerInstalled()) RemoveTunePlayer();
+    // The game's own steps: its keyboard handler if a level is being played, and its memory.
+    if (fatalRelease) {
+        void (*release)() = fatalRelease;
+        fatalRelease = nullptr;
+        release();
+    }
+    CloseGraph();
+    PrintLine("Disk access error.");
+    ExitProgram(0);
+}
+
+void PrintLine(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void ExitProgram(int status) {
+    if (!exiting) {
+        exiting = true;
+        NoSound();
+        RestoreBreakKey();
+        if (GraphOpen()) CloseGraph();
+    }
+    std::fflush(stdout);
+    std::exit(status);
+}

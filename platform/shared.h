@@ -1,0 +1,25 @@
+// Small routines both games share: the picture stamp, the palette fade, the break key and the
+// fatal disk-error exit.
+#pragma once
+#include <cstdint>
+
+// While set, stamps and sprites paint every opaque pixel in colour 28 (frozen Kelthars).
+extern bool FrozenLook;
+
+// Draws a 16 x 16 picture at (x, y) on the visible picture, colour 0 transparent; the sums
+// x + j and y + i wrap in 16 bits, so positions a little left of or above 0 clip.
+void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture);
+// Brings palette entries 255 and 254 up from black in 31 steps, d ms apart.
+void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d);
+// Points Ctrl-Break at a routine that does nothing; the previous handler is kept.
+void NeutraliseBreakKey();
+// Puts the previous Ctrl-Break handler back.
+void RestoreBreakKey();
+// Undoes what is installed, prints "Disk access error." and ends the program with status 0.
+[[noreturn]] void FatalDiskError();
+// A game's own undo step for the fatal exit (releasing its memory); run before graphics close.
+void SetFatalReleaseHook(void (*release)());
+// Ends the program with status 0 after the orderly shutdown of the platform (logs flushed).
+[[noreturn]] void ExitProgram(int status);
+// Prints one line on standard output (the text screen).
+void PrintLine(const char* text);

@@ -1,0 +1,40 @@
+// The block and map files: BLOCKS, the two MAPS1 layouts and "MAP." files, read and written as
+// whole fixed-size records with explicit byte layouts. Each reader reports failure to its caller.
+#pragma once
+#include <cstdint>
+
+// Blocks in BLOCKS.
+constexpr int BlockCount = 198;
+// Bytes in one block: 16 rows of 16 palette indices, top row first.
+constexpr int BlockBytes = 256;
+// Bytes in a whole BLOCKS file.
+constexpr int BlocksFileBytes = BlockCount * BlockBytes;
+// Columns and rows of a rufo2 level.
+constexpr int LevelColumns = 120;
+constexpr int LevelRows = 66;
+// Bytes in one rufo2 MAPS1 record, stored column after column.
+constexpr int LevelRecordBytes = LevelColumns * LevelRows;
+// Columns and rows of a ScreenMap (rufo1 level, "MAP." file).
+constexpr int ScreenColumns = 20;
+constexpr int ScreenRows = 11;
+// Bytes in a ScreenMap.
+constexpr int ScreenMapBytes = ScreenColumns * ScreenRows;
+
+// Reads the first 50688 bytes of the file into blocks; false when missing or short.
+bool ReadBlocksFile(const char* path, uint8_t* blocks);
+// Writes a whole block file (replacing it); false on failure.
+bool WriteBlocksFile(const char* path, const uint8_t* blocks);
+// Reads block record n (0..197); false when missing or short.
+bool ReadBlockRecord(const char* path, int n, uint8_t* block);
+// Writes block record n in place (the file must exist); false on failure.
+bool WriteBlockRecord(const char* path, int n, const uint8_t* block);
+// Reads rufo2 MAPS1 record (0-based) into map (7920 bytes); false when missing or short.
+bool ReadLevelRecord(const char* path, int record, uint8_t* map);
+// Reads a 220-byte ScreenMap record (0-based) of rufo1's MAPS1; false when missing or short.
+bool ReadScreenRecord(const char* path, int record, uint8_t* map);
+// Reads a "MAP." file; false when it cannot be read whole.
+bool ReadMapFile(const char* path, uint8_t* map);
+// Writes a "MAP." file of exactly 220 bytes, replacing it; false on failure.
+bool WriteMapFile(const char* path, const uint8_t* map);
+// Writes a whole file of bytes, replacing it; false on failure.
+bool WriteWholeFile(const char* path, const uint8_t* data, long size);
