@@ -1,0 +1,11 @@
+// The four portraits of the game's characters that the title and the credits show: grey
+// pictures compiled from data/portraits.txt at build time.
+#pragma once
+#include <cstdint>
+
+// Width and height of one portrait in pixels.
+constexpr int PortraitWidth = 88;
+constexpr int PortraitHeight = 72;
+// Portraits 1..4 as [0..3]: one byte per pixel, row after row, grey levels 1..62 meant for
+// palette entries 0..63 set to a grey scale.
+extern const uint8_t Portraits[4][PortraitWidth * PortraitHeight];
