@@ -1,0 +1,215 @@
+// The platform core: the virtual clock and its retrace waits, interrupt delivery at wait points,
+// the random generator, the drawing operations, the stamp and the fade.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/interrupts.h"
+#include "platform/picture.h"
+#include "platform/random.h"
+#include "platform/shared.h"
+
+namespace {
+
+int ticksSeen = 0;
+uint64_t lastTickNs = 0;
+void CountTick() {
+    ++ticksSeen;
+    lastTickNs = MachineTimeNs();
+}
+
+class Platform : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetRealTime(false);
+        std::memset(VisiblePicture, 0, PictureBytes);
+        LoadDefaultPalette();
+        FrozenLook = false;
+    }
+};
+
+TEST_F(Platform, DelayAdvancesVirtualTimeAtOnce) {
+    uint64_t t0 = MachineTimeNs();
+    Delay(60000);  // a minute of program time
+    EXPECT_EQ(MachineTimeNs() - t0, 60000 * NsPerMs);
+    Idle();
+    EXPECT_EQ(MachineTimeNs() - t0, 60001 * NsPerMs);
+}
+
+TEST_F(Platform, UserTickRunsAtTheTimerRate) {
+    InterruptHandler old = GetVector(VecUserTick);
+    SetVector(VecUserTick, CountTick);
+    ticksSeen = 0;
+    uint64_t t0 = MachineTimeNs();
+    Delay(10000);
+    SetVector(VecUserTick, old);
+    // 18.2065 ticks a second: 182 or 183 in ten seconds, each at a multiple of 54.9254 ms.
+    EXPECT_GE(ticksSeen, 182);
+    EXPECT_LE(ticksSeen, 183);
+    EXPECT_GE(lastTickNs, t0);
+    uint64_t k = (lastTickNs * 1193182ull + 65535999999999ull) / 65536000000000ull;
+    EXPECT_NEAR(static_cast<double>(lastTickNs), k * 54925401.6, 2.0);
+}
+
+TEST_F(Platform, RetraceWaitsFollowThe70HzFrame) {
+    WaitRetraceStart();
+    EXPECT_TRUE(InRetrace());
+    EXPECT_EQ(InPort(0x3DA) & 0x08, 0x08);
+    uint64_t first = MachineTimeNs();
+    WaitInRetrace();  // already in retrace: no time passes
+    EXPECT_EQ(MachineTimeNs(), first);
+    WaitRetraceStart();  // the next one, a frame later
+    uint64_t second = MachineTimeNs();
+    EXPECT_NEAR(static_cast<double>(second - first), 14268123.0, 1.0);
+    Delay(1);
+    EXPECT_FALSE(InRetrace());
+    EXPECT_EQ(InPort(0x3DA) & 0x08, 0);
+    WaitInRetrace();
+    EXPECT_NEAR(static_cast<double>(MachineTimeNs() - second), 2 * 14268123.0 - 14268123.0, 1.0);
+}
+
+std::vector<int> order;
+void Mark1(void*) { order.push_back(1); }
+void Mark2(void*) { order.push_back(2); }
+void Mark3(void*) { order.push_back(3); }
+uint64_t nestedAfter = 0;
+void WaitsInside(void*) {
+    RunAsInterrupt([] {
+        uint64_t t = MachineTimeNs();
+        Delay(2);  // inside a handler: time passes, nothing is delivered
+        nestedAfter = MachineTimeNs() - t;
+        order.push_back(9);
+    });
+}
+
+TEST_F(Platform, TimedEventsRunInTimeOrderAndNotInsideHandlers) {
+    order.clear();
+    uint64_t t = MachineTimeNs();
+    ScheduleAt(t + 5 * NsPerMs, Mark2, nullptr);
+    ScheduleAt(t + 1 * NsPerMs, WaitsInside, nullptr);
+    ScheduleAt(t + 2 * NsPerMs, Mark1, nullptr);  // falls due during the handler's wait
+    ScheduleAt(t + 5 * NsPerMs, Mark3, nullptr);  // same time as Mark2: runs after it
+    Delay(4);
+    EXPECT_EQ(order, (std::vector<int>{9, 1}));
+    EXPECT_EQ(nestedAfter, 2 * NsPerMs);
+    Delay(1);
+    EXPECT_EQ(order, (std::vector<int>{9, 1, 2, 3}));
+}
+
+TEST(Random, FirstDrawsAndZero) {
+    SetRandomSeed(0);
+    // Expected values worked out by hand from seed * 134775813 + 1.
+    const uint16_t expected[] = {0, 56, 29, 76, 86, 17};
+    for (uint16_t e : expected) EXPECT_EQ(Random(100), e);
+    EXPECT_EQ(Random(0), 0);
+    SetRandomSeed(0);
+    EXPECT_EQ(Random(0), 0);
+    EXPECT_EQ(RandomSeed(), 1u);  // random(0) still moves the seed
+}
+
+int CountColour(uint8_t c, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) n += VisiblePicture[320 * y + x] == c;
+    return n;
+}
+
+TEST_F(Platform, FillRectTakesCornersInEitherOrderAndClips) {
+    struct Case {
+        int x1, y1, x2, y2, expected;
+    } cases[] = {
+        {10, 10, 19, 14, 50}, {19, 14, 10, 10, 50}, {10, 14, 19, 10, 50},
+        {-5, -5, 4, 4, 25},   {315, 195, 330, 210, 25},
+    };
+    for (const Case& c : cases) {
+        std::memset(VisiblePicture, 0, PictureBytes);
+        SetSolidFill(7);
+        FillRect(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(CountColour(7, 0, 0, 319, 199), c.expected) << c.x1 << "," << c.y1;
+    }
+}
+
+TEST_F(Platform, OutlineAndPutImage) {
+    SetDrawColor(10);
+    OutlineRect(30, 40, 289, 150);
+    EXPECT_EQ(CountColour(10, 0, 0, 319, 199), 2 * 260 + 2 * 109);
+    EXPECT_EQ(VisiblePicture[320 * 40 + 30], 10);
+    EXPECT_EQ(VisiblePicture[320 * 41 + 31], 0);
+    const uint8_t image[] = {3, 0, 2, 0, 1, 2, 3, 4, 5, 6};
+    PutImage(318, 198, image);  // clipped to the last two columns and rows
+    EXPECT_EQ(VisiblePicture[320 * 198 + 318], 1);
+    EXPECT_EQ(VisiblePicture[320 * 199 + 319], 5);
+}
+
+TEST_F(Platform, StampClipsWithWrappedPositions) {
+    uint8_t picture[256];
+    for (int i = 0; i < 256; ++i) picture[i] = static_cast<uint8_t>(100 + i % 16);  // column j: 100 + j
+    struct Case {
+        uint16_t x, y;
+        int firstColumn, columns, rows;
+    } cases[] = {
+        {310, 50, 0, 10, 16},   // right edge: columns 0..9
+        {50, 190, 0, 16, 10},   // bottom edge: rows 0..9
+        {65532, 50, 4, 12, 16}, // x = -4: columns 4..15 at picture columns 0..11
+    };
+    for (const Case& c : cases) {
+        std::memset(VisiblePicture, 0, PictureBytes);
+        StampPicture(c.x, c.y, picture);
+        EXPECT_EQ(CountColour(0, 0, 0, 319, 199), 64000 - c.columns * c.rows) << c.x;
+        int px = static_cast<uint16_t>(c.x + c.firstColumn);
+        int py = c.y;
+        EXPECT_EQ(VisiblePicture[320 * py + px], 100 + c.firstColumn) << c.x;
+    }
+    uint8_t blank[256] = {};
+    for (bool frozen : {false, true}) {
+        std::memset(VisiblePicture, 5, PictureBytes);
+        FrozenLook = frozen;
+        StampPicture(0, 0, blank);
+        EXPECT_EQ(CountColour(5, 0, 0, 319, 199), 64000);
+    }
+    FrozenLook = true;
+    picture[0] = 0;
+    std::memset(VisiblePicture, 0, PictureBytes);
+    StampPicture(0, 0, picture);
+    EXPECT_EQ(CountColour(28, 0, 0, 15, 15), 255);
+    EXPECT_EQ(VisiblePicture[0], 0);  // colour 0 stays transparent when frozen
+}
+
+TEST_F(Platform, FadePairTakes31StepsOfDEvenWithZeroFactors) {
+    struct Case {
+        uint8_t r1, g1, b1, r2, g2, b2, d;
+        uint8_t end255[3], end254[3];
+    } cases[] = {
+        {1, 1, 1, 1, 0, 0, 10, {62, 62, 62}, {62, 0, 0}},
+        {0, 0, 0, 0, 0, 0, 7, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        uint64_t t0 = MachineTimeNs();
+        FadePair(c.r1, c.g1, c.b1, c.r2, c.g2, c.b2, c.d);
+        EXPECT_EQ(MachineTimeNs() - t0, 31ull * c.d * NsPerMs);
+        uint8_t pal[768];
+        ReadPalette(pal);
+        EXPECT_EQ(0, std::memcmp(pal + 3 * 255, c.end255, 3));
+        EXPECT_EQ(0, std::memcmp(pal + 3 * 254, c.end254, 3));
+    }
+}
+
+TEST_F(Platform, DefaultPaletteAndLevels) {
+    uint8_t pal[768];
+    ReadPalette(pal);
+    EXPECT_EQ(pal[3 * 15], 63);       // white
+    EXPECT_EQ(pal[3 * 1 + 2], 42);    // blue
+    EXPECT_EQ(pal[3 * 255 + 0], 0);   // the last entries are black
+    EXPECT_EQ(Level8(63), 255);
+    EXPECT_EQ(Level8(0), 0);
+    EXPECT_EQ(Level8(42), 170);
+    const uint8_t run[6] = {1, 2, 3, 70, 5, 6};
+    WritePaletteRun(254, 2, run);
+    ReadPalette(pal);
+    EXPECT_EQ(pal[3 * 254], 1);
+    EXPECT_EQ(pal[3 * 255], 70 & 63);
+}
+
+}  // namespace
