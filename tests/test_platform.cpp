@@ -50,7 +50,7 @@ TEST_F(Platform, UserTickRunsAtTheTimerRate) {
     EXPECT_LE(ticksSeen, 183);
     EXPECT_GE(lastTickNs, t0);
     uint64_t k = (lastTickNs * 1193182ull + 65535999999999ull) / 65536000000000ull;
-    EXPECT_NEAR(static_cast<double>(lastTickNs), k * 54925401.6, 2.0);
+    EXPECT_NEAR(static_cast<double>(lastTickNs), k * 65536e9 / 1193182.0, 2.0);
 }
 
 TEST_F(Platform, RetraceWaitsFollowThe70HzFrame) {
