@@ -19,7 +19,10 @@ struct HighScoreStyle {
     void (*ramp)(int i, uint8_t* rgb);  // ramp entry i of the table screen
     void (*backdrop)();          // draws the level-1 frame behind the texts (rufo1), or nullptr
 };
-// Sets the game's differences (call before LoadHighScores).
+// The table screen's ramps: rufo2 yellow to red (the default style), rufo1 green to magenta.
+void Rufo2HighScoreRamp(int i, uint8_t* rgb);
+void Rufo1HighScoreRamp(int i, uint8_t* rgb);
+// Sets the game's differences (call before LoadHighScores); rufo2's style is in force at start.
 void SetHighScoreStyle(const HighScoreStyle& style);
 // Puts the built-in defaults into the table.
 void DefaultHighScores();
@@ -27,6 +30,8 @@ void DefaultHighScores();
 void LoadHighScores();
 // Writes the table to the file crash-safely (temporary file and rename); false on failure.
 bool SaveHighScores();
+// Tests only: a write stores at most this many bytes and then fails (-1, the default: no limit).
+void SetHighScoreWriteLimit(int bytes);
 // Asks for a name and enters the score when it qualifies, then shows the table.
 void EnterHighScore(int32_t score);
 // Shows the table until a key is pressed.

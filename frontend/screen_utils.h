@@ -20,6 +20,8 @@ void SaveStartPalette();
 void RestoreStartPalette();
 // Writes RampTable entries 0..count-1 to palette entries first..first+count-1.
 void LoadPaletteBlock(int first, int count);
+// Sets RampTable entry i (0..255) to (r, g, b).
+void SetRampEntry(int i, uint8_t r, uint8_t g, uint8_t b);
 // The colour a marked pixel at (x, y) gets.
 using TintRule = uint8_t (*)(int x, int y);
 // Replaces every pixel of colour 255 in the rectangle (inclusive) by rule(x, y).

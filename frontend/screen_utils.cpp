@@ -1,0 +1,81 @@
+// Screen utilities of the front end: opaque blocks, the square dissolve that changes pages, the
+// start palette, the 64-entry colour ramps and the tinting of text drawn in colour 255.
+#include "frontend/screen_utils.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/picture.h"
+#include "platform/random.h"
+#include "world/keyflags.h"
+
+uint8_t StartPalette[768];
+uint8_t RampTable[768];
+uint8_t ScratchBlock[256];
+
+void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block) {
+    for (int i = 0; i < 16; ++i) {
+        int py = y + i;
+        if (py >= PictureHeight) continue;
+        // Callers keep x within 0..304; columns beyond the right edge are dropped rather than
+        // written into the next row (or past the end of the picture on the last row).
+        for (int j = 0; j < 16; ++j) {
+            int px = x + j;
+            if (px >= PictureWidth) break;
+            VisiblePicture[PictureWidth * py + px] = block[16 * i + j];
+        }
+    }
+}
+
+void DissolveToBlack() {
+    constexpr int Columns = 20, Rows = 13;
+    bool done[Columns][Rows] = {};
+    std::memset(ScratchBlock, 0, sizeof ScratchBlock);
+    for (int left = Columns * Rows; left > 0; --left) {
+        int c, r;
+        do {
+            // Column first, then row: the order of the draws decides the pattern.
+            c = Random(Columns) + 1;
+            r = Random(Rows) + 1;
+        } while (done[c - 1][r - 1]);
+        done[c - 1][r - 1] = true;
+        DrawBlock(static_cast<uint16_t>(16 * (c - 1)), static_cast<uint16_t>(16 * (r - 1)),
+                  ScratchBlock);
+        Delay(3);
+    }
+}
+
+void SaveStartPalette() { ReadPalette(StartPalette); }
+
+void RestoreStartPalette() { WritePaletteRun(0, 256, StartPalette); }
+
+void LoadPaletteBlock(int first, int count) {
+    if (first < 0 || count <= 0 || first >= 256) return;
+    if (first + count > 256) count = 256 - first;
+    WritePaletteRun(first, count, RampTable);
+}
+
+void SetRampEntry(int i, uint8_t r, uint8_t g, uint8_t b) {
+    RampTable[3 * i] = r;
+    RampTable[3 * i + 1] = g;
+    RampTable[3 * i + 2] = b;
+}
+
+void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > PictureWidth - 1) x1 = PictureWidth - 1;
+    if (y1 > PictureHeight - 1) y1 = PictureHeight - 1;
+    for (int y = y0; y <= y1; ++y) {
+        uint8_t* row = VisiblePicture + PictureWidth * y;
+        for (int x = x0; x <= x1; ++x) {
+            if (row[x] == 255) row[x] = rule(x, y);
+        }
+    }
+}
+
+uint8_t WaitForKey() {
+    DrainTypedKeys();
+    return ReadChar();
+}
