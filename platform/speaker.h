@@ -13,6 +13,7 @@ struct SpeakerSynth {
     double phase = 0;         // position within the current half-period, 0..1
     bool high = false;        // level of the square wave
     double level = 0;         // current output before filtering
+    double gain = 0;          // fade of the tone in and out, 0..1 (no click at start or stop)
     double blep[64] = {};     // band-limited step residue ring
     int blepPos = 0;          // ring position
     double hp[6] = {};        // high-pass filter state
