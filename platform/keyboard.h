@@ -17,8 +17,12 @@ void ClearShiftState();
 uint8_t ShiftState();
 
 // The keyboard side: a physical key goes down or up now (code a set-1 make code; extended keys
-// send the 224 prefix). The layer sends the bytes and the repeats as a keyboard would.
+// send the 224 prefix). The layer sends the bytes and the repeats as a keyboard would; a down
+// for a key already down (the operating system's own repeat) is ignored.
 void PostKey(bool down, uint8_t code, bool extended);
+// Make codes, posted as extended keys, of the two keys that send sequences of their own.
+constexpr uint8_t PauseKeyCode = 69;        // Pause/Break: E1 1D 45 E1 9D C5, with Ctrl E0 46 E0 C6
+constexpr uint8_t PrintScreenKeyCode = 55;  // Print Screen: E0 2A E0 37, released E0 B7 E0 AA
 // Releases every key held down (the window lost focus).
 void ReleaseAllKeys();
 // The system's keyboard handler in vector 9 at start: reads port 0x60 and fills the buffer.

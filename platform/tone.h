@@ -1,5 +1,6 @@
 // The one-voice tone generator (the PC speaker): a square wave of f Hz, or silence.
 #pragma once
+#include <cstdint>
 
 // Starts a tone of hz hertz (channel 2 divisor 1193182 / hz); 0 is silence.
 void Sound(unsigned hz);
@@ -7,3 +8,13 @@ void Sound(unsigned hz);
 void NoSound();
 // The frequency sounding now, 0 for silence.
 unsigned CurrentTone();
+
+// Opens the outputs the options ask for: the sound log (--sound-log=FILE, one "MS HZ" line a
+// change) and the WAV file (--wav=FILE, written when the program ends). Safe to call twice.
+void StartToneOutputs();
+// Number of tone changes of this run so far (for tests and the WAV file).
+int ToneChangeCount();
+// Virtual time in ns of tone change i.
+uint64_t ToneChangeNs(int i);
+// Frequency of tone change i, 0 for silence.
+unsigned ToneChangeHz(int i);

@@ -8,6 +8,9 @@ struct KeyFlagSet {
 };
 // Held-down state of the game keys.
 extern volatile KeyFlagSet KeyFlags;
+// The handler keeps the F1, F2 and F3 flags (rufo2); rufo1 clears this and keeps only the seven
+// flags Esc, P, Up, Down, Jump, Left, Right.
+extern bool FunctionKeyFlags;
 // The last raw byte the handler read.
 extern volatile uint8_t LastScanCode;
 // The five movement keys as make codes, in the order Left, Right, Up, Down, Jump.

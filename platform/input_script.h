@@ -1,0 +1,22 @@
+// Scripted input and recording: --input=FILE feeds timed key and mouse events in virtual time;
+// --record=FILE writes the real events of a window session in the same format (docs/INPUT.md).
+#pragma once
+#include <cstdint>
+
+// Reads the script of --input=FILE, if given, and schedules its events; a bad line ends the
+// program with a message naming the file and line and exit status 2. Safe to call twice.
+void StartInputScript();
+// Reads a script file and schedules its events, times relative to virtual time 0.
+void LoadInputScript(const char* path);
+// Opens the recording of --record=FILE, if given. Safe to call twice.
+void StartRecording();
+// True while a recording is being written.
+bool Recording();
+
+// Called by the keyboard and mouse sides for every event they are given; they write it to the
+// recording unless the event comes from the input script itself.
+void RecordKey(bool down, uint8_t code, bool extended);
+// The pointer moved to (x, y) in picture pixels.
+void RecordMouseMove(int x, int y);
+// The left button went down or up.
+void RecordMouseButton(bool down);

@@ -1,0 +1,86 @@
+// The tone generator: every change of the tone is kept with its virtual time, passed on to the
+// display backend (which sounds it in a window), written to the sound log and, at the end of the
+// program, rendered to a WAV file.
+#include "platform/tone.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/options.h"
+#include "platform/speaker.h"
+
+namespace {
+
+unsigned currentHz = 0;
+
+// Tone changes of the run: enough for many hours of the background tune.
+constexpr int MaxChanges = 1 << 21;
+uint64_t changeNs[MaxChanges];
+unsigned changeHz[MaxChanges];
+int changeCount = 0;
+bool changesFull = false;
+
+bool outputsStarted = false;
+std::FILE* soundLog = nullptr;
+const char* wavPath = nullptr;
+
+// Runs when the program ends: the log is closed and the WAV file rendered up to now.
+void FinishToneOutputs() {
+    if (soundLog) {
+        std::fclose(soundLog);
+        soundLog = nullptr;
+    }
+    if (wavPath) {
+        if (!WriteSpeakerWav(wavPath, changeNs, changeHz, changeCount, MachineTimeNs())) {
+            std::fprintf(stderr, "platform: cannot write %s\n", wavPath);
+        }
+        wavPath = nullptr;
+    }
+}
+
+void ChangeTone(unsigned hz) {
+    if (hz == currentHz) return;
+    currentHz = hz;
+    const uint64_t now = MachineTimeNs();
+    if (changeCount < MaxChanges) {
+        changeNs[changeCount] = now;
+        changeHz[changeCount] = hz;
+        ++changeCount;
+    } else if (!changesFull) {
+        changesFull = true;
+        std::fprintf(stderr, "platform: too many tone changes; the WAV file stops here\n");
+    }
+    if (soundLog) std::fprintf(soundLog, "%llu %u\n", static_cast<unsigned long long>(now / NsPerMs), hz);
+    const DisplayBackend* backend = CurrentBackend();
+    if (backend && backend->tone) backend->tone(now, hz);
+}
+
+}  // namespace
+
+void Sound(unsigned hz) { ChangeTone(hz); }
+
+void NoSound() { ChangeTone(0); }
+
+unsigned CurrentTone() { return currentHz; }
+
+void StartToneOutputs() {
+    if (outputsStarted) return;
+    outputsStarted = true;
+    if (const char* path = OptionValue("sound-log")) {
+        soundLog = std::fopen(path, "w");
+        if (!soundLog) {
+            std::fprintf(stderr, "--sound-log: cannot write %s\n", path);
+            std::exit(2);
+        }
+    }
+    wavPath = OptionValue("wav");
+    if (soundLog || wavPath) std::atexit(FinishToneOutputs);
+}
+
+int ToneChangeCount() { return changeCount; }
+
+uint64_t ToneChangeNs(int i) { return i >= 0 && i < changeCount ? changeNs[i] : 0; }
+
+unsigned ToneChangeHz(int i) { return i >= 0 && i < changeCount ? changeHz[i] : 0; }
