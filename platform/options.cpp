@@ -9,8 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/input_script.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
+#include "platform/tone.h"
 
 namespace {
 
@@ -92,6 +94,9 @@ void StartPlatform(int* argc, char** argv) {
     SetBackend(headless ? HeadlessBackend() : window);
     SetRealTime(!headless);
     InstallSystemKeyboard();
+    StartToneOutputs();
+    StartInputScript();
+    StartRecording();
 
     for (int i = 0; i < optionCount; ++i) {
         const Option& o = options[i];
