@@ -41,6 +41,7 @@ constexpr uint8_t CodeLeftShift = 42;
 struct LineReader {
     const char* path;
     int line;
+    uint64_t originNs;  // virtual time of the script's time 0
 };
 
 [[noreturn]] void BadLine(const LineReader& r, const char* what) {
@@ -149,6 +150,7 @@ void ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
     if (!ParseTime(word, &ns)) BadLine(r, "expected a time in milliseconds at the start of the line");
     if (ns < *lastNs) BadLine(r, "time goes back: lines must be in time order");
     *lastNs = ns;
+    ns += r.originNs;
 
     char event[32];
     p = NextWord(p, event, sizeof event);
@@ -256,14 +258,14 @@ bool RecordingNow() { return recording && !replaying; }
 
 }  // namespace
 
-void LoadInputScript(const char* path) {
+void LoadInputScript(const char* path, uint64_t originNs) {
     std::FILE* f = std::fopen(path, "r");
     if (!f) {
         std::fprintf(stderr, "%s: cannot read the input script\n", path);
         std::exit(2);
     }
-    LineReader r{path, 0};
-    uint64_t lastNs = 0;
+    LineReader r{path, 0, originNs};
+    uint64_t lastNs = 0;  // script time of the previous line
     const int start = scriptCount;
     char text[1024];
     while (std::fgets(text, sizeof text, f)) {
@@ -282,7 +284,7 @@ void LoadInputScript(const char* path) {
 void StartInputScript() {
     if (scriptStarted) return;
     scriptStarted = true;
-    if (const char* path = OptionValue("input")) LoadInputScript(path);
+    if (const char* path = OptionValue("input")) LoadInputScript(path, 0);
 }
 
 void StartRecording() {

@@ -6,8 +6,9 @@
 // Reads the script of --input=FILE, if given, and schedules its events; a bad line ends the
 // program with a message naming the file and line and exit status 2. Safe to call twice.
 void StartInputScript();
-// Reads a script file and schedules its events, times relative to virtual time 0.
-void LoadInputScript(const char* path);
+// Reads a script file and schedules its events, its times counted from virtual time originNs
+// (0 for --input).
+void LoadInputScript(const char* path, uint64_t originNs);
 // Opens the recording of --record=FILE, if given. Safe to call twice.
 void StartRecording();
 // True while a recording is being written.
