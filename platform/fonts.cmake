@@ -1,0 +1,30 @@
+# The fonts: tools/fontgen converts the Debian console font (console-data) and the Hershey fonts
+# (hershey-fonts-data) into glyph tables compiled into the platform library.
+find_package(ZLIB REQUIRED)
+
+set(RUFO_CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts")
+set(RUFO_HERSHEY_FONT_DIR /usr/share/hershey-fonts CACHE PATH "Directory of the Hershey JHF fonts")
+set(RUFO_FONT_INPUTS
+  ${RUFO_CONSOLE_FONT_DIR}/cp850-8x8.psf.gz
+  ${RUFO_CONSOLE_FONT_DIR}/cp865-8x8.psf.gz
+  ${RUFO_HERSHEY_FONT_DIR}/rowmant.jhf
+  ${RUFO_HERSHEY_FONT_DIR}/rowmans.jhf)
+foreach(f ${RUFO_FONT_INPUTS})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "Font file ${f} is missing: install the Debian packages console-data and hershey-fonts-data")
+  endif()
+endforeach()
+
+# The converter runs on the build machine; it is not one of the programs in bin/.
+add_executable(fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp)
+target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)
+set_target_properties(fontgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+set(RUFO_FONTDATA ${CMAKE_CURRENT_BINARY_DIR}/fontdata.cpp)
+add_custom_command(
+  OUTPUT ${RUFO_FONTDATA}
+  COMMAND fontgen ${RUFO_FONTDATA} ${RUFO_FONT_INPUTS}
+  DEPENDS fontgen ${RUFO_FONT_INPUTS}
+  COMMENT "Converting the fonts into glyph tables"
+  VERBATIM)
+target_sources(platform PRIVATE ${RUFO_FONTDATA})

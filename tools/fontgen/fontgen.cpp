@@ -1,0 +1,181 @@
+// Build-time converter: turns the console and Hershey font files into the C++ glyph tables of
+// platform/fontdata.h, so that the programs carry their fonts and read no font file.
+//
+// fontgen OUT.cpp BITMAP.psf[.gz] FILL.psf[.gz] TRIPLEX.jhf SMALL.jhf
+//   BITMAP  an 8 x 8 PSF1 font in code page 850 (the glyph design used throughout);
+//   FILL    an 8 x 8 PSF1 font of the same design in code page 865, whose upper half matches
+//           code page 437 where 850 differs;
+//   TRIPLEX, SMALL  Hershey fonts in JHF form, one glyph per record, ASCII 32 upwards.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int GlyphCount = 256;
+constexpr int StrokeGlyphs = 95;  // ASCII 32..126
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "fontgen: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// Reads a whole file, gzip-compressed or plain.
+std::vector<uint8_t> ReadAll(const char* path) {
+    gzFile f = gzopen(path, "rb");
+    if (!f) Fail(std::string("cannot open ") + path);
+    std::vector<uint8_t> data;
+    uint8_t buf[16384];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
+    bool bad = n < 0;
+    gzclose(f);
+    if (bad) Fail(std::string("cannot read ") + path);
+    return data;
+}
+
+// The first 256 glyphs of an 8 x 8 PSF1 font: magic 0x36 0x04, mode, bytes per glyph.
+std::vector<uint8_t> ReadPsf8x8(const char* path) {
+    std::vector<uint8_t> d = ReadAll(path);
+    if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) Fail(std::string(path) + ": not a PSF1 font");
+    if (d[3] != 8) Fail(std::string(path) + ": glyphs are not 8 rows high");
+    if (d.size() < 4 + GlyphCount * 8) Fail(std::string(path) + ": too short");
+    return std::vector<uint8_t>(d.begin() + 4, d.begin() + 4 + GlyphCount * 8);
+}
+
+// The code points where code page 850 differs from 437, with where the 437 glyph comes from:
+// the same code in the fill font (code page 865 agrees with 437 on all of them), or for the
+// cent and yen signs the codes where 850 itself has them.
+struct Substitute {
+    int code;
+    bool fromFill;
+    int source;
+};
+constexpr Substitute Cp437Substitutes[] = {
+    {155, false, 189}, {157, false, 190},  // cent, yen
+    {158, true, 158},  {169, true, 169},   // peseta, reversed not
+    {181, true, 181},  {182, true, 182},  {183, true, 183},  {184, true, 184},  // box drawing
+    {189, true, 189},  {190, true, 190},  {198, true, 198},  {199, true, 199},
+    {207, true, 207},  {208, true, 208},  {209, true, 209},  {210, true, 210},
+    {211, true, 211},  {212, true, 212},  {213, true, 213},  {214, true, 214},
+    {215, true, 215},  {216, true, 216},  {221, true, 221},  {222, true, 222},  // half blocks
+    {224, true, 224},  {226, true, 226},  {227, true, 227},  {228, true, 228},  // Greek, maths
+    {229, true, 229},  {231, true, 231},  {232, true, 232},  {233, true, 233},
+    {234, true, 234},  {235, true, 235},  {236, true, 236},  {237, true, 237},
+    {238, true, 238},  {239, true, 239},  {240, true, 240},  {242, true, 242},
+    {243, true, 243},  {244, true, 244},  {245, true, 245},  {247, true, 247},
+    {249, true, 249},  {251, true, 251},  {252, true, 252},
+};
+
+struct Glyph {
+    int left = 0, right = 0;
+    std::vector<int> points;  // x, y pairs; PenUp pairs between strokes
+};
+
+constexpr int PenUp = -128;
+
+// Parses a JHF file: per glyph columns 0-4 number, 5-7 pair count (with the bearing pair),
+// 8-9 bearings, then pairs; each coordinate is a character minus 'R', " R" lifts the pen.
+// A record longer than one line continues on the next lines.
+std::vector<Glyph> ReadJhf(const char* path) {
+    std::vector<uint8_t> d = ReadAll(path);
+    std::vector<std::string> lines;
+    std::string cur;
+    for (uint8_t c : d) {
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+        } else if (c != '\r') {
+            cur += static_cast<char>(c);
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+
+    std::vector<Glyph> glyphs;
+    for (size_t i = 0; i < lines.size() && glyphs.size() < StrokeGlyphs; i++) {
+        std::string rec = lines[i];
+        if (rec.size() < 10) Fail(std::string(path) + ": short record");
+        int pairs = std::atoi(rec.substr(5, 3).c_str());
+        if (pairs < 1) Fail(std::string(path) + ": bad pair count");
+        size_t want = 8 + 2 * static_cast<size_t>(pairs);
+        while (rec.size() < want && i + 1 < lines.size()) rec += lines[++i];
+        if (rec.size() < want) Fail(std::string(path) + ": record cut short");
+        Glyph g;
+        g.left = rec[8] - 'R';
+        g.right = rec[9] - 'R';
+        for (int p = 1; p < pairs; p++) {
+            char cx = rec[8 + 2 * p], cy = rec[9 + 2 * p];
+            if (cx == ' ' && cy == 'R') {
+                g.points.push_back(PenUp);
+                g.points.push_back(PenUp);
+            } else {
+                g.points.push_back(cx - 'R');
+                g.points.push_back(cy - 'R');
+            }
+        }
+        glyphs.push_back(g);
+    }
+    if (glyphs.size() < StrokeGlyphs) Fail(std::string(path) + ": fewer than 95 glyphs");
+    return glyphs;
+}
+
+void WriteStrokeFont(FILE* out, const char* name, const std::vector<Glyph>& glyphs) {
+    std::fprintf(out, "\nstatic const int8_t %sPoints[] = {\n", name);
+    size_t total = 0;
+    for (const Glyph& g : glyphs) {
+        std::fprintf(out, "   ");
+        for (int v : g.points) std::fprintf(out, " %d,", v);
+        std::fprintf(out, "\n");
+        total += g.points.size();
+    }
+    if (total == 0) std::fprintf(out, "    0,\n");
+    std::fprintf(out, "};\n\nstatic const StrokeGlyph %sGlyphs[] = {\n", name);
+    size_t first = 0;
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const Glyph& g = glyphs[i];
+        std::fprintf(out, "    {%d, %d, %zu, %zu},  // %d\n", g.left, g.right, first,
+                     g.points.size() / 2, static_cast<int>(32 + i));
+        first += g.points.size() / 2;
+    }
+    std::fprintf(out, "};\n\nconst StrokeFont %sFont = {%sGlyphs, %sPoints};\n", name, name, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) Fail("usage: fontgen OUT.cpp BITMAP.psf FILL.psf TRIPLEX.jhf SMALL.jhf");
+    std::vector<uint8_t> bitmap = ReadPsf8x8(argv[2]);
+    std::vector<uint8_t> fill = ReadPsf8x8(argv[3]);
+    std::vector<Glyph> triplex = ReadJhf(argv[4]);
+    std::vector<Glyph> small = ReadJhf(argv[5]);
+    for (const auto& g : {triplex, small})
+        for (const Glyph& glyph : g)
+            for (int v : glyph.points)
+                if (v != PenUp && (v < -64 || v > 63)) Fail("coordinate out of range");
+
+    std::vector<uint8_t> cp437 = bitmap;
+    for (const Substitute& s : Cp437Substitutes) {
+        const std::vector<uint8_t>& from = s.fromFill ? fill : bitmap;
+        for (int r = 0; r < 8; r++) cp437[s.code * 8 + r] = from[s.source * 8 + r];
+    }
+
+    FILE* out = std::fopen(argv[1], "w");
+    if (!out) Fail(std::string("cannot write ") + argv[1]);
+    std::fprintf(out,
+                 "// Generated by tools/fontgen from the console and Hershey font files; do not "
+                 "edit.\n#include \"platform/fontdata.h\"\n\nconst uint8_t BitmapGlyphs[256][8] = {\n");
+    for (int c = 0; c < GlyphCount; c++) {
+        std::fprintf(out, "    {");
+        for (int r = 0; r < 8; r++) std::fprintf(out, "0x%02x%s", cp437[c * 8 + r], r < 7 ? ", " : "");
+        std::fprintf(out, "},  // %d\n", c);
+    }
+    std::fprintf(out, "};\n");
+    WriteStrokeFont(out, "Triplex", triplex);
+    WriteStrokeFont(out, "Small", small);
+    if (std::fclose(out) != 0) Fail(std::string("cannot write ") + argv[1]);
+    return 0;
+}
