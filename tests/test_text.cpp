@@ -344,28 +344,37 @@ TEST(Text, StrokedFontsSkipCodesWithoutGlyphs) {
     }
 }
 
-// Code page 437 in the bitmap font: 196 is a horizontal line through the cell, 219 the full
-// block, and every box-drawing piece 179..218 reaches at least two edges of its cell.
+// Code page 437 in the bitmap font: 219 is the full block, 196 a line across the cell, and the
+// box-drawing pieces (several of them missing from code page 850) join the edges they should.
 TEST(Text, BitmapFontHasCodePage437Graphics) {
-    const uint8_t* full = BitmapGlyphs[219];
-    for (int r = 0; r < 8; r++) EXPECT_EQ(full[r], 0xFF);
-    int lineRows = 0;
-    for (int r = 0; r < 8; r++) {
-        EXPECT_TRUE(BitmapGlyphs[196][r] == 0xFF || BitmapGlyphs[196][r] == 0) << r;
-        lineRows += BitmapGlyphs[196][r] == 0xFF;
-    }
-    EXPECT_GE(lineRows, 1);
-    for (int c = 179; c <= 218; c++) {
+    for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[219][r], 0xFF);
+    enum { Up = 1, Down = 2, Left = 4, Right = 8 };
+    // Which edges a glyph's lines reach near the middle of each edge.
+    auto joins = [](int c) {
         const uint8_t* g = BitmapGlyphs[c];
-        uint8_t left = 0, right = 0;
-        for (int r = 0; r < 8; r++) {
-            left |= g[r] & 0x80;
-            right |= g[r] & 0x01;
+        int e = 0;
+        if (g[0] & 0x3C) e |= Up;
+        if (g[7] & 0x3C) e |= Down;
+        for (int r = 2; r <= 5; r++) {
+            if (g[r] & 0x80) e |= Left;
+            if (g[r] & 0x01) e |= Right;
         }
-        int edges = (g[0] != 0) + (g[7] != 0) + (left != 0) + (right != 0);
-        EXPECT_GE(edges, 2) << "code " << c;
-    }
-    // Letters and digits are where ASCII has them.
+        return e;
+    };
+    struct Piece {
+        int code, edges;
+    };
+    const Piece pieces[] = {
+        {179, Up | Down},          {196, Left | Right},        {197, Up | Down | Left | Right},
+        {181, Up | Down | Left},   {182, Up | Down | Left},    {183, Down | Left},
+        {184, Down | Left},        {189, Up | Left},           {190, Up | Left},
+        {198, Up | Down | Right},  {199, Up | Down | Right},   {207, Up | Left | Right},
+        {208, Up | Left | Right},  {209, Down | Left | Right}, {210, Down | Left | Right},
+        {211, Up | Right},         {212, Up | Right},          {213, Down | Right},
+        {214, Down | Right},       {215, Up | Down | Left | Right}, {216, Up | Down | Left | Right},
+    };
+    for (const Piece& p : pieces) EXPECT_EQ(joins(p.code), p.edges) << "code " << p.code;
+    // Letters are where ASCII has them; the space is blank.
     EXPECT_NE(0, std::memcmp(BitmapGlyphs['A'], BitmapGlyphs['B'], 8));
     for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[' '][r], 0);
 }
