@@ -121,14 +121,15 @@ int EnterText(char* out) {
         uint8_t c = ReadChar();
         if (c >= 32 && length < MaxName) out[length++] = static_cast<char>(c);
         if (c == 8 && length > 0) --length;
-        // The line and one blank, cell by cell from character cell (15, 15): every cell is
-        // drawn whole, so the blank erases a character that was just removed.
+        // The line and one blank, cell by cell from character cell (15, 15) of the 40 x 25
+        // grid, counted from 1 (pixel 112, 112): every cell is drawn whole, so the blank
+        // erases a character that was just removed.
         SetTextStyle(FontBitmap, DirHorizontal, 1);
         SetTextJustify(JustLeft, JustTop);
         SetSolidFill(0);
         SetDrawColor(14);
         for (int i = 0; i <= length; ++i) {
-            int x = 8 * (15 + i), y = 8 * 15;
+            int x = 8 * (14 + i), y = 8 * 14;
             char glyph[2] = {i < length ? out[i] : ' ', 0};
             FillRect(x, y, x + 7, y + 7);
             OutTextXY(x, y, glyph);

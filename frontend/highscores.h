@@ -36,8 +36,8 @@ void SetHighScoreWriteLimit(int bytes);
 void EnterHighScore(int32_t score);
 // Shows the table until a key is pressed.
 void ShowHighScores();
-// Line entry of up to 20 characters at character cell (15, 15), ended by Enter; writes a
-// NUL-terminated string into out (21 bytes) and returns its length.
+// Line entry of up to 20 characters at character cell (15, 15), pixel (112, 112), ended by
+// Enter; writes a NUL-terminated string into out (21 bytes) and returns its length.
 int EnterText(char* out);
 // Packs the table into the file's 250 bytes, and unpacks it.
 void PackHighScores(const HighScoreTableRec& table, uint8_t* bytes);
