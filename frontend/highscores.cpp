@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -108,7 +110,8 @@ bool SaveHighScores() {
     std::FILE* f = std::fopen(tempName, "wb");
     if (!f) return false;
     bool ok = WriteBytes(f, bytes, sizeof bytes);
-    ok = std::fflush(f) == 0 && ok;
+    // On the disk before the rename, so that a crash cannot leave an empty file in its place.
+    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(tempName, style.fileName) == 0;
     if (!ok) std::remove(tempName);
