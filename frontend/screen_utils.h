@@ -10,7 +10,8 @@ extern uint8_t RampTable[768];
 // One 256-byte block buffer.
 extern uint8_t ScratchBlock[256];
 
-// Copies a 16 x 16 block opaque to the picture at (x, y); rows at 200 or below are skipped.
+// Copies a 16 x 16 block opaque to the picture at (x, y); rows from 200 down and columns from
+// 320 on are skipped.
 void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block);
 // Covers the picture with black 16 x 16 squares in random order, 3 ms a square.
 void DissolveToBlack();

@@ -52,6 +52,11 @@ TEST_F(Frontend, DrawBlockIsOpaqueAndSkipsRowsBelowThePicture) {
         EXPECT_EQ(CountColour(VisiblePicture, 0, 0, 319, 199, 5), 16 * c.rows) << "y " << c.y;
         EXPECT_EQ(CountColour(VisiblePicture, 304, 0, 319, 199, 5), 16 * c.rows) << "y " << c.y;
     }
+    // Past the right edge the columns are dropped, not wrapped into the next row.
+    std::memset(VisiblePicture, 0, PictureBytes);
+    DrawBlock(310, 192, block);
+    EXPECT_EQ(CountColour(VisiblePicture, 0, 0, 319, 199, 5), 10 * 8);
+    EXPECT_EQ(CountColour(VisiblePicture, 310, 192, 319, 199, 5), 10 * 8);
 }
 
 TEST_F(Frontend, DissolveCoversEverySquareInRandomOrderWithoutTouchingThePalette) {
