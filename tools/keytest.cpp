@@ -1,0 +1,106 @@
+// keytest: tries the keyboard, the mouse and the speaker. It plays the background tune, prints
+// every typed character, every change of the game's key flags and of the mouse with its program
+// time, and starts a jingle on the keys 1 to 4; G toggles "in a game". Esc ends it.
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/graph.h"
+#include "platform/graphstart.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/options.h"
+#include "platform/shared.h"
+#include "platform/tune.h"
+#include "world/keyflags.h"
+
+namespace {
+
+const char* const FlagNames[10] = {"F2", "F3", "F1", "Esc", "P", "Up", "Down", "Jump", "Left", "Right"};
+
+void ReadFlags(bool out[10]) {
+    const bool v[10] = {KeyFlags.f2,   KeyFlags.f3,   KeyFlags.f1,   KeyFlags.esc,  KeyFlags.p,
+                        KeyFlags.up,   KeyFlags.down, KeyFlags.jump, KeyFlags.left, KeyFlags.right};
+    for (int i = 0; i < 10; ++i) out[i] = v[i];
+}
+
+void Finish() {
+    RemoveKeyboardHandler();
+    RemoveTunePlayer();
+}
+
+// The last typed characters, shown on the picture.
+char shown[41];
+int shownCount = 0;
+
+void Show(uint8_t c) {
+    if (shownCount == 40) {
+        for (int i = 0; i < 39; ++i) shown[i] = shown[i + 1];
+        shownCount = 39;
+    }
+    shown[shownCount++] = (c >= 32 && c < 127) ? static_cast<char>(c) : '.';
+    shown[shownCount] = 0;
+    SetSolidFill(0);
+    FillRect(0, 96, 319, 104);
+    SetDrawColor(15);
+    OutTextXY(0, 100, shown);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StartPlatform(&argc, argv);
+    InitGraphics();
+    InstallTunePlayer();
+    NeutraliseBreakKey();
+    InstallKeyboardHandler();
+    SetQuitHook(Finish);
+    MousePresent();
+    ShowPointer();
+    SetTextStyle(FontBitmap, DirHorizontal, 1);
+    SetTextJustify(JustLeft, JustCentre);
+    SetDrawColor(14);
+    OutTextXY(0, 20, "keytest: type; 1-4 jingles, G game, Esc ends");
+
+    bool flags[10] = {};
+    int mouseX = -1, mouseY = -1;
+    bool button = false;
+    for (;;) {
+        while (KeyWaiting()) {
+            const uint8_t c = ReadChar();
+            std::printf("%llu char %u\n", static_cast<unsigned long long>(MachineTimeMs()), c);
+            Show(c);
+            if (c >= '1' && c <= '4') {
+                const uint16_t jingles[4] = {JingleAmbrel, JingleCapsule, JingleDeath, JingleComplete};
+                StartJingle(jingles[c - '1']);
+            } else if (c == 'g' || c == 'G') {
+                InGame = !InGame;
+            } else if (c == 27) {
+                Finish();
+                ExitProgram(0);
+            }
+        }
+        bool now[10];
+        ReadFlags(now);
+        for (int i = 0; i < 10; ++i) {
+            if (now[i] != flags[i]) {
+                std::printf("%llu flag %s %d\n", static_cast<unsigned long long>(MachineTimeMs()),
+                            FlagNames[i], now[i] ? 1 : 0);
+                flags[i] = now[i];
+            }
+        }
+        int x = 0, y = 0;
+        ReadPointer(&x, &y);
+        if (x != mouseX || y != mouseY) {
+            std::printf("%llu mouse %d %d\n", static_cast<unsigned long long>(MachineTimeMs()), x, y);
+            mouseX = x;
+            mouseY = y;
+        }
+        if (LeftButtonDown() != button) {
+            button = !button;
+            std::printf("%llu button %s\n", static_cast<unsigned long long>(MachineTimeMs()),
+                        button ? "down" : "up");
+        }
+        Idle();
+    }
+}
