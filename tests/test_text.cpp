@@ -94,7 +94,7 @@ const FitCase FitCases[] = {
     // status line: "Score" between the energy bar's end and the digits
     {{FontTriplex, DirHorizontal, 3, JustLeft, JustBottom}, 160, 195, "Score", 160, 219, 176, 199},
     // level complete box, key selection, password start, high scores, game over
-    {Centred(FontTriplex, 3), 160, 60, "Level 20 completed!", 31, 288, 41, 99},
+    {Centred(FontTriplex, 3), 160, 60, "Level 20 completed!", 31, 288, 41, 92},
     {Centred(FontTriplex, 3), 160, 30, "KEY SELECTION PAGE", 30, 289, 15, 50},
     {Centred(FontTriplex, 2), 160, 40, "START WITH PASSWORD!", 30, 289, 30, 100},
     {Centred(FontSmall, 4), 160, 70, "Enter level password:", 30, 289, 30, 100},

@@ -258,6 +258,11 @@ int main(int argc, char** argv) {
         }
         ExitProgram(0);
     }
+    // Without a window there is nothing to look at: only a run that ends by --quit-at goes on.
+    if (Headless() && !HasOption("quit-at")) {
+        PrintLine("fontsheet: no window; give FILE.png to write the sheet");
+        ExitProgram(0);
+    }
     // In the window: a typed key turns the page; closing the window ends the program.
     int page = 0;
     DrawPage(page);
