@@ -93,7 +93,7 @@ void TriplexPage() {
     Label(4, 118, "Size 7:");
     Style(FontTriplex, DirHorizontal, 7, JustLeft, JustTop, Cyan);
     OutTextXY(4, 130, "Rufo's gj");
-    Label(228, 82, "Vertical 3:");
+    Label(232, 190, "Vert 3:");
     Style(FontTriplex, DirVertical, 3, JustCentre, JustMiddle, Green);
     OutTextXY(300, 140, "WELL DONE!");
     Mark(300, 140);
