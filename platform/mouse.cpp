@@ -31,6 +31,8 @@ bool MousePresent() {
     minY = 0;
     maxY = PictureHeight - 1;
     showCounter = -1;
+    rawX = PictureWidth / 2;
+    rawY = PictureHeight / 2;
     PlacePointer();
     return true;
 }

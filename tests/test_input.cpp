@@ -289,6 +289,49 @@ TEST_F(InputTest, RecordingReplaysToTheSameBytes) {
     EXPECT_EQ(after.find(At(10.25 + 60000, "down 44")), std::string::npos);
 }
 
+TEST_F(InputTest, MouseDriverCountsShowsAndConfines) {
+    ASSERT_TRUE(MousePresent());
+    EXPECT_FALSE(PointerVisible());  // hidden after the reset
+    ShowPointer();
+    EXPECT_TRUE(PointerVisible());
+    ShowPointer();  // the counter stops at "shown"
+    HidePointer();
+    EXPECT_FALSE(PointerVisible());
+    HidePointer();
+    ShowPointer();
+    EXPECT_FALSE(PointerVisible());  // two hides need two shows
+    ShowPointer();
+    EXPECT_TRUE(PointerVisible());
+
+    PostMouseMove(300, 150);
+    ConfinePointer(200, 120, 10, 20);  // corners in either order
+    int x = 0, y = 0;
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 200);  // moved into the range at once
+    EXPECT_EQ(y, 120);
+    PostMouseMove(5, 5);
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    PostMouseMove(50, 60);
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+    PostMouseMove(400, -3);  // beyond the picture
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 20);
+    ASSERT_TRUE(MousePresent());  // the reset centres and hides the pointer, lifts the range
+    EXPECT_FALSE(PointerVisible());
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 100);
+    PostMouseMove(319, 199);
+    ReadPointer(&x, &y);
+    EXPECT_EQ(x, 319);
+    EXPECT_EQ(y, 199);
+}
+
 // ---- A whole program ----
 
 std::string BinPath(const char* name) { return std::string(RUFO_BIN_DIR) + "/" + name; }
