@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 what=${1:-play}
 [ $# -gt 0 ] && shift
 
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           hershey-fonts-data console-data)
 missing=()
 for p in "${packages[@]}"; do
