@@ -1,0 +1,635 @@
+// The SDL2 window backend: shows the picture in the shape it had on a PC monitor with sharp
+// pixels, turns SDL's keyboard and mouse into the PC's scan codes and pointer, and sounds the
+// speaker through an audio device. The only file of the project that includes SDL.
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/options.h"
+#include "platform/picture.h"
+#include "platform/speaker.h"
+
+namespace {
+
+// ---- Scan codes: SDL's scancodes are USB usages; the PC wants set-1 make codes ----
+
+struct KeyMap {
+    SDL_Scancode sdl;
+    uint8_t code;
+    bool extended;
+};
+
+const KeyMap keyMap[] = {
+    {SDL_SCANCODE_ESCAPE, 1, false},
+    {SDL_SCANCODE_1, 2, false}, {SDL_SCANCODE_2, 3, false}, {SDL_SCANCODE_3, 4, false},
+    {SDL_SCANCODE_4, 5, false}, {SDL_SCANCODE_5, 6, false}, {SDL_SCANCODE_6, 7, false},
+    {SDL_SCANCODE_7, 8, false}, {SDL_SCANCODE_8, 9, false}, {SDL_SCANCODE_9, 10, false},
+    {SDL_SCANCODE_0, 11, false}, {SDL_SCANCODE_MINUS, 12, false}, {SDL_SCANCODE_EQUALS, 13, false},
+    {SDL_SCANCODE_BACKSPACE, 14, false}, {SDL_SCANCODE_TAB, 15, false},
+    {SDL_SCANCODE_Q, 16, false}, {SDL_SCANCODE_W, 17, false}, {SDL_SCANCODE_E, 18, false},
+    {SDL_SCANCODE_R, 19, false}, {SDL_SCANCODE_T, 20, false}, {SDL_SCANCODE_Y, 21, false},
+    {SDL_SCANCODE_U, 22, false}, {SDL_SCANCODE_I, 23, false}, {SDL_SCANCODE_O, 24, false},
+    {SDL_SCANCODE_P, 25, false}, {SDL_SCANCODE_LEFTBRACKET, 26, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 27, false}, {SDL_SCANCODE_RETURN, 28, false},
+    {SDL_SCANCODE_LCTRL, 29, false},
+    {SDL_SCANCODE_A, 30, false}, {SDL_SCANCODE_S, 31, false}, {SDL_SCANCODE_D, 32, false},
+    {SDL_SCANCODE_F, 33, false}, {SDL_SCANCODE_G, 34, false}, {SDL_SCANCODE_H, 35, false},
+    {SDL_SCANCODE_J, 36, false}, {SDL_SCANCODE_K, 37, false}, {SDL_SCANCODE_L, 38, false},
+    {SDL_SCANCODE_SEMICOLON, 39, false}, {SDL_SCANCODE_APOSTROPHE, 40, false},
+    {SDL_SCANCODE_GRAVE, 41, false}, {SDL_SCANCODE_LSHIFT, 42, false},
+    {SDL_SCANCODE_BACKSLASH, 43, false}, {SDL_SCANCODE_NONUSHASH, 43, false},
+    {SDL_SCANCODE_Z, 44, false}, {SDL_SCANCODE_X, 45, false}, {SDL_SCANCODE_C, 46, false},
+    {SDL_SCANCODE_V, 47, false}, {SDL_SCANCODE_B, 48, false}, {SDL_SCANCODE_N, 49, false},
+    {SDL_SCANCODE_M, 50, false}, {SDL_SCANCODE_COMMA, 51, false}, {SDL_SCANCODE_PERIOD, 52, false},
+    {SDL_SCANCODE_SLASH, 53, false}, {SDL_SCANCODE_RSHIFT, 54, false},
+    {SDL_SCANCODE_KP_MULTIPLY, 55, false}, {SDL_SCANCODE_LALT, 56, false},
+    {SDL_SCANCODE_SPACE, 57, false}, {SDL_SCANCODE_CAPSLOCK, 58, false},
+    {SDL_SCANCODE_F1, 59, false}, {SDL_SCANCODE_F2, 60, false}, {SDL_SCANCODE_F3, 61, false},
+    {SDL_SCANCODE_F4, 62, false}, {SDL_SCANCODE_F5, 63, false}, {SDL_SCANCODE_F6, 64, false},
+    {SDL_SCANCODE_F7, 65, false}, {SDL_SCANCODE_F8, 66, false}, {SDL_SCANCODE_F9, 67, false},
+    {SDL_SCANCODE_F10, 68, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 69, false},
+    {SDL_SCANCODE_SCROLLLOCK, 70, false},
+    {SDL_SCANCODE_KP_7, 71, false}, {SDL_SCANCODE_KP_8, 72, false}, {SDL_SCANCODE_KP_9, 73, false},
+    {SDL_SCANCODE_KP_MINUS, 74, false}, {SDL_SCANCODE_KP_4, 75, false},
+    {SDL_SCANCODE_KP_5, 76, false}, {SDL_SCANCODE_KP_6, 77, false},
+    {SDL_SCANCODE_KP_PLUS, 78, false}, {SDL_SCANCODE_KP_1, 79, false},
+    {SDL_SCANCODE_KP_2, 80, false}, {SDL_SCANCODE_KP_3, 81, false},
+    {SDL_SCANCODE_KP_0, 82, false}, {SDL_SCANCODE_KP_PERIOD, 83, false},
+    {SDL_SCANCODE_SYSREQ, 84, false},  // Alt with Print Screen
+    {SDL_SCANCODE_NONUSBACKSLASH, 86, false},
+    {SDL_SCANCODE_F11, 87, false}, {SDL_SCANCODE_F12, 88, false},
+    // Keys of Japanese and Brazilian keyboards.
+    {SDL_SCANCODE_INTERNATIONAL2, 112, false}, {SDL_SCANCODE_INTERNATIONAL1, 115, false},
+    {SDL_SCANCODE_INTERNATIONAL4, 121, false}, {SDL_SCANCODE_INTERNATIONAL5, 123, false},
+    {SDL_SCANCODE_INTERNATIONAL3, 125, false}, {SDL_SCANCODE_KP_COMMA, 126, false},
+    // The extended keys, sent after the 224 prefix.
+    {SDL_SCANCODE_KP_ENTER, 28, true}, {SDL_SCANCODE_RCTRL, 29, true},
+    {SDL_SCANCODE_KP_DIVIDE, 53, true}, {SDL_SCANCODE_RALT, 56, true},
+    {SDL_SCANCODE_HOME, 71, true}, {SDL_SCANCODE_UP, 72, true}, {SDL_SCANCODE_PAGEUP, 73, true},
+    {SDL_SCANCODE_LEFT, 75, true}, {SDL_SCANCODE_RIGHT, 77, true}, {SDL_SCANCODE_END, 79, true},
+    {SDL_SCANCODE_DOWN, 80, true}, {SDL_SCANCODE_PAGEDOWN, 81, true},
+    {SDL_SCANCODE_INSERT, 82, true}, {SDL_SCANCODE_DELETE, 83, true},
+    {SDL_SCANCODE_LGUI, 91, true}, {SDL_SCANCODE_RGUI, 92, true},
+    {SDL_SCANCODE_APPLICATION, 93, true},
+    // Keys whose byte sequences the keyboard layer builds itself.
+    {SDL_SCANCODE_PRINTSCREEN, PrintScreenKeyCode, true},
+    {SDL_SCANCODE_PAUSE, PauseKeyCode, true},
+};
+
+// Set-1 code of each SDL scancode (0 none), bit 7 for the extended keys.
+uint8_t scanTable[SDL_NUM_SCANCODES];
+
+void BuildScanTable() {
+    std::memset(scanTable, 0, sizeof scanTable);
+    for (const KeyMap& k : keyMap) scanTable[k.sdl] = static_cast<uint8_t>(k.code | (k.extended ? 0x80 : 0));
+}
+
+// ---- The picture on the window ----
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* pictureTexture = nullptr;  // 320 x 200, the picture through the palette
+SDL_Texture* scaledTexture = nullptr;   // the picture enlarged by whole multiples
+SDL_Texture* pointerTexture = nullptr;  // the mouse pointer's arrow
+int scaledW = 0, scaledH = 0;
+bool videoUp = false;
+bool fullscreen = false;
+bool systemCursorShown = true;
+bool enterConsumed = false;  // the Enter of Alt+Enter went to the window; so will its release
+uint32_t pixels[PictureBytes];
+// What the window shows now, so that a refresh with nothing new costs nothing.
+uint8_t shownPicture[PictureBytes];
+uint8_t shownPalette[768];
+int shownPointerX = -1, shownPointerY = -1;  // -1: no pointer shown
+int shownOutW = 0, shownOutH = 0;
+bool redrawNeeded = true;  // the window needs drawing whatever it shows (exposed, resized)
+
+// Window scaling chosen by the options.
+bool integerScaling = false;
+bool squarePixels = false;
+
+// Where the picture lands in the window's drawable area, and by how much it was enlarged with
+// nearest neighbour before the last (smooth) step.
+struct Layout {
+    SDL_Rect dest;
+    int mx, my;
+};
+Layout layout = {{0, 0, PictureWidth, PictureHeight}, 1, 1};
+
+// Whole multiples (mx, my) for --integer within maxX, maxY: the largest whose pixel shape
+// (my / mx) is within about 12% of the wanted one; if none is, the closest shape.
+void IntegerMultiples(int maxX, int maxY, int* mx, int* my) {
+    const double want = squarePixels ? 1.0 : 1.2;
+    if (maxX < 1) maxX = 1;
+    if (maxY < 1) maxY = 1;
+    int bestX = 1, bestY = 1;
+    double bestErr = 1e9;
+    long bestArea = 0;
+    bool bestOk = false;
+    for (int x = 1; x <= maxX; x++) {
+        for (int y = 1; y <= maxY; y++) {
+            if (squarePixels && x != y) continue;
+            const double err = std::fabs(std::log((double)y / x / want));
+            const bool ok = err <= 0.12;
+            const long area = (long)x * y;
+            bool better;
+            if (ok != bestOk) better = ok;
+            else if (ok) better = area > bestArea;
+            else better = err < bestErr - 1e-9 || (std::fabs(err - bestErr) < 1e-9 && area > bestArea);
+            if (better) {
+                bestX = x;
+                bestY = y;
+                bestErr = err;
+                bestArea = area;
+                bestOk = ok;
+            }
+        }
+    }
+    *mx = bestX;
+    *my = bestY;
+}
+
+Layout ComputeLayout(int outW, int outH) {
+    Layout l;
+    if (integerScaling) {
+        IntegerMultiples(outW / PictureWidth, outH / PictureHeight, &l.mx, &l.my);
+        l.dest.w = PictureWidth * l.mx;
+        l.dest.h = PictureHeight * l.my;
+    } else {
+        // The shape of the shown picture: 4:3 as on a PC monitor, or 16:10 with square pixels.
+        const int aw = squarePixels ? 16 : 4, ah = squarePixels ? 10 : 3;
+        if ((long)outW * ah > (long)outH * aw) {
+            l.dest.h = outH;
+            l.dest.w = (int)(((long)outH * aw + ah / 2) / ah);
+        } else {
+            l.dest.w = outW;
+            l.dest.h = (int)(((long)outW * ah + aw / 2) / aw);
+        }
+        if (l.dest.w < 1) l.dest.w = 1;
+        if (l.dest.h < 1) l.dest.h = 1;
+        l.mx = l.dest.w / PictureWidth > 0 ? l.dest.w / PictureWidth : 1;
+        l.my = l.dest.h / PictureHeight > 0 ? l.dest.h / PictureHeight : 1;
+    }
+    l.dest.x = (outW - l.dest.w) / 2;
+    l.dest.y = (outH - l.dest.h) / 2;
+    return l;
+}
+
+// The pointer: a small arrow with its tip at the pointer position ('#' black, 'o' white).
+constexpr int PointerW = 8, PointerH = 14;
+const char* const pointerShape[PointerH] = {
+    "#       ",
+    "##      ",
+    "#o#     ",
+    "#oo#    ",
+    "#ooo#   ",
+    "#oooo#  ",
+    "#ooooo# ",
+    "#oooooo#",
+    "#ooo####",
+    "#o#o#   ",
+    "## #o#  ",
+    "#   #o# ",
+    "    #o# ",
+    "     #  ",
+};
+
+bool CreatePointerTexture() {
+    uint32_t shape[PointerW * PointerH];
+    for (int y = 0; y < PointerH; y++) {
+        for (int x = 0; x < PointerW; x++) {
+            const char c = pointerShape[y][x];
+            shape[y * PointerW + x] = c == '#' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0x00000000u;
+        }
+    }
+    pointerTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                       PointerW, PointerH);
+    if (!pointerTexture) return false;
+    SDL_UpdateTexture(pointerTexture, nullptr, shape, PointerW * 4);
+    SDL_SetTextureBlendMode(pointerTexture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(pointerTexture, SDL_ScaleModeNearest);
+    return true;
+}
+
+bool CreateTextures() {
+    pictureTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, PictureWidth, PictureHeight);
+    if (!pictureTexture) return false;
+    SDL_SetTextureScaleMode(pictureTexture, SDL_ScaleModeNearest);
+    return CreatePointerTexture();
+}
+
+void DestroyTextures() {
+    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+    if (pictureTexture) SDL_DestroyTexture(pictureTexture);
+    if (pointerTexture) SDL_DestroyTexture(pointerTexture);
+    scaledTexture = pictureTexture = pointerTexture = nullptr;
+    scaledW = scaledH = 0;
+}
+
+// The intermediate texture of the whole-multiple enlargement, made again when its size changes.
+bool EnsureScaledTexture(int w, int h) {
+    if (scaledTexture && scaledW == w && scaledH == h) return true;
+    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!scaledTexture) {
+        scaledW = scaledH = 0;
+        return false;
+    }
+    scaledW = w;
+    scaledH = h;
+    return true;
+}
+
+void UpdateSystemCursor() {
+    const bool show = !fullscreen && !PointerVisible();
+    if (show != systemCursorShown) {
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+        systemCursorShown = show;
+    }
+}
+
+void Present() {
+    if (!videoUp) return;
+
+    const uint8_t* pal = PaletteLevels();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    int pointerX = -1, pointerY = -1;
+    if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
+    if (!redrawNeeded && outW == shownOutW && outH == shownOutH && pointerX == shownPointerX &&
+        pointerY == shownPointerY && std::memcmp(shownPalette, pal, 768) == 0 &&
+        std::memcmp(shownPicture, VisiblePicture, PictureBytes) == 0) {
+        return;
+    }
+    redrawNeeded = false;
+    shownOutW = outW;
+    shownOutH = outH;
+    shownPointerX = pointerX;
+    shownPointerY = pointerY;
+    std::memcpy(shownPalette, pal, 768);
+    std::memcpy(shownPicture, VisiblePicture, PictureBytes);
+
+    // The picture through the palette, 6-bit levels widened to 8 bits.
+    uint32_t colour[256];
+    for (int i = 0; i < 256; i++) {
+        colour[i] = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
+                    (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
+    }
+    for (int i = 0; i < PictureBytes; i++) pixels[i] = colour[VisiblePicture[i]];
+    SDL_UpdateTexture(pictureTexture, nullptr, pixels, PictureWidth * 4);
+
+    layout = ComputeLayout(outW, outH);
+    const int w = PictureWidth * layout.mx, h = PictureHeight * layout.my;
+
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (EnsureScaledTexture(w, h)) {
+        // Step one: sharp enlargement by whole multiples, with the pointer over it.
+        SDL_SetRenderTarget(renderer, scaledTexture);
+        SDL_RenderCopy(renderer, pictureTexture, nullptr, nullptr);
+        if (pointerX >= 0) {
+            SDL_Rect r = {pointerX * layout.mx, pointerY * layout.my, PointerW * layout.mx,
+                          PointerH * layout.my};
+            SDL_RenderCopy(renderer, pointerTexture, nullptr, &r);
+        }
+        SDL_SetRenderTarget(renderer, nullptr);
+        // Step two: smooth only the last, fractional step to the window.
+        const bool exact = layout.dest.w == w && layout.dest.h == h;
+        SDL_SetTextureScaleMode(scaledTexture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(renderer, scaledTexture, nullptr, &layout.dest);
+    } else {
+        SDL_RenderCopy(renderer, pictureTexture, nullptr, &layout.dest);
+    }
+    SDL_RenderPresent(renderer);
+    UpdateSystemCursor();
+}
+
+void Pump();
+
+// A display refresh: the picture to the window, and the events that came meanwhile (so that
+// a program that never needs to sleep still hears its keyboard).
+void Refresh() {
+    Present();
+    Pump();
+}
+
+// Window coordinates (points) to picture pixels through the current layout.
+void WindowToPicture(int wx, int wy, int* px, int* py) {
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    if (winW < 1) winW = 1;
+    if (winH < 1) winH = 1;
+    // Drawable pixels at the centre of the point.
+    const double ox = (wx + 0.5) * outW / winW, oy = (wy + 0.5) * outH / winH;
+    int x = (int)std::floor((ox - layout.dest.x) * PictureWidth / layout.dest.w);
+    int y = (int)std::floor((oy - layout.dest.y) * PictureHeight / layout.dest.h);
+    *px = x < 0 ? 0 : x > PictureWidth - 1 ? PictureWidth - 1 : x;
+    *py = y < 0 ? 0 : y > PictureHeight - 1 ? PictureHeight - 1 : y;
+}
+
+void ToggleFullscreen() {
+    fullscreen = !fullscreen;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        fullscreen = !fullscreen;
+    }
+    redrawNeeded = true;
+    UpdateSystemCursor();
+}
+
+void HandleKey(const SDL_KeyboardEvent& k) {
+    const bool down = k.type == SDL_KEYDOWN;
+    const SDL_Scancode sc = k.keysym.scancode;
+    const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+    if (enter && down && (k.keysym.mod & KMOD_ALT)) {
+        if (!k.repeat) ToggleFullscreen();
+        enterConsumed = true;
+        return;
+    }
+    if (enter && !down && enterConsumed) {
+        enterConsumed = false;
+        return;
+    }
+    if (k.repeat) return;  // the keyboard layer makes the PC's own repeat
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    const uint8_t m = scanTable[sc];
+    if (m == 0) return;
+    PostKey(down, m & 0x7F, (m & 0x80) != 0);
+}
+
+void Pump() {
+    if (!videoUp) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                RequestQuit();
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                HandleKey(e.key);
+                break;
+            case SDL_MOUSEMOTION: {
+                int x = 0, y = 0;
+                WindowToPicture(e.motion.x, e.motion.y, &x, &y);
+                PostMouseMove(x, y);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    int x = 0, y = 0;
+                    WindowToPicture(e.button.x, e.button.y, &x, &y);
+                    PostMouseMove(x, y);
+                    PostMouseButton(e.type == SDL_MOUSEBUTTONDOWN);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    ReleaseAllKeys();
+                    enterConsumed = false;
+                }
+                redrawNeeded = true;  // exposed, resized, shown again: draw at the next refresh
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                redrawNeeded = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                DestroyTextures();
+                CreateTextures();
+                redrawNeeded = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
+// an interrupt handler nothing is delivered, so there it is a plain sleep.
+void Sleep(uint64_t ns) {
+    const uint64_t ms = ns / NsPerMs;
+    if (!videoUp || InInterrupt() || ms == 0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
+}
+
+// ---- The speaker through the audio device ----
+
+// Tone changes on their way to the audio thread, each at the sample where it falls.
+struct ToneEvent {
+    uint64_t sample;
+    unsigned hz;
+};
+constexpr int ToneQueueSize = 1024;
+ToneEvent toneQueue[ToneQueueSize];
+int toneHead = 0, toneCount = 0;
+
+SDL_AudioDeviceID audioDevice = 0;
+constexpr int AudioBufferSamples = 512;  // 10.7 ms: a change reaches the sound in about two
+SpeakerSynth synth;
+uint64_t samplesRendered = 0;     // samples the callback has produced
+uint64_t lastCallbackWall = 0;    // wall time of the latest callback, ns
+bool toneSynced = false;
+int64_t toneOffset = 0;           // sample of a virtual time = its sample count + offset
+
+uint64_t WallNowNs() {
+    return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+uint64_t NsToSamples(uint64_t ns) {
+    return (ns / 1000000000u) * SpeakerSampleRate + (ns % 1000000000u) * SpeakerSampleRate / 1000000000u;
+}
+
+void AudioCallback(void*, Uint8* stream, int len) {
+    float* out = reinterpret_cast<float*>(stream);
+    const int count = len / (int)sizeof(float);
+    lastCallbackWall = WallNowNs();
+    int done = 0;
+    while (done < count) {
+        const uint64_t pos = samplesRendered + (uint64_t)done;
+        while (toneCount > 0 && toneQueue[toneHead].sample <= pos) {
+            SpeakerSetTone(&synth, toneQueue[toneHead].hz);
+            toneHead = (toneHead + 1) % ToneQueueSize;
+            --toneCount;
+        }
+        int n = count - done;
+        if (toneCount > 0 && toneQueue[toneHead].sample < pos + (uint64_t)n) {
+            n = (int)(toneQueue[toneHead].sample - pos);
+        }
+        SpeakerRender(&synth, out + done, n);
+        done += n;
+    }
+    samplesRendered += (uint64_t)count;
+}
+
+// A tone change at virtual time ns. Changes keep their spacing in virtual time; the first one
+// (and any that would fall in the past or too far ahead, after a stall) is placed where the
+// next callback will render the present moment, one buffer ahead of the sound.
+void Tone(uint64_t ns, unsigned hz) {
+    if (!audioDevice) return;
+    SDL_LockAudioDevice(audioDevice);
+    const uint64_t now = WallNowNs();
+    const uint64_t sinceCallback = now > lastCallbackWall ? now - lastCallbackWall : 0;
+    const uint64_t present = samplesRendered + NsToSamples(sinceCallback > 100 * NsPerMs ? 0 : sinceCallback);
+    int64_t pos = (int64_t)NsToSamples(ns) + toneOffset;
+    if (!toneSynced || pos < (int64_t)samplesRendered || pos > (int64_t)present + 2 * AudioBufferSamples) {
+        toneOffset = (int64_t)present - (int64_t)NsToSamples(ns);
+        toneSynced = true;
+        pos = (int64_t)present;
+    }
+    if (toneCount > 0) {  // never before a change already queued
+        const ToneEvent& last = toneQueue[(toneHead + toneCount - 1) % ToneQueueSize];
+        if (pos < (int64_t)last.sample) pos = (int64_t)last.sample;
+    }
+    if (toneCount < ToneQueueSize) {
+        toneQueue[(toneHead + toneCount) % ToneQueueSize] = {(uint64_t)pos, hz};
+        ++toneCount;
+    }
+    SDL_UnlockAudioDevice(audioDevice);
+}
+
+void OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "platform: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    SpeakerReset(&synth);
+    toneHead = toneCount = 0;
+    samplesRendered = 0;
+    lastCallbackWall = WallNowNs();
+    toneSynced = false;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = SpeakerSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = AudioBufferSamples;
+    want.callback = AudioCallback;
+    SDL_AudioSpec have;
+    audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audioDevice) {
+        std::fprintf(stderr, "platform: no sound (%s)\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(audioDevice, 0);
+}
+
+void CloseAudio() {
+    if (!audioDevice) return;
+    SDL_CloseAudioDevice(audioDevice);
+    audioDevice = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// ---- Opening and closing ----
+
+// The window's title: the program's name.
+void WindowTitle(char* out, size_t size) {
+    const char* name = ProgramArg(0);
+    if (!name || !*name) name = "rufo2";
+    const char* slash = std::strrchr(name, '/');
+    if (slash && slash[1]) name = slash + 1;
+    std::snprintf(out, size, "%s", name);
+}
+
+// A first window size that fits the desktop: the shown shape at a whole multiple.
+void StartSize(int* w, int* h) {
+    SDL_Rect usable = {0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            usable.w = mode.w;
+            usable.h = mode.h;
+        }
+    }
+    const int maxW = usable.w * 9 / 10, maxH = usable.h * 9 / 10;
+    if (integerScaling) {
+        int mx = 1, my = 1;
+        IntegerMultiples(maxW / PictureWidth, maxH / PictureHeight, &mx, &my);
+        *w = PictureWidth * mx;
+        *h = PictureHeight * my;
+        return;
+    }
+    const int unitH = squarePixels ? PictureHeight : 240;
+    int k = 1;
+    while (k < 6 && PictureWidth * (k + 1) <= maxW && unitH * (k + 1) <= maxH) k++;
+    *w = PictureWidth * k;
+    *h = unitH * k;
+}
+
+bool Open() {
+    if (videoUp) return true;
+    integerScaling = HasOption("integer");
+    squarePixels = HasOption("square");
+    BuildScanTable();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
+        return false;
+    }
+    char title[128];
+    WindowTitle(title, sizeof title);
+    int w = 0, h = 0;
+    StartSize(&w, &h);
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window) {
+        // The clock paces the refresh: no renderer waits for the display's own.
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!window || !renderer || !CreateTextures()) {
+        std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
+        DestroyTextures();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        renderer = nullptr;
+        window = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, PictureWidth, PictureHeight);
+    SDL_StopTextInput();  // raw keys only: no input method composing text over the picture
+    fullscreen = false;
+    redrawNeeded = true;
+    systemCursorShown = true;
+    enterConsumed = false;
+    videoUp = true;
+    OpenAudio();
+    Present();
+    return true;
+}
+
+void Close() {
+    if (!videoUp) return;
+    CloseAudio();
+    DestroyTextures();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    renderer = nullptr;
+    window = nullptr;
+    videoUp = false;
+    SDL_Quit();
+}
+
+const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
+
+}  // namespace
+
+const DisplayBackend* WindowBackend() { return &windowBackend; }
