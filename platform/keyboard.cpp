@@ -243,7 +243,7 @@ constexpr CharTable Keys = BuildCharTable();
 
 // The entry of an E0-prefixed key, or 0: the grey cursor keys give a 0 character and their
 // scan code (Ctrl: as on the keypad; Alt: scan code + 80); keypad Enter and slash type.
-uint16_t ExtendedEntry(uint8_t code, bool shift, bool ctrl, bool alt) {
+uint16_t ExtendedEntry(uint8_t code, bool ctrl, bool alt) {
     switch (code) {
         case 28:
             return alt ? 0 : ctrl ? Entry(28, 10) : Entry(28, 13);
@@ -252,8 +252,7 @@ uint16_t ExtendedEntry(uint8_t code, bool shift, bool ctrl, bool alt) {
         case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
             if (alt) return Entry(code + 80, 0);
             if (ctrl) return Keys.k[code].ctrl;
-            (void)shift;
-            return Entry(code, 0);
+            return Entry(code, 0);  // with or without Shift
         default:
             return 0;
     }
@@ -397,7 +396,7 @@ void SystemKeyboardHandler() {
     const bool shift = shiftState & (LeftShiftBit | RightShiftBit);
     const bool ctrl = shiftState & CtrlBit;
     const bool alt = shiftState & AltBit;
-    const uint16_t entry = extended ? ExtendedEntry(code, shift, ctrl, alt)
+    const uint16_t entry = extended ? ExtendedEntry(code, ctrl, alt)
                                     : PlainEntry(code, shift, ctrl, alt);
     if (entry != 0) PutEntry(entry);
 }
