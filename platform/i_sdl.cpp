@@ -308,7 +308,14 @@ void Present() {
         SDL_SetTextureScaleMode(scaledTexture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_RenderCopy(renderer, scaledTexture, nullptr, &layout.dest);
     } else {
+        // No intermediate texture: one nearest-neighbour step straight to the window.
         SDL_RenderCopy(renderer, pictureTexture, nullptr, &layout.dest);
+        if (pointerX >= 0) {
+            SDL_Rect r = {layout.dest.x + pointerX * layout.dest.w / PictureWidth,
+                          layout.dest.y + pointerY * layout.dest.h / PictureHeight,
+                          PointerW * layout.dest.w / PictureWidth, PointerH * layout.dest.h / PictureHeight};
+            SDL_RenderCopy(renderer, pointerTexture, nullptr, &r);
+        }
     }
     SDL_RenderPresent(renderer);
     UpdateSystemCursor();
