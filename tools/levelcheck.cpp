@@ -1,0 +1,50 @@
+// levelcheck: checks every level of the MAPS1 in the current directory for what would break it
+// in play, and prints each problem with its level and cell.
+//   levelcheck rufo1|rufo2
+// Exit status 0 only when every level passes; 1 when a level fails or MAPS1 cannot be read.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/levelrules.h"
+#include "world/files.h"
+
+using levelrules::Game;
+
+int main(int argc, char** argv) {
+    if (argc != 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
+        std::fprintf(stderr, "usage: levelcheck rufo1|rufo2   (checks MAPS1 in the current directory)\n");
+        return 2;
+    }
+    Game game = std::string(argv[1]) == "rufo2" ? Game::Rufo2 : Game::Rufo1;
+    int levels = levelrules::LevelCount(game);
+    int failed = 0;
+    for (int level = 1; level <= levels; level++) {
+        static uint8_t cells[LevelRecordBytes];
+        int record = levelrules::RecordOfLevel(game, level);
+        bool ok = game == Game::Rufo2 ? ReadLevelRecord("MAPS1", record, cells)
+                                      : ReadScreenRecord("MAPS1", record, cells);
+        if (!ok) {
+            std::printf("MAPS1 level %d: cannot be read (record %d lies beyond the end of the file)\n",
+                        level, record);
+            failed++;
+            continue;
+        }
+        std::vector<levelrules::Finding> findings;
+        levelrules::CheckLevel(game, cells, &findings);
+        for (const levelrules::Finding& f : findings) {
+            if (f.column == 0)
+                std::printf("MAPS1 level %d: %s\n", level, f.message.c_str());
+            else
+                std::printf("MAPS1 level %d, cell (%d, %d): %s\n", level, f.column, f.row,
+                            f.message.c_str());
+        }
+        if (!findings.empty()) failed++;
+    }
+    if (failed > 0) {
+        std::printf("%s: %d of %d levels fail\n", argv[1], failed, levels);
+        return 1;
+    }
+    std::printf("%s: all %d levels pass\n", argv[1], levels);
+    return 0;
+}

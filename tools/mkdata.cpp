@@ -1,0 +1,129 @@
+// mkdata: compiles the text sources of the game data into the binary files the programs read.
+//   mkdata all DATADIR OUTDIR            DATADIR/blocks.txt and the two MAPS1 manifests into
+//                                        OUTDIR/rufo2/{BLOCKS,MAPS1} and OUTDIR/rufo1/{BLOCKS,MAPS1}
+//   mkdata blocks SOURCE OUTPUT          a block source into a BLOCKS file
+//   mkdata maps MANIFEST OUTPUT          a manifest of map sources into a MAPS1 file
+//   mkdata map SOURCE OUTPUT             a 20 x 11 map source into a "MAP." file for the editor
+//   mkdata portraits SOURCE OUTPUT.cpp   the portrait source into the C++ table of Portraits
+// A source that cannot be compiled is refused with "file:line:column: sentence" and status 1.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/datasrc.h"
+#include "world/files.h"
+
+namespace {
+
+using namespace datasrc;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mkdata all DATADIR OUTDIR\n"
+                 "       mkdata blocks SOURCE OUTPUT\n"
+                 "       mkdata maps MANIFEST OUTPUT\n"
+                 "       mkdata map SOURCE OUTPUT\n"
+                 "       mkdata portraits SOURCE OUTPUT.cpp\n");
+    return 2;
+}
+
+// Prints a refusal and gives the status of a failed run.
+int Refuse(const SourceError& e) {
+    std::fprintf(stderr, "%s\n", FormatError(e).c_str());
+    return 1;
+}
+
+// Prints that an output could not be written.
+int CannotWrite(const std::string& path) {
+    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    return 1;
+}
+
+// Reads a source named on the command line; prints why when it cannot.
+bool ReadSource(const std::string& path, std::string* text) {
+    if (ReadTextFile(path, text)) return true;
+    std::fprintf(stderr, "mkdata: cannot read %s\n", path.c_str());
+    return false;
+}
+
+bool BuildBlocks(const std::string& source, uint8_t* blocks, SourceError* err, bool* readable) {
+    std::string text;
+    *readable = ReadSource(source, &text);
+    return *readable && CompileBlocks(source, text, blocks, err);
+}
+
+bool BuildMaps(const std::string& manifest, std::vector<uint8_t>* maps, SourceError* err,
+               bool* readable) {
+    std::string text;
+    *readable = ReadSource(manifest, &text);
+    return *readable && CompileManifest(manifest, text, ReadTextFile, maps, err);
+}
+
+bool MakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+int All(const std::string& dataDir, const std::string& outDir) {
+    static uint8_t blocks[BlocksFileBytes];
+    SourceError err;
+    bool readable;
+    if (!BuildBlocks(dataDir + "/blocks.txt", blocks, &err, &readable))
+        return readable ? Refuse(err) : 1;
+    std::vector<uint8_t> maps2, maps1;
+    if (!BuildMaps(dataDir + "/rufo2/MAPS1.txt", &maps2, &err, &readable))
+        return readable ? Refuse(err) : 1;
+    if (!BuildMaps(dataDir + "/rufo1/MAPS1.txt", &maps1, &err, &readable))
+        return readable ? Refuse(err) : 1;
+    for (const char* game : {"rufo2", "rufo1"}) {
+        std::string dir = outDir + "/" + game;
+        if (!MakeDirectory(outDir) || !MakeDirectory(dir)) return CannotWrite(dir);
+        const std::vector<uint8_t>& maps = std::string(game) == "rufo2" ? maps2 : maps1;
+        if (!WriteBlocksFile((dir + "/BLOCKS").c_str(), blocks)) return CannotWrite(dir + "/BLOCKS");
+        if (!WriteWholeFile((dir + "/MAPS1").c_str(), maps.data(), static_cast<long>(maps.size())))
+            return CannotWrite(dir + "/MAPS1");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return Usage();
+    std::string what = argv[1], in = argv[2], out = argv[3];
+    SourceError err;
+    bool readable;
+    if (what == "all") return All(in, out);
+    if (what == "blocks") {
+        static uint8_t blocks[BlocksFileBytes];
+        if (!BuildBlocks(in, blocks, &err, &readable)) return readable ? Refuse(err) : 1;
+        return WriteBlocksFile(out.c_str(), blocks) ? 0 : CannotWrite(out);
+    }
+    if (what == "maps") {
+        std::vector<uint8_t> maps;
+        if (!BuildMaps(in, &maps, &err, &readable)) return readable ? Refuse(err) : 1;
+        return WriteWholeFile(out.c_str(), maps.data(), static_cast<long>(maps.size()))
+                   ? 0
+                   : CannotWrite(out);
+    }
+    if (what == "map") {
+        std::string text;
+        if (!ReadSource(in, &text)) return 1;
+        uint8_t map[ScreenMapBytes];
+        if (!CompileMap(in, text, ScreenColumns, ScreenRows, ReadTextFile, map, &err))
+            return Refuse(err);
+        return WriteMapFile(out.c_str(), map) ? 0 : CannotWrite(out);
+    }
+    if (what == "portraits") {
+        std::string text;
+        if (!ReadSource(in, &text)) return 1;
+        static uint8_t pixels[PortraitCount * PortraitPixels];
+        if (!CompilePortraits(in, text, pixels, &err)) return Refuse(err);
+        return WriteTextFile(out, PortraitTableSource(pixels, "data/portraits.txt")) ? 0
+                                                                                     : CannotWrite(out);
+    }
+    return Usage();
+}
