@@ -161,6 +161,8 @@ void AdvanceTo(uint64_t target) {
     StartClockOnce();
     if (target < nowNs) target = nowNs;
     const DisplayBackend* backend = CurrentBackend();
+    // A program that is behind time never sleeps; it still hears the window at every wait.
+    if (realTime && interruptDepth == 0 && backend && backend->pump) backend->pump();
     for (;;) {
         // Inside a handler time passes but nothing is delivered until it returns.
         uint64_t t = target;

@@ -142,6 +142,15 @@ void SpeakerReset(SpeakerSynth* s) {
     *s = SpeakerSynth{};
 }
 
+unsigned TimerChipHz(unsigned hz) {
+    if (hz == 0) return 0;
+    // The timer chip takes a 16-bit divisor: below about 19 Hz it wraps (2 Hz sounds near 176 Hz),
+    // and every tone is 1193182 / divisor rather than the exact request.
+    unsigned divisor = (1193182u / hz) & 0xFFFFu;
+    if (divisor == 0) divisor = 65536u;
+    return 1193182u / divisor;
+}
+
 void SpeakerSetTone(SpeakerSynth* s, unsigned hz) {
     if (hz > MaxHz) hz = MaxHz;
     if (hz == 0) {

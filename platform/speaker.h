@@ -22,6 +22,8 @@ struct SpeakerSynth {
 
 // Resets a synth to silence.
 void SpeakerReset(SpeakerSynth* s);
+// The tone the timer chip really plays for a request of hz (0 stays silence).
+unsigned TimerChipHz(unsigned hz);
 // Asks for a new tone (0 silence); it takes effect at the next half-period edge.
 void SpeakerSetTone(SpeakerSynth* s, unsigned hz);
 // Renders count mono samples (-1..1) at SpeakerSampleRate.

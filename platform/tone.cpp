@@ -33,6 +33,8 @@ void FinishToneOutputs() {
         soundLog = nullptr;
     }
     if (wavPath) {
+        // The file holds what the speaker played: the timer chip's own frequency of each request.
+        for (int i = 0; i < changeCount; ++i) changeHz[i] = TimerChipHz(changeHz[i]);
         if (!WriteSpeakerWav(wavPath, changeNs, changeHz, changeCount, MachineTimeNs())) {
             std::fprintf(stderr, "platform: cannot write %s\n", wavPath);
         }
@@ -54,7 +56,7 @@ void ChangeTone(unsigned hz) {
     }
     if (soundLog) std::fprintf(soundLog, "%llu %u\n", static_cast<unsigned long long>(now / NsPerMs), hz);
     const DisplayBackend* backend = CurrentBackend();
-    if (backend && backend->tone) backend->tone(now, hz);
+    if (backend && backend->tone) backend->tone(now, TimerChipHz(hz));
 }
 
 }  // namespace
