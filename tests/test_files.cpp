@@ -1,0 +1,143 @@
+// The block and map files: every layout written and read back, records found at their byte
+// offsets, and short or missing files reported as failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "world/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("rufo_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    std::vector<uint8_t> Bytes(const char* name) const {
+        std::vector<uint8_t> out(fs::file_size(dir / name));
+        FILE* f = std::fopen(Path(name).c_str(), "rb");
+        EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+        std::fclose(f);
+        return out;
+    }
+    void Write(const char* name, const std::vector<uint8_t>& bytes) const {
+        ASSERT_TRUE(WriteWholeFile(Path(name).c_str(), bytes.data(), static_cast<long>(bytes.size())));
+    }
+    fs::path dir;
+};
+
+// A byte pattern that differs from record to record and within a record.
+std::vector<uint8_t> Pattern(size_t size, int salt) {
+    std::vector<uint8_t> v(size);
+    for (size_t i = 0; i < size; i++) v[i] = static_cast<uint8_t>((i * 7 + i / 251 + salt) & 0xFF);
+    return v;
+}
+
+TEST_F(FilesTest, BlocksFileRoundTripAndRecords) {
+    std::vector<uint8_t> blocks = Pattern(BlocksFileBytes, 3);
+    ASSERT_TRUE(WriteBlocksFile(Path("BLOCKS").c_str(), blocks.data()));
+    EXPECT_EQ(fs::file_size(dir / "BLOCKS"), 50688u);
+
+    std::vector<uint8_t> back(BlocksFileBytes);
+    ASSERT_TRUE(ReadBlocksFile(Path("BLOCKS").c_str(), back.data()));
+    EXPECT_EQ(back, blocks);
+
+    // Block n is record n at byte 256 n, the last one included.
+    for (int n : {0, 1, 172, 197}) {
+        uint8_t block[BlockBytes];
+        ASSERT_TRUE(ReadBlockRecord(Path("BLOCKS").c_str(), n, block)) << n;
+        EXPECT_TRUE(std::equal(block, block + BlockBytes, blocks.begin() + 256 * n)) << n;
+    }
+    uint8_t block[BlockBytes];
+    EXPECT_FALSE(ReadBlockRecord(Path("BLOCKS").c_str(), 198, block));
+    EXPECT_FALSE(ReadBlockRecord(Path("BLOCKS").c_str(), -1, block));
+
+    // Writing one record changes those 256 bytes and nothing else.
+    std::vector<uint8_t> one(BlockBytes, 0xAB);
+    ASSERT_TRUE(WriteBlockRecord(Path("BLOCKS").c_str(), 100, one.data()));
+    std::vector<uint8_t> expected = blocks;
+    std::fill(expected.begin() + 25600, expected.begin() + 25856, 0xAB);
+    EXPECT_EQ(Bytes("BLOCKS"), expected);
+}
+
+TEST_F(FilesTest, ShortOrMissingBlocksFileFails) {
+    std::vector<uint8_t> blocks(BlocksFileBytes);
+    EXPECT_FALSE(ReadBlocksFile(Path("BLOCKS").c_str(), blocks.data()));
+    uint8_t block[BlockBytes] = {};
+    // A single record is written only into a file that exists.
+    EXPECT_FALSE(WriteBlockRecord(Path("BLOCKS").c_str(), 5, block));
+    EXPECT_FALSE(fs::exists(dir / "BLOCKS"));
+
+    Write("BLOCKS", Pattern(BlocksFileBytes - 1, 0));
+    EXPECT_FALSE(ReadBlocksFile(Path("BLOCKS").c_str(), blocks.data()));
+    EXPECT_TRUE(ReadBlockRecord(Path("BLOCKS").c_str(), 196, block));
+    EXPECT_FALSE(ReadBlockRecord(Path("BLOCKS").c_str(), 197, block));
+}
+
+TEST_F(FilesTest, MapFileIsExactly220BytesWithCell20_11Last) {
+    uint8_t map[ScreenMapBytes];
+    for (int c = 1; c <= 20; c++)
+        for (int r = 1; r <= 11; r++) map[11 * (c - 1) + (r - 1)] = static_cast<uint8_t>(c * 9 + r);
+    // A longer file of the same name is replaced, not overwritten in part.
+    Write("MAP.7", Pattern(1000, 1));
+    ASSERT_TRUE(WriteMapFile(Path("MAP.7").c_str(), map));
+    EXPECT_EQ(fs::file_size(dir / "MAP.7"), 220u);
+    std::vector<uint8_t> bytes = Bytes("MAP.7");
+    EXPECT_EQ(bytes.back(), 20 * 9 + 11);
+    EXPECT_EQ(bytes[0], 1 * 9 + 1);
+    EXPECT_EQ(bytes[11], 2 * 9 + 1);  // column 2 begins after the 11 rows of column 1
+
+    uint8_t back[ScreenMapBytes];
+    ASSERT_TRUE(ReadMapFile(Path("MAP.7").c_str(), back));
+    EXPECT_TRUE(std::equal(map, map + ScreenMapBytes, back));
+}
+
+TEST_F(FilesTest, MissingOrShortMapFileFails) {
+    uint8_t map[ScreenMapBytes];
+    EXPECT_FALSE(ReadMapFile(Path("MAP.1").c_str(), map));
+    Write("MAP.1", Pattern(219, 0));
+    EXPECT_FALSE(ReadMapFile(Path("MAP.1").c_str(), map));
+}
+
+TEST_F(FilesTest, Rufo2LevelFiveIsBytes31680To39599) {
+    std::vector<uint8_t> maps = Pattern(5 * LevelRecordBytes, 9);
+    Write("MAPS1", maps);
+    std::vector<uint8_t> level(LevelRecordBytes);
+    ASSERT_TRUE(ReadLevelRecord(Path("MAPS1").c_str(), 4, level.data()));
+    EXPECT_TRUE(std::equal(level.begin(), level.end(), maps.begin() + 31680));
+    EXPECT_EQ(level.back(), maps[39599]);
+    ASSERT_TRUE(ReadLevelRecord(Path("MAPS1").c_str(), 0, level.data()));
+    EXPECT_TRUE(std::equal(level.begin(), level.end(), maps.begin()));
+    // A record beyond the end, or one cut short, is a failure.
+    EXPECT_FALSE(ReadLevelRecord(Path("MAPS1").c_str(), 5, level.data()));
+    maps.pop_back();
+    Write("MAPS1", maps);
+    EXPECT_FALSE(ReadLevelRecord(Path("MAPS1").c_str(), 4, level.data()));
+    EXPECT_TRUE(ReadLevelRecord(Path("MAPS1").c_str(), 3, level.data()));
+}
+
+TEST_F(FilesTest, Rufo1LevelTwentyIsBytes4620To4839) {
+    std::vector<uint8_t> maps = Pattern(22 * ScreenMapBytes, 5);
+    Write("MAPS1", maps);
+    uint8_t screen[ScreenMapBytes];
+    // Level L is record L + 1.
+    ASSERT_TRUE(ReadScreenRecord(Path("MAPS1").c_str(), 20 + 1, screen));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, maps.begin() + 4620));
+    EXPECT_EQ(screen[ScreenMapBytes - 1], maps[4839]);
+    ASSERT_TRUE(ReadScreenRecord(Path("MAPS1").c_str(), 1, screen));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, maps.begin() + 220));
+    EXPECT_FALSE(ReadScreenRecord(Path("MAPS1").c_str(), 22, screen));
+    EXPECT_FALSE(ReadScreenRecord(Path("MISSING").c_str(), 1, screen));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The level checker: a small sound level of each game passes, and each way of breaking it is
+// reported at the cell where it happens; the program's report and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/levelrules.h"
+#include "world/files.h"
+
+namespace {
+
+using levelrules::Finding;
+using levelrules::Game;
+namespace fs = std::filesystem;
+
+// A level being built for a case, cells column after column.
+struct TestLevel {
+    Game game;
+    std::vector<uint8_t> cells;
+    explicit TestLevel(Game g)
+        : game(g), cells(static_cast<size_t>(levelrules::Columns(g)) * levelrules::Rows(g), 0) {}
+    int Cols() const { return levelrules::Columns(game); }
+    int Rows() const { return levelrules::Rows(game); }
+    void Set(int c, int r, int v) { cells[static_cast<size_t>(Rows()) * (c - 1) + (r - 1)] = static_cast<uint8_t>(v); }
+    std::vector<Finding> Check() const {
+        std::vector<Finding> out;
+        levelrules::CheckLevel(game, cells.data(), &out);
+        return out;
+    }
+};
+
+// A sound level: walls around a rufo2 map (a floor along the bottom), Rufo on a floor, ambrel,
+// a Kelthar and a lift with its stop.
+TestLevel SoundLevel(Game g) {
+    TestLevel t(g);
+    int cols = t.Cols(), rows = t.Rows();
+    if (g == Game::Rufo2) {
+        for (int r = 1; r <= rows; r++) {
+            t.Set(1, r, 9);
+            t.Set(cols, r, 10);
+        }
+        for (int c = 2; c < cols; c++) {
+            t.Set(c, 1, 27);
+            t.Set(c, rows, 29);
+        }
+    }
+    for (int c = 2; c <= 12; c++) t.Set(c, 8, 23);
+    t.Set(3, 7, 192);
+    t.Set(6, 8, 31);      // ambrel
+    t.Set(9, 7, 174);     // a Kelthar on the floor
+    t.Set(14, 10, 21);    // a lift from row 10 up to row 4
+    t.Set(14, 3, 1);
+    t.Set(15, 10, 23);
+    return t;
+}
+
+std::string Describe(const std::vector<Finding>& fs) {
+    std::string s;
+    for (const Finding& f : fs) s += "(" + std::to_string(f.column) + ", " + std::to_string(f.row) + ") " + f.message + "\n";
+    return s;
+}
+
+TEST(LevelRules, SoundLevelsPass) {
+    for (Game g : {Game::Rufo1, Game::Rufo2}) {
+        TestLevel t = SoundLevel(g);
+        EXPECT_EQ(Describe(t.Check()), "") << (g == Game::Rufo2 ? "rufo2" : "rufo1");
+    }
+}
+
+TEST(LevelRules, EachBreakIsFoundAtItsCell) {
+    struct Case {
+        const char* what;
+        Game game;
+        void (*breakIt)(TestLevel&);
+        int column, row;
+        const char* message;
+    } cases[] = {
+        {"no start", Game::Rufo2, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
+        {"no start", Game::Rufo1, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
+        {"second start", Game::Rufo2, [](TestLevel& t) { t.Set(5, 7, 195); }, 5, 7,
+         "a second Rufo start cell: Rufo starts at (3, 7) and this one stays in the map as block 195"},
+        {"lift without a stop", Game::Rufo2, [](TestLevel& t) { t.Set(14, 3, 0); }, 14, 10,
+         "LiftStart 21 has no LiftStop (block 1) above it in column 14"},
+        {"stop right above", Game::Rufo2, [](TestLevel& t) { t.Set(14, 9, 1); }, 14, 10,
+         "the LiftStop of LiftStart 21 lies directly above it, leaving no track; it must be at least two rows above"},
+        {"stop right above", Game::Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(14, 9, 1); }, 14, 10,
+         "the LiftStop of LiftStart 21 lies directly above it, leaving no track; it must be at least two rows above"},
+        {"a stop of another column", Game::Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(13, 3, 1); }, 14, 10,
+         "LiftStart 21 has no LiftStop (block 1) above it in column 14"},
+        {"Kelthar start of type 13", Game::Rufo1, [](TestLevel& t) { t.Set(9, 7, 175); }, 9, 7,
+         "Kelthar start 175 is of type 13: rufo1 counts it as ambrel that can never be taken, so the level cannot be completed"},
+        {"Rufo start of type 13", Game::Rufo1, [](TestLevel& t) { t.Set(3, 7, 193); }, 3, 7,
+         "Rufo start 193 is of type 13: rufo1 counts it as ambrel that can never be taken, so the level cannot be completed"},
+        {"uncounted ambrel", Game::Rufo2, [](TestLevel& t) { t.Set(4, 7, 193); }, 4, 7,
+         "ambrel of value 193 is not counted (only values below 162 are)"},
+        {"no ambrel", Game::Rufo2, [](TestLevel& t) { t.Set(6, 8, 23); }, 0, 0,
+         "no ambrel to take: the level would be completed at once"},
+        {"a value that is no block", Game::Rufo1, [](TestLevel& t) { t.Set(2, 2, 198); }, 2, 2,
+         "value 198 is no block (blocks are 0..197)"},
+        {"a Kelthar in the air", Game::Rufo2, [](TestLevel& t) { t.Set(9, 5, 177); }, 9, 5,
+         "Kelthar start 177 has nothing to stand on below it"},
+        {"a Kelthar on a lift start", Game::Rufo1, [](TestLevel& t) { t.Set(14, 9, 177), t.Set(14, 3, 1); }, 14, 9,
+         "Kelthar start 177 has nothing to stand on below it"},
+        {"an opening on the left", Game::Rufo2, [](TestLevel& t) { t.Set(1, 20, 29); }, 1, 20,
+         "the left edge lets Rufo walk off the map: edge cells must be walls (types 8, 9, 10, 15, 16)"},
+        {"an opening on the right", Game::Rufo2, [](TestLevel& t) { t.Set(120, 7, 0); }, 120, 7,
+         "the right edge lets Rufo walk off the map: edge cells must be walls (types 8, 9, 10, 15, 16)"},
+        {"a ladder through the top", Game::Rufo2, [](TestLevel& t) { t.Set(50, 1, 22); }, 50, 1,
+         "the top edge lets Rufo jump or climb off the map: top cells must stop a jump (types 9, 10, 11, 15, 16)"},
+        {"a wall in the bottom row", Game::Rufo2, [](TestLevel& t) { t.Set(60, 66, 9); }, 60, 66,
+         "the bottom edge lets Rufo fall off the map: bottom cells must carry him (a floor type that set-up keeps)"},
+        {"a lift start in the bottom row", Game::Rufo2, [](TestLevel& t) { t.Set(70, 66, 21), t.Set(70, 60, 1); }, 70, 66,
+         "the bottom edge lets Rufo fall off the map: bottom cells must carry him (a floor type that set-up keeps)"},
+    };
+    for (const Case& c : cases) {
+        TestLevel t = SoundLevel(c.game);
+        c.breakIt(t);
+        std::vector<Finding> found = t.Check();
+        bool hit = false;
+        for (const Finding& f : found) hit |= f.column == c.column && f.row == c.row && f.message == c.message;
+        EXPECT_TRUE(hit) << c.what << " was not found; the checker said:\n" << Describe(found);
+    }
+}
+
+TEST(LevelRules, TooManyLiftsAndKelthars) {
+    for (Game g : {Game::Rufo1, Game::Rufo2}) {
+        int most = levelrules::MaxLifts(g);
+        // One more than a level holds, besides the lift and the Kelthar of the sound level:
+        // lifts along the row above the bottom, Kelthars on two long floors.
+        TestLevel lifts = SoundLevel(g);
+        for (int i = 0; i < most; i++) {
+            int c = 2 + i % 100, r = lifts.Rows() - 1 - 20 * (i / 100);
+            if (c >= 14) c++;  // clear of the sound level's lift
+            lifts.Set(c, r, 21);
+            lifts.Set(c, r - 4, 1);
+        }
+        std::string all = Describe(lifts.Check());
+        EXPECT_NE(all.find("lift " + std::to_string(most + 1) + ": a level holds at most " +
+                           std::to_string(most) + " lifts"),
+                  std::string::npos)
+            << all;
+
+        TestLevel guards = SoundLevel(g);
+        for (int i = 0; i < most; i++) {
+            int c = 2 + i % 100, r = (g == Game::Rufo2 ? 12 : 2) + 3 * (i / 100);
+            guards.Set(c, r + 1, 23);
+            guards.Set(c, r, 177);
+        }
+        all = Describe(guards.Check());
+        EXPECT_NE(all.find("Kelthar " + std::to_string(most + 1) + ": a level holds at most " +
+                           std::to_string(most) + " Kelthars"),
+                  std::string::npos)
+            << all;
+    }
+}
+
+TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
+    // Stops in rows 2 and 9 above a lift in row 10: rufo2 finds row 9 (no track), rufo1 row 2.
+    for (Game g : {Game::Rufo1, Game::Rufo2}) {
+        TestLevel t = SoundLevel(g);
+        t.Set(14, 3, 0);
+        t.Set(14, 2, 1);
+        t.Set(14, 9, 1);
+        levelrules::LevelView v{g, t.cells.data()};
+        EXPECT_EQ(levelrules::LiftStopRow(v, 14, 10), g == Game::Rufo1 ? 2 : 9);
+        EXPECT_EQ(t.Check().empty(), g == Game::Rufo1);
+    }
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[512];
+    output->clear();
+    while (fgets(buf, sizeof buf, p) != nullptr) *output += buf;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
+    fs::path dir = fs::temp_directory_path() / "rufo_levelcheck";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
+    for (int level = 1; level <= 20; level++) {
+        TestLevel t = SoundLevel(Game::Rufo1);
+        if (level == 7) t.Set(9, 7, 175);
+        std::copy(t.cells.begin(), t.cells.end(), maps.begin() + ScreenMapBytes * (level + 1));
+    }
+    std::string cmd = "cd " + dir.string() + " && " + RUFO_BIN_DIR + "/levelcheck rufo1";
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
+    std::string out;
+    EXPECT_EQ(RunCommand(cmd, &out), 1);
+    EXPECT_EQ(out,
+              "MAPS1 level 7, cell (9, 7): Kelthar start 175 is of type 13: rufo1 counts it as ambrel that "
+              "can never be taken, so the level cannot be completed\n"
+              "rufo1: 1 of 20 levels fail\n");
+
+    TestLevel good = SoundLevel(Game::Rufo1);
+    std::copy(good.cells.begin(), good.cells.end(), maps.begin() + ScreenMapBytes * 8);
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
+    EXPECT_EQ(RunCommand(cmd, &out), 0) << out;
+    EXPECT_EQ(out, "rufo1: all 20 levels pass\n");
+
+    // A file too short for the last level fails that level.
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), 21 * ScreenMapBytes));
+    EXPECT_EQ(RunCommand(cmd, &out), 1);
+    EXPECT_NE(out.find("MAPS1 level 20: cannot be read"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The data compiler: what its sources compile to, the sentences with which it refuses bad ones,
+// and the rules that the shipped block pictures keep.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/datasrc.h"
+#include "world/files.h"
+#include "world/portraits.h"
+
+namespace {
+
+using namespace datasrc;
+namespace fs = std::filesystem;
+
+// A block source that draws block 0 from rows and every other block as its mirror, so that a
+// case only has to write what it is about.
+std::string AllBlocksAfter(const std::string& head) {
+    std::string s = head;
+    for (int n = 1; n < BlockCount; n++) s += "block " + std::to_string(n) + " mirror 0\n";
+    return s;
+}
+
+const char* Rows16(char c) {
+    static std::string rows;
+    rows.clear();
+    for (int i = 0; i < 16; i++) rows += std::string(16, c) + "\n";
+    return rows.c_str();
+}
+
+std::string CompileBlocksError(const std::string& text) {
+    static uint8_t blocks[BlocksFileBytes];
+    SourceError err;
+    if (CompileBlocks("b.txt", text, blocks, &err)) return "compiled";
+    return FormatError(err);
+}
+
+TEST(BlockSource, CompilesColoursBaseBlocksAndMirrors) {
+    std::string text = "# a comment\ncolour . 0\ncolour # 9 blue\ncolour ' 200\n";
+    text += "block 0: two colours\n";
+    for (int y = 0; y < 16; y++) text += y == 3 ? "#..............'\n" : "................\n";
+    text += "block 1 on 0\n";
+    for (int y = 0; y < 16; y++) text += y == 3 ? "-#--------------\n" : "----------------\n";
+    text += "block 2 mirror 1: the same, right to left\n";
+    for (int n = 3; n < BlockCount; n++) text += "block " + std::to_string(n) + " mirror 0\n";
+    static uint8_t blocks[BlocksFileBytes];
+    SourceError err;
+    ASSERT_TRUE(CompileBlocks("b.txt", text, blocks, &err)) << FormatError(err);
+    EXPECT_EQ(blocks[16 * 3 + 0], 9);
+    EXPECT_EQ(blocks[16 * 3 + 15], 200);
+    EXPECT_EQ(blocks[16 * 3 + 1], 0);
+    // Block 1 keeps block 0's pixels where it says '-'.
+    EXPECT_EQ(blocks[256 + 16 * 3 + 0], 9);
+    EXPECT_EQ(blocks[256 + 16 * 3 + 1], 9);
+    EXPECT_EQ(blocks[256 + 16 * 3 + 15], 200);
+    // Block 2 is block 1 mirrored.
+    EXPECT_EQ(blocks[512 + 16 * 3 + 15], 9);
+    EXPECT_EQ(blocks[512 + 16 * 3 + 14], 9);
+    EXPECT_EQ(blocks[512 + 16 * 3 + 0], 200);
+}
+
+TEST(BlockSource, RefusesWithFileLineColumnAndSentence) {
+    std::string rows15;
+    for (int i = 0; i < 16; i++) rows15 += i == 2 ? "...............\n" : "................\n";
+    std::string badChar;
+    for (int i = 0; i < 16; i++) badChar += i == 4 ? "......Q.........\n" : "................\n";
+    std::string dash;
+    for (int i = 0; i < 16; i++) dash += i == 0 ? "..-.............\n" : "................\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"colur . 0\n", "b.txt:1:1: unknown directive \"colur\" (expected colour or block)"},
+        {"colour . 150\n",
+         "b.txt:1:10: palette entry 150 changes colour on the front-end screens; use 0..127 or 192..247"},
+        {"colour . 255\n",
+         "b.txt:1:10: palette entry 255 changes colour on the front-end screens; use 0..127 or 192..247"},
+        {"colour - 5\n", "b.txt:1:8: '-' cannot be a colour: it keeps the base block's pixel"},
+        {"colour ab 5\n", "b.txt:1:8: the colour's character must be a single printable character"},
+        {"colour . x\n", "b.txt:1:10: \"x\" is not a palette entry (0..255)"},
+        {"colour .\n", "b.txt:1:1: a colour line is \"colour C N\": one character and a palette entry"},
+        {"\n  block 198\n", "b.txt:2:9: block 198 does not exist (blocks are 0..197)"},
+        {"block\n", "b.txt:1:1: a block line needs the block's number"},
+        {std::string("colour . 0\nblock 0\n") + Rows16('.') + "block 0\n",
+         "b.txt:19:7: block 0 is already drawn at line 2"},
+        {"colour . 0\nblock 0\n" + rows15, "b.txt:5:1: row 2 of block 0 has 15 characters; a block row has 16"},
+        {"colour . 0\nblock 0\n" + badChar, "b.txt:7:7: 'Q' is not a colour of the legend above"},
+        {"colour . 0\nblock 0\n" + dash,
+         "b.txt:3:3: '-' keeps a pixel of the base block, and block 0 has none (\"block N on M\")"},
+        {"block 5 mirror 4\n", "b.txt:1:16: block 4 must be drawn above the blocks that are made from it"},
+        {"block 5 on 300\n", "b.txt:1:12: \"300\" is not a block number (0..197)"},
+        {"block 5 beside 4\n",
+         "b.txt:1:9: after the block's number only \"on M\" or \"mirror M\" may follow (put a "
+         "description after ':')"},
+        {"colour . 0\nblock 0\n................\n................\n................\n",
+         "b.txt:6:1: the file ends in block 0 after 3 of its 16 rows"},
+        {std::string("colour . 0\nblock 0\n") + Rows16('.'), "b.txt:18:1: block 1 is not drawn; every block 0..197 must be"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompileBlocksError(c.text), c.message) << c.text;
+    // The same source with the rest of the blocks added compiles: the cases fail for their reason.
+    EXPECT_EQ(CompileBlocksError(AllBlocksAfter(std::string("colour . 0\nblock 0\n") + Rows16('.'))), "compiled");
+}
+
+// An in-memory file system for sources that include others.
+std::map<std::string, std::string> Files;
+bool ReadFromFiles(const std::string& path, std::string* text) {
+    auto it = Files.find(path);
+    if (it == Files.end()) return false;
+    *text = it->second;
+    return true;
+}
+
+std::string CompileMapError(const std::string& text, int w = 4, int h = 2) {
+    uint8_t cells[64];
+    SourceError err;
+    if (CompileMap("m/map.txt", text, w, h, ReadFromFiles, cells, &err)) return "compiled";
+    return FormatError(err);
+}
+
+TEST(MapSource, CompilesColumnAfterColumnWithIncludedLegends) {
+    Files = {{"m/common.txt", "# shared\n. 0\n'#' 9 a wall: quoted, since # begins a comment\n"}};
+    std::string text = "include common.txt\nR 192 Rufo\na 31\nmap\n#R.a\n##.#\n";
+    uint8_t cells[8];
+    SourceError err;
+    ASSERT_TRUE(CompileMap("m/map.txt", text, 4, 2, ReadFromFiles, cells, &err)) << FormatError(err);
+    // Column 1 rows 1 and 2, then column 2, and so on.
+    const uint8_t expected[8] = {9, 9, 192, 9, 0, 0, 31, 9};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(cells[i], expected[i]) << i;
+}
+
+TEST(MapSource, RefusesWithFileLineColumnAndSentence) {
+    Files = {{"m/common.txt", ". 0\n# 9\n"}, {"m/loop.txt", "include loop.txt\n"}};
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {". 0\nmap\n....\n..x.\n", "m/map.txt:4:3: 'x' is not in the legend"},
+        {". 0\nmap\n....\n...\n", "m/map.txt:4:1: row 2 has 3 cells; the map is 4 wide"},
+        {". 0\nmap\n....\n", "m/map.txt:4:1: the map has 1 rows; it needs 2"},
+        {". 0\nmap\n....\n....\n....\n", "m/map.txt:5:1: the map has more than 2 rows"},
+        {". 0\n. 5\n", "m/map.txt:2:1: '.' already stands for block 0 (m/map.txt:1)"},
+        {"include common.txt\n. 5\n", "m/map.txt:2:1: '.' already stands for block 0 (m/common.txt:1)"},
+        {"W 198\n", "m/map.txt:1:3: block 198 does not exist (blocks are 0..197)"},
+        {"W\n", "m/map.txt:1:1: the legend line gives 'W' no block number"},
+        {"W x\n", "m/map.txt:1:3: \"x\" is not a block number"},
+        {"Wall 9\n",
+         "m/map.txt:1:1: a legend line is \"C N\": one character (or a quoted one, '#') and a block number"},
+        {". 0\n", "m/map.txt:1:1: there is no \"map\" line: the grid of the map is missing"},
+        {"include nothere.txt\n", "m/map.txt:1:9: cannot read the included file m/nothere.txt"},
+        {"include loop.txt\n", "m/loop.txt:1:1: includes nest too deeply (does a file include itself?)"},
+        // The '#' line of common.txt is a comment, so '#' means nothing in the map.
+        {"include common.txt\nmap\n#...\n....\n", "m/map.txt:3:1: '#' is not in the legend"},
+        {". 0\nmap\n....\n....\n# a comment after the map is fine\n", "compiled"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompileMapError(c.text), c.message) << c.text;
+}
+
+TEST(Manifest, PutsRecordsTogetherInOrder) {
+    Files = {{"d/a.txt", ". 0\nx 7\nmap\nx.\n.x\n"}, {"d/b.txt", ". 0\ny 8\nmap\n..\ny.\n"}};
+    std::vector<uint8_t> out;
+    SourceError err;
+    ASSERT_TRUE(CompileManifest("d/MAPS1.txt", "size 2 2\nrecord -\nrecord a.txt\nrecord b.txt\n",
+                                ReadFromFiles, &out, &err))
+        << FormatError(err);
+    const std::vector<uint8_t> expected = {0, 0, 0, 0, 7, 0, 0, 7, 0, 8, 0, 0};
+    EXPECT_EQ(out, expected);
+}
+
+TEST(Manifest, Refuses) {
+    Files = {{"d/bad.txt", ". 0\nmap\n.q\n..\n"}};
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"record a.txt\n", "d/MAPS1.txt:1:1: the size of the records must be given before the first record"},
+        {"size 2\n", "d/MAPS1.txt:1:1: a size line is \"size W H\" with two numbers from 1 to 255"},
+        {"size 2 2\nlevel a.txt\n", "d/MAPS1.txt:2:1: unknown directive \"level\" (expected size or record)"},
+        {"size 2 2\nrecord none.txt\n", "d/MAPS1.txt:2:8: cannot read the map source d/none.txt"},
+        {"size 2 2\nrecord -\nsize 3 3\n", "d/MAPS1.txt:3:1: the size must be given before the first record"},
+        {"size 2 2\n", "d/MAPS1.txt:1:1: the manifest names no record"},
+        // A fault inside a map is reported where it is, in the map's own file.
+        {"size 2 2\nrecord bad.txt\n", "d/bad.txt:3:2: 'q' is not in the legend"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        SourceError err;
+        EXPECT_FALSE(CompileManifest("d/MAPS1.txt", c.text, ReadFromFiles, &out, &err)) << c.text;
+        EXPECT_EQ(FormatError(err), c.message) << c.text;
+    }
+}
+
+std::string PortraitRows(char c) {
+    std::string s;
+    for (int y = 0; y < 72; y++) s += std::string(88, c) + "\n";
+    return s;
+}
+
+TEST(PortraitSource, CompilesAndRefuses) {
+    std::string good = "grey a 1\ngrey b 62\n";
+    for (int n = 1; n <= 4; n++) good += "portrait " + std::to_string(n) + ": one\n" + PortraitRows(n == 2 ? 'b' : 'a');
+    static uint8_t pixels[4 * PortraitPixels];
+    SourceError err;
+    ASSERT_TRUE(CompilePortraits("p.txt", good, pixels, &err)) << FormatError(err);
+    EXPECT_EQ(pixels[0], 1);
+    EXPECT_EQ(pixels[PortraitPixels], 62);
+    EXPECT_EQ(pixels[2 * PortraitPixels + PortraitPixels - 1], 1);
+
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"grey a 63\n", "p.txt:1:8: a portrait's grey level is 1..62"},
+        {"grey a 0\n", "p.txt:1:8: a portrait's grey level is 1..62"},
+        {"grey a 5\nportrait 5\n", "p.txt:2:1: a portrait line is \"portrait N\" with N from 1 to 4"},
+        {"grey a 5\nportrait 1\n" + PortraitRows('a').substr(0, 89 * 3) + std::string(87, 'a') + "\n",
+         "p.txt:6:1: row 3 of portrait 1 has 87 characters; a portrait row has 88"},
+        {"grey a 5\nportrait 1\nz" + PortraitRows('a').substr(1), "p.txt:3:1: 'z' is not a grey of the legend above"},
+        {"grey a 5\nportrait 1\n" + PortraitRows('a'), "p.txt:74:1: portrait 2 is not drawn; all four must be"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(CompilePortraits("p.txt", c.text, pixels, &err)) << c.text.substr(0, 40);
+        EXPECT_EQ(FormatError(err), c.message);
+    }
+}
+
+// Runs a command and gives its exit status, with what it printed in *output.
+int RunCommand(const std::string& command, std::string* output) {
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[512];
+    output->clear();
+    while (fgets(buf, sizeof buf, p) != nullptr) *output += buf;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
+    fs::path dir = fs::temp_directory_path() / "rufo_mkdata_refuses";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteTextFile((dir / "bad.txt").string(), "colour . 0\nblock 0\n....\n"));
+    std::string out;
+    std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
+    EXPECT_EQ(RunCommand(mkdata + " blocks " + (dir / "bad.txt").string() + " " + (dir / "BLOCKS").string(), &out), 1);
+    EXPECT_EQ(out, (dir / "bad.txt").string() + ":3:1: row 0 of block 0 has 4 characters; a block row has 16\n");
+    EXPECT_FALSE(fs::exists(dir / "BLOCKS"));
+    // A "MAP." file for the editor from a 20 x 11 source.
+    std::string map = ". 0\nR 192\nmap\n";
+    for (int r = 1; r <= 11; r++) map += r == 11 ? "...................R\n" : "....................\n";
+    ASSERT_TRUE(WriteTextFile((dir / "one.txt").string(), map));
+    EXPECT_EQ(RunCommand(mkdata + " map " + (dir / "one.txt").string() + " " + (dir / "MAP.1").string(), &out), 0) << out;
+    uint8_t cells[ScreenMapBytes];
+    ASSERT_TRUE(ReadMapFile((dir / "MAP.1").string().c_str(), cells));
+    EXPECT_EQ(cells[219], 192);
+    fs::remove_all(dir);
+}
+
+// --- The shipped data ---------------------------------------------------------------------
+
+struct ShippedBlocks {
+    uint8_t bytes[BlocksFileBytes];
+    bool ok;
+    ShippedBlocks() { ok = ReadBlocksFile((std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS").c_str(), bytes); }
+    uint8_t At(int n, int x, int y) const { return bytes[256 * n + 16 * y + x]; }
+    int OpaqueInRow(int n, int y) const {
+        int count = 0;
+        for (int x = 0; x < 16; x++) count += At(n, x, y) != 0;
+        return count;
+    }
+};
+
+TEST(ShippedData, BothGamesHaveTheirFiles) {
+    std::string d = RUFO_DATA_DIR;
+    EXPECT_EQ(fs::file_size(d + "/rufo2/BLOCKS"), 50688u);
+    EXPECT_EQ(fs::file_size(d + "/rufo1/BLOCKS"), 50688u);
+    EXPECT_EQ(fs::file_size(d + "/rufo2/MAPS1"), 5u * 7920u);
+    EXPECT_EQ(fs::file_size(d + "/rufo1/MAPS1"), 22u * 220u);
+    std::string out;
+    EXPECT_EQ(RunCommand("cmp " + d + "/rufo2/BLOCKS " + d + "/rufo1/BLOCKS", &out), 0) << out;
+}
+
+TEST(ShippedData, BlocksKeepTheRulesOfTheirRoles) {
+    static ShippedBlocks b;
+    ASSERT_TRUE(b.ok);
+    for (int i = 0; i < 256; i++) EXPECT_EQ(b.bytes[i], 0) << "block 0 must be empty";
+    // A taken pickup becomes its row's floor: the floor under it must be that floor.
+    for (int row = 0; row <= 8; row++) {
+        int floor = 18 * row + 5;
+        for (int pickup : {18 * row + 13, 18 * row + 14, 18 * row + 17}) {
+            if (row == 0 && pickup != 17) continue;  // 13 and 14 are the rising pictures
+            for (int y = 8; y < 16; y++)
+                for (int x = 0; x < 16; x++)
+                    ASSERT_EQ(b.At(pickup, x, y), b.At(floor, x, y)) << "block " << pickup << " at " << x << "," << y;
+        }
+    }
+    // Walking surfaces lie at pixel row 8, with room for a figure above.
+    for (int row = 0; row <= 9; row++)
+        for (int col : {5, 6, 7, 11, 12}) {
+            int n = 18 * row + col;
+            if (row == 9 && col > 9) continue;
+            EXPECT_GE(b.OpaqueInRow(n, 8), 12) << "block " << n << " needs its surface at row 8";
+            if (col == 5 || col == 11) {
+                for (int y = 0; y < 7; y++) EXPECT_LE(b.OpaqueInRow(n, y), 2) << "block " << n << " row " << y;
+            }
+        }
+    // A lift platform is a figure: clear above its surface at row 8.
+    for (int row = 0; row <= 8; row++) {
+        int n = 18 * row + 3;
+        EXPECT_EQ(b.OpaqueInRow(n, 8), 16) << "lift " << n;
+        for (int y = 0; y < 8; y++) EXPECT_EQ(b.OpaqueInRow(n, y), 0) << "lift " << n << " row " << y;
+    }
+    // The figures stand on their lowest row and have colour 0 around them.
+    for (int n : {172, 173, 174, 175, 176, 177, 178, 179, 190, 191, 192, 193, 194, 195, 196, 197}) {
+        EXPECT_GT(b.OpaqueInRow(n, 15), 0) << "figure " << n;
+        int clear = 0;
+        for (int i = 0; i < 256; i++) clear += b.bytes[256 * n + i] == 0;
+        EXPECT_GT(clear, 100) << "figure " << n;
+    }
+}
+
+TEST(ShippedData, PortraitsAreGreyLevelsOneTo62) {
+    for (int p = 0; p < 4; p++) {
+        int low = 255, high = 0;
+        for (int i = 0; i < PortraitWidth * PortraitHeight; i++) {
+            low = std::min<int>(low, Portraits[p][i]);
+            high = std::max<int>(high, Portraits[p][i]);
+        }
+        EXPECT_GE(low, 1) << p;
+        EXPECT_LE(high, 62) << p;
+        EXPECT_GT(high - low, 30) << "portrait " << p + 1 << " has hardly any contrast";
+    }
+    EXPECT_FALSE(std::equal(Portraits[0], Portraits[0] + 6336, Portraits[1]));
+}
+
+}  // namespace
