@@ -1,0 +1,75 @@
+// The run of one game: level after level, each with its start screen and as many attempts as
+// it takes, then the game-over or game-completed screen and the high-score entry.
+#include "rufo2/game.h"
+
+#include <cstring>
+
+#include "frontend/endscreens.h"
+#include "frontend/highscores.h"
+#include "frontend/screen_utils.h"
+#include "platform/picture.h"
+#include "platform/tune.h"
+#include "rufo2/level_loop.h"
+#include "rufo2/level_state.h"
+#include "rufo2/startup.h"
+#include "world/cells.h"
+#include "world/level_screens.h"
+
+uint16_t LastResult = ResultCompleted;
+
+namespace {
+
+// Rows of the picture that BorderBuffer takes over before every attempt.
+constexpr int BorderRows = 176;
+
+// An extra life for every 20000 points; more than one multiple at once still gives one.
+void AwardExtraLifeAfterAttempt() {
+    GameValuesRec& g = GameValues;
+    if (g.score / 20000 > g.lastLifeScore / 20000) {
+        ++g.lives;
+        g.lastLifeScore = g.score;
+        if (g.lives > 10) g.lives = 10;
+    }
+}
+
+}  // namespace
+
+void PlayGame() {
+    GameValuesRec& g = GameValues;
+    LevelStateRec& s = LevelState;
+    g.lives = 7;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    LastResult = ResultCompleted;
+    InGame = true;
+
+    for (int level = g.startLevel; level <= Rufo2Levels; ++level) {
+        s.teleportX = 0;
+        s.teleportY = 0;
+        s.teleportAvailable = false;
+        do {
+            g.energy = 100;
+            ShowLevelStart(level, LevelPassword(level));
+            s.playerX = s.startX;
+            s.playerY = s.startY;
+            s.restart = LastResult == ResultDied;
+            if (!s.restart) {
+                LoadLevelMap(level - 1);
+                s.ambrelCollected = 0;
+            }
+            std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);
+            LastResult = PlayLevel(level);
+            AwardExtraLifeAfterAttempt();
+            if (g.lives != 0) DissolveToBlack();
+            if (LastResult == ResultQuit || g.lives == 0) {
+                GameOverScreen();
+                EnterHighScore(g.score);
+                InGame = false;
+                return;
+            }
+        } while (LastResult != ResultCompleted);
+    }
+    InGame = false;
+    GameCompletedScreen(Rufo2CompletedTexts);
+    EnterHighScore(g.score);
+}

@@ -1,0 +1,133 @@
+// Kelthars walk their floors and turn where the floor ahead ends; lifts travel between the top
+// and the bottom of their shaft and carry Rufo; a Kelthar touching Rufo catches him.
+#include "rufo2/guards.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/random.h"
+#include "rufo2/level_state.h"
+#include "rufo2/movement.h"
+#include "world/cells.h"
+#include "world/files.h"
+
+namespace {
+
+uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
+
+}  // namespace
+
+void SetUpLifts() {
+    LevelStateRec& s = LevelState;
+    s.liftCount = 0;
+    for (int c = 1; c <= LevelColumns; ++c) {
+        for (int r = 1; r <= LevelRows; ++r) {
+            const uint8_t v = CellValue(c, r);
+            if (CellType(v) != TypeLiftStart) continue;
+            if (s.liftCount == MaxLifts) continue;  // more than a level holds: left alone
+            Lift& l = s.lifts[++s.liftCount];
+            l.block = v;
+            l.x = U16(16 * (c - 1));
+            l.bottomY = U16(16 * (r - 1));
+            int stop = 0;
+            for (int k = r - 1; k >= 1; --k) {
+                if (CellValue(c, k) == LiftStopValue) {
+                    stop = k;
+                    break;
+                }
+            }
+            // Both draws are made for every lift, so that a lift without a track does not
+            // change where the others start.
+            if (stop != 0 && stop < r - 1) {
+                l.topY = U16(16 * stop);
+                l.y = U16(l.bottomY - Random(U16(l.bottomY - l.topY - 2)) - 1);
+                l.y = U16(l.y & 0xFFFE);
+                l.speed = Random(2) == 0 ? 2 : -2;
+            } else {
+                // No LiftStop above it, or one directly above: no track, and the range of the
+                // draw would wrap. Such a lift stands at its start cell.
+                Random(0);
+                Random(2);
+                l.topY = l.bottomY;
+                l.y = l.bottomY;
+                l.speed = 0;
+            }
+            SetCellValue(c, r, 0);
+        }
+    }
+}
+
+void SetUpGuards() {
+    LevelStateRec& s = LevelState;
+    s.guardCount = 0;
+    for (int c = 1; c <= LevelColumns; ++c) {
+        for (int r = 1; r <= LevelRows; ++r) {
+            const uint8_t v = CellValue(c, r);
+            if (v < FirstGuardStart || v > LastGuardStart) continue;
+            if (s.guardCount == MaxGuards) continue;  // more than a level holds: left alone
+            Guard& g = s.guards[++s.guardCount];
+            g.x = U16(16 * (c - 1));
+            g.y = U16(16 * (r - 1) + 8);
+            g.step = (v >= 174 && v <= 176) ? 4 : -4;
+            SetCellValue(c, r, 0);
+        }
+    }
+}
+
+void MoveGuards() {
+    LevelStateRec& s = LevelState;
+    if (s.guardsFrozen) return;
+    for (int i = 1; i <= s.guardCount; ++i) {
+        Guard& g = s.guards[i];
+        if (g.step == 0) continue;
+        if (g.x % 16 == 0) {
+            // At a cell boundary: the floor it is about to walk onto, one column ahead and one
+            // row below its own. Walls do not turn it.
+            const int column = g.step > 0 ? g.x / 16 + 2 : g.x / 16;
+            const int row = g.y / 16 + 2;
+            if (!InSet(StandTypes, CellTypeAt(column, row))) g.step = static_cast<int8_t>(-g.step);
+        }
+        g.x = U16(g.x + g.step);
+    }
+}
+
+void MoveLifts() {
+    LevelStateRec& s = LevelState;
+    IsSupported();
+    for (int i = 1; i <= s.liftCount; ++i) {
+        Lift& l = s.lifts[i];
+        l.y = U16(l.y + l.speed);
+        if (i == s.ridingLift) {
+            const uint16_t old = s.playerY;
+            s.playerY = U16((s.playerY + l.speed) & 0xFFFE);
+            if (InSet(HeadWallTypes, CellTypeAt(centreColumn(s.playerX), topRow(s.playerY))) ||
+                CellTypeAt(centreColumn(s.playerX), centreRow(s.playerY)) == TypeMiddleWall) {
+                // Knocked off under a wall: he falls.
+                s.ridingLift = 0;
+                s.falling = true;
+                s.playerY = old;
+            }
+        }
+        if (l.y > l.bottomY || l.y < l.topY) {
+            l.speed = static_cast<int8_t>(-l.speed);
+            l.y = U16(l.y + 2 * l.speed);
+            if (i == s.ridingLift) s.playerY = U16(s.playerY + 2 * l.speed);
+        }
+    }
+    IsSupported();
+}
+
+void CatchTest() {
+    LevelStateRec& s = LevelState;
+    for (int i = 1; i <= s.guardCount; ++i) {
+        const Guard& g = s.guards[i];
+        if (std::abs(static_cast<int32_t>(s.playerY) - g.y) > 10) continue;
+        const int32_t left = s.playerX + 2, right = s.playerX + 10;
+        const int32_t from = g.x + 3, to = g.x + 10;
+        if ((left >= from && left <= to) || (right >= from && right <= to)) {
+            s.result = ResultDied;
+            s.dead = true;
+            TakeLife();
+        }
+    }
+}

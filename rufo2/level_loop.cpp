@@ -1,0 +1,217 @@
+// The level loop: an attempt runs in passes, each reading the keys once, moving Rufo and the
+// Kelthars, then running eight frames of gravity, jumps, lifts, pickups, hazards and energy,
+// with one view per pass paced by the timer tick.
+#include "rufo2/level_loop.h"
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/picture.h"
+#include "platform/shared.h"
+#include "platform/tone.h"
+#include "platform/tune.h"
+#include "rufo2/guards.h"
+#include "rufo2/level_state.h"
+#include "rufo2/movement.h"
+#include "rufo2/pickups.h"
+#include "rufo2/prompts.h"
+#include "rufo2/trace.h"
+#include "rufo2/view.h"
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/level_screens.h"
+
+int PlayingLevel = 0;
+KeyFlagSet PassKeys = {};
+bool PaceByTick = true;
+
+namespace {
+
+// Frames in a pass.
+constexpr int FramesPerPass = 8;
+
+// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
+void EndPass(int& frame) { frame = FramesPerPass; }
+
+// A hazard that kills Rufo.
+void Die() {
+    LevelState.result = ResultDied;
+    LevelState.dead = true;
+    TakeLife();
+}
+
+// Reads the volatile key flags as a plain record.
+KeyFlagSet ReadKeyFlags() {
+    KeyFlagSet k;
+    k.f2 = KeyFlags.f2;
+    k.f3 = KeyFlags.f3;
+    k.f1 = KeyFlags.f1;
+    k.esc = KeyFlags.esc;
+    k.p = KeyFlags.p;
+    k.up = KeyFlags.up;
+    k.down = KeyFlags.down;
+    k.jump = KeyFlags.jump;
+    k.left = KeyFlags.left;
+    k.right = KeyFlags.right;
+    return k;
+}
+
+// One frame of the pass; frame is its number, 1..8.
+void RunFrame(int& frame) {
+    LevelStateRec& s = LevelState;
+    GameValuesRec& g = GameValues;
+
+    // The glow of palette entry 72 swings every 30 passes.
+    if (s.frameCount % 8 == 0) {
+        SetPaletteEntry(72, static_cast<uint8_t>(4 * s.glowLevel), 58,
+                        static_cast<uint8_t>(4 * s.glowLevel));
+        if (s.glowLevel == 0 || s.glowLevel == 15) s.glowStep = static_cast<int8_t>(-s.glowStep);
+        s.glowLevel = static_cast<uint8_t>(s.glowLevel + s.glowStep);
+    }
+    CatchTest();
+    PickUpAmbrel();
+    PickUpCapsule();
+    PickUpBonus();
+    if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
+    if (s.frameCount % 300 == 0) EnergyTick();
+    if (g.energy == 0) {
+        Die();
+        EndPass(frame);
+    }
+    if (s.frameCount % 6 == 0) MoveLifts();
+    if (s.frameCount % 2 == 0 && !s.jumping) Fall();
+    // Dropped off the bottom of the map: playerY of 1044 or more.
+    if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LevelRows) {
+        Die();
+        EndPass(frame);
+    }
+    if (s.ambrelCollected == s.ambrelTotal) {
+        s.result = ResultCompleted;
+        s.completed = true;
+        EndPass(frame);
+    }
+    if (frame == 1) {
+        if (PaceByTick) {
+            while (TickCount < 2) Idle();
+        }
+        TickCount = 0;
+        RenderView();
+    }
+    SpikeTest();
+    if (s.dead) EndPass(frame);
+    ++s.frameCount;
+    AwardExtraLife();
+    TraceFrame();
+}
+
+}  // namespace
+
+void SetUpAttempt(int level) {
+    LevelStateRec& s = LevelState;
+    PlayingLevel = level;
+    InstallKeyboardHandler();
+    ClearKeyFlags();
+    DrainTypedKeys();
+
+    s.result = ResultCompleted;
+    s.falling = s.climbing = s.jumping = false;
+    s.guardsFrozen = false;
+    s.dead = s.completed = s.quit = false;
+    FrozenLook = false;
+    s.animPhase = false;
+    s.suppressPresent = false;
+    s.freezeEnergy = 0;
+    s.jumpDir = 0;
+    s.jumpSpeed = 0;
+    s.jumpPhase = 0;
+    s.ridingLift = 0;
+    for (int i = 1; i <= EffectSlots; ++i) s.effects[i].free = true;
+
+    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
+    s.frameCount = 0;
+    DrawStatusLine();
+    DrawFrameBorder();
+    if (!s.restart) {
+        SetUpLifts();
+        CountAmbrel();
+        SetUpGuards();
+        PlacePlayer();
+    }
+    ClearShiftState();
+    s.glowLevel = 15;
+    s.glowStep = 1;
+}
+
+void RunPass() {
+    LevelStateRec& s = LevelState;
+    DrainTypedKeys();
+    PassKeys = ReadKeyFlags();
+    if (!s.jumping) s.jumpDir = 0;
+    if (KeyFlags.left != KeyFlags.right && !s.falling && !s.jumping) {
+        if (KeyFlags.left)
+            StepLeft();
+        else
+            StepRight();
+        s.jumpDir = s.facing;
+    }
+    // A jump in the same pass as a step carries Rufo in that step's direction.
+    if (KeyFlags.jump && !s.falling && !s.jumping)
+        StartJump();
+    else if (!s.jumping)
+        s.jumpDir = 0;
+    if (KeyFlags.up && !KeyFlags.down && !s.falling && !s.jumping) ClimbUp();
+    if (KeyFlags.down && !KeyFlags.up && !s.falling && !s.jumping) ClimbDown();
+    if (KeyFlags.f2 && s.teleportAvailable) SetTeleportPoint();
+    if (KeyFlags.f3 && s.teleportX != 0 && s.teleportY != 0) Teleport();
+    if (KeyFlags.f1) OverviewMap();
+    if (KeyFlags.esc) QuitPrompt();
+    if (KeyFlags.p) Pause();
+    MoveGuards();
+    if (s.quit) return;
+    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
+}
+
+bool AttemptOver() { return LevelState.completed || LevelState.dead || LevelState.quit; }
+
+void EndAttempt() {
+    LevelStateRec& s = LevelState;
+    GameValuesRec& g = GameValues;
+    RemoveKeyboardHandler();
+    if (s.dead) {
+        // Rufo is seen where he was caught, then vanishes.
+        StartJingle(JingleDeath);
+        s.dead = false;
+        RenderView();
+        Delay(700);
+        s.dead = true;
+        RenderView();
+        Delay(1200);
+    }
+    if (s.completed) {
+        StartJingle(JingleComplete);
+        const int32_t oldScore = g.score;
+        g.score += 1000;
+        ShowLevelComplete(PlayingLevel, g.energy, &g.score);
+        const int32_t newScore = g.score;
+        // The score display counts up ten points at a time with a click each.
+        for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
+            SpeakerHeld = true;
+            g.score = 10 * k;
+            if (!SoundOff) Sound(1500);
+            Delay(3);
+            NoSound();
+            DrawScore();
+            SpeakerHeld = false;
+        }
+    }
+    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
+    TraceAttemptEnd();
+}
+
+uint16_t PlayLevel(int level) {
+    SetUpAttempt(level);
+    do {
+        RunPass();
+    } while (!AttemptOver());
+    EndAttempt();
+    return LevelState.result;
+}

@@ -1,0 +1,110 @@
+// The overview map, the quit prompt and the pause: each stops the game while it waits; the
+// timer tick and its jingles go on.
+#include "rufo2/prompts.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/picture.h"
+#include "rufo2/level_state.h"
+#include "rufo2/pickups.h"
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/keyflags.h"
+
+namespace {
+
+// The colour of a cell on the overview map: ambrel green, capsules red, anything solid or
+// climbable blue, the rest black.
+uint8_t OverviewColour(uint8_t type) {
+    if (type == TypeAmbrelFloor) return 10;
+    if (type == TypeCapsuleFloor) return 12;
+    switch (type) {
+        case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
+        case 15: case 16: case 17:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Blanks the status line and writes a message in its middle.
+void StatusMessage(const char* text) {
+    SetSolidFill(0);
+    FillRect(0, 177, 319, 199);
+    SetDrawColor(14);
+    SetTextStyle(FontBitmap, DirHorizontal, 1);
+    SetTextJustify(JustCentre, JustCentre);
+    OutTextXY(160, 190, text);
+}
+
+// Clears the message and puts the status line back (the energy bar waits for its next tick).
+void RestoreStatusLine() {
+    SetSolidFill(0);
+    FillRect(0, 177, 319, 199);
+    DrawStatusLine();
+}
+
+// Waits until the Jump flag is as wanted, throwing away typed characters meanwhile.
+void WaitForJump(bool held) {
+    while (KeyFlags.jump != held) {
+        DrainTypedKeys();
+        Idle();
+    }
+    DrainTypedKeys();
+}
+
+}  // namespace
+
+void OverviewMap() {
+    SetSolidFill(0);
+    FillRect(16, 16, 303, 159);
+    for (int c = 1; c <= LevelColumns; ++c) {
+        for (int r = 1; r <= LevelRows; ++r) {
+            const uint8_t colour = OverviewColour(CellTypeAt(c, r));
+            if (colour != 0) VisiblePicture[PictureWidth * (20 + r) + 100 + c] = colour;
+        }
+    }
+    SetTextStyle(FontBitmap, DirHorizontal, 1);
+    SetTextJustify(JustCentre, JustBottom);
+    SetDrawColor(1);
+    OutTextXY(160, 100, "\xDB - Wall/floor/ladder");
+    SetDrawColor(10);
+    OutTextXY(160, 110, "\xDB - Ambrel");
+    SetDrawColor(12);
+    OutTextXY(160, 120, "\xDB - Energy capsule");
+    char line[64];
+    std::snprintf(line, sizeof line, "%u collected out of %u!",
+                  static_cast<unsigned>(LevelState.ambrelCollected),
+                  static_cast<unsigned>(LevelState.ambrelTotal));
+    SetDrawColor(13);
+    OutTextXY(160, 135, line);
+    SetDrawColor(9);
+    OutTextXY(160, 150, "Press Jump to return to game");
+    WaitForJump(true);
+    WaitForJump(false);
+}
+
+void QuitPrompt() {
+    StatusMessage("Quit game (Y/N)?");
+    for (;;) {
+        uint8_t ch = ReadChar();
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (ch == 'Y') {
+            LevelState.result = ResultQuit;
+            LevelState.quit = true;
+            return;
+        }
+        if (ch == 'N') break;
+    }
+    RestoreStatusLine();
+}
+
+void Pause() {
+    StatusMessage("Paused - press any key to continue");
+    DrainTypedKeys();
+    ReadChar();
+    RestoreStatusLine();
+}

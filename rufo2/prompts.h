@@ -1,0 +1,10 @@
+// What the player can do from a running level besides playing: the overview map (F1), the
+// quit prompt (Esc) and the pause (P).
+#pragma once
+
+// The whole level in miniature until Jump is pressed and released.
+void OverviewMap();
+// "Quit game (Y/N)?": yes ends the attempt with result 2.
+void QuitPrompt();
+// "Paused" until a key types a character.
+void Pause();

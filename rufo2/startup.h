@@ -1,0 +1,55 @@
+// The entry and exit of rufo2 and the data every level is drawn from: the two screen buffers,
+// the block store, the figure pictures, the level map and the level passwords.
+#pragma once
+#include <cstdint>
+
+#include "world/files.h"
+
+// Bytes in a ScreenBuffer: the layout of the visible picture.
+constexpr int ScreenBufferBytes = 64000;
+
+// The frame drawn around the level view (top and bottom bands).
+extern uint8_t* BorderBuffer;
+// Each view is composed here before it is copied to the picture; the front end's work picture.
+extern uint8_t* BackBuffer;
+// All 198 blocks of BLOCKS; block k starts at byte 256 k.
+extern uint8_t* BlockSet;
+
+// The figure pictures back to back: entries 1..8 GuardPictures, 9 the BlankPicture,
+// 10..19 PlayerPictures 1..10 (held here as [0..18]).
+extern uint8_t FigurePictures[19][BlockBytes];
+// GuardPictures entry k (1..8).
+const uint8_t* GuardPicture(int k);
+// PlayerPictures entry k (0..10); entry 0 is the BlankPicture.
+const uint8_t* PlayerPicture(int k);
+// Block k (0..197) of the BlockSet.
+const uint8_t* Block(int k);
+
+// The map of the level being played: 120 columns by 66 rows, column after column.
+extern uint8_t LevelMap[LevelRecordBytes];
+
+// Levels of the game.
+constexpr int Rufo2Levels = 5;
+// One password: its length and its characters (a terminating 0 follows them).
+struct PasswordString {
+    uint8_t length;
+    char chars[21];
+};
+// The passwords of levels 1..5 as [0..4]; stored altered until RestorePasswords has run.
+extern PasswordString PasswordTable[Rufo2Levels];
+// Changes every character of every entry back to its plain form, in place. Run once.
+void RestorePasswords();
+// The plain password of level (1..5), once restored.
+const char* LevelPassword(int level);
+
+// Reserves BorderBuffer, BackBuffer and BlockSet, or prints "Insufficient memory." and ends.
+void ReserveMemory();
+// Frees the three reserved blocks (those that are reserved).
+void ReleaseMemory();
+// Fills BlockSet and the figure pictures from BLOCKS; a failure ends in FatalDiskError.
+void LoadBlocks();
+// Reads MAPS1 record (0-based) into LevelMap; a failure ends in FatalDiskError.
+void LoadLevelMap(int record);
+
+// The whole program: start-up, the games, the orderly end. Does not return.
+[[noreturn]] void Rufo2Main(int argc, char** argv);

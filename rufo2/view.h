@@ -1,0 +1,18 @@
+// The level view: a window of 18 by 9 blocks around Rufo, composed in BackBuffer and copied to
+// the picture, with the frame around it.
+#pragma once
+#include <cstdint>
+
+// Copies block `block` opaquely into BackBuffer at (x, y); blocks above 197 draw nothing.
+void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block);
+// Draws a 16 x 16 picture into BackBuffer, colour 0 transparent, clipped to the buffer (negative
+// positions wrap and clip); in FrozenLook every opaque pixel is colour 28.
+void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture);
+// Copies block `block` opaquely into BorderBuffer at (x, y), clipped like the sprites.
+void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block);
+// Draws the corners and the top and bottom edges of the frame into BorderBuffer.
+void DrawFrameBorder();
+// Composes one view around Rufo and, unless suppressPresent is set, shows it.
+void RenderView();
+// The block drawn for cell value v on a view where animPhase is on (the blinking cells).
+uint8_t BlinkBlock(uint8_t v);
