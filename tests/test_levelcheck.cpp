@@ -54,6 +54,7 @@ TestLevel SoundLevel(Game g) {
     t.Set(14, 10, 21);    // a lift from row 10 up to row 4
     t.Set(14, 3, 1);
     t.Set(15, 10, 23);
+    t.Set(14, 11, 23);    // what carries Rufo while the lift is away
     return t;
 }
 
@@ -100,6 +101,10 @@ TEST(LevelRules, EachBreakIsFoundAtItsCell) {
          "no ambrel to take: the level would be completed at once"},
         {"a value that is no block", Game::Rufo1, [](TestLevel& t) { t.Set(2, 2, 198); }, 2, 2,
          "value 198 is no block (blocks are 0..197)"},
+        {"nothing under a lift", Game::Rufo1, [](TestLevel& t) { t.Set(14, 11, 0); }, 14, 10,
+         "LiftStart 21 has nothing under it: while the lift is away, Rufo falls through its cell"},
+        {"a lift on a lift", Game::Rufo2, [](TestLevel& t) { t.Set(14, 11, 3); }, 14, 10,
+         "LiftStart 21 has nothing under it: while the lift is away, Rufo falls through its cell"},
         {"a Kelthar in the air", Game::Rufo2, [](TestLevel& t) { t.Set(9, 5, 177); }, 9, 5,
          "Kelthar start 177 has nothing to stand on below it"},
         {"a Kelthar on a lift start", Game::Rufo1, [](TestLevel& t) { t.Set(14, 9, 177), t.Set(14, 3, 1); }, 14, 9,

@@ -169,6 +169,17 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
         }
     if (ambrel == 0) out->push_back({0, 0, "no ambrel to take: the level would be completed at once"});
 
+    // A lift's start cell is emptied: while the lift is away, what lies below must carry Rufo.
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            if (CellTypeOf(m.At(c, r)) != TypeLiftStart) continue;
+            int below = r < rows ? a.At(c, r + 1) : 0;
+            if (!IsStandType(CellTypeOf(below)))
+                out->push_back({c, r, "LiftStart " + Value(m.At(c, r)) +
+                                          " has nothing under it: while the lift is away, Rufo "
+                                          "falls through its cell"});
+        }
+
     // Kelthars stand on the row below their start cell and walk only on what can be stood on.
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
