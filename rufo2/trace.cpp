@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/clock.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "world/cells.h"
@@ -58,13 +59,14 @@ void TraceFrame() {
     const GameValuesRec& g = GameValues;
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "{\"level\":%d,\"frameCount\":%ld,\"playerX\":%u,\"playerY\":%u,\"facing\":%d,"
+                  "{\"ms\":%llu,\"level\":%d,\"frameCount\":%ld,\"playerX\":%u,\"playerY\":%u,\"facing\":%d,"
                   "\"falling\":%s,\"climbing\":%s,\"jumping\":%s,\"jumpSpeed\":%d,"
                   "\"jumpDir\":%d,\"jumpPhase\":%u,\"ridingLift\":%u,\"energy\":%u,"
                   "\"score\":%ld,\"lives\":%u,\"ambrelCollected\":%u,\"ambrelTotal\":%u,"
                   "\"guardsFrozen\":%s,\"teleportAvailable\":%s,\"teleportX\":%u,"
                   "\"teleportY\":%u,\"dead\":%s,\"completed\":%s,\"result\":%u,",
-                  PlayingLevel, static_cast<long>(s.frameCount), s.playerX, s.playerY, s.facing,
+                  static_cast<unsigned long long>(MachineTimeMs()), PlayingLevel,
+                  static_cast<long>(s.frameCount), s.playerX, s.playerY, s.facing,
                   Bool(s.falling), Bool(s.climbing), Bool(s.jumping), s.jumpSpeed, s.jumpDir,
                   s.jumpPhase, s.ridingLift, g.energy, static_cast<long>(g.score), g.lives,
                   s.ambrelCollected, s.ambrelTotal, Bool(s.guardsFrozen),
