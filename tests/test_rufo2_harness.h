@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,50 @@ inline std::string MakeWorkDir() {
     const char* dir = mkdtemp(buf.data());
     EXPECT_NE(dir, nullptr);
     return dir ? std::string(dir) : std::string(".");
+}
+
+// A screenshot read back: the palette index of every pixel and the palette (8-bit levels).
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> index;
+    std::vector<uint8_t> palette;  // 3 bytes an entry
+    uint8_t At(int x, int y) const { return index.at(static_cast<size_t>(y) * width + x); }
+};
+
+// Reads an indexed PNG written by the program; width 0 when it cannot be read.
+inline Shot ReadShot(const std::string& path) {
+    Shot shot;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return shot;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return Shot{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return Shot{};
+    }
+    shot.width = static_cast<int>(png_get_image_width(png, info));
+    shot.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    for (int i = 0; i < count; ++i) {
+        shot.palette.push_back(colours[i].red);
+        shot.palette.push_back(colours[i].green);
+        shot.palette.push_back(colours[i].blue);
+    }
+    shot.index.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y) png_read_row(png, shot.index.data() + static_cast<size_t>(y) * shot.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return shot;
 }
 
 // ---- The trace ----

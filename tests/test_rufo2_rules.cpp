@@ -156,6 +156,26 @@ TEST_F(Rufo2Rules, ClimbingUnderACeilingRightStepKeepsTheClimbLeftStepEndsIt) {
     EXPECT_EQ(S().playerY, 200);  // he drops down the ladder to its foot
 }
 
+TEST_F(Rufo2Rules, TheClimbEndsAt16mMinus26AndTheNextFallSettlesOnTheTopCell) {
+    // The top LadderFloor in row m = 10.
+    Start({"L", "H", "H", "F", "="}, 10, 10);
+    S().playerX = 144;
+    S().playerY = 138;
+    S().climbing = true;
+    ClimbUp();
+    EXPECT_EQ(S().playerY, 136);
+    EXPECT_TRUE(S().climbing);  // the centre row is still the ladder's top cell
+    ClimbUp();
+    EXPECT_EQ(S().playerY, 16 * 10 - 26);
+    EXPECT_FALSE(S().climbing);
+    Fall();
+    EXPECT_EQ(S().playerY, 136);
+    EXPECT_TRUE(S().falling);
+    Fall();
+    EXPECT_EQ(S().playerY, 136);  // standing on row 10
+    EXPECT_FALSE(S().falling);
+}
+
 TEST_F(Rufo2Rules, ClimbDownStartsOnALadderFloorNotOnALadderFoot) {
     struct Case {
         char top;
