@@ -2,6 +2,8 @@
 // reported at the cell where it happens; the program's report and exit status.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -214,6 +216,61 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
     ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), 21 * ScreenMapBytes));
     EXPECT_EQ(RunCommand(cmd, &out), 1);
     EXPECT_NE(out.find("MAPS1 level 20: cannot be read"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
+
+// Reads a PNG into 8-bit RGB; false when it cannot.
+bool ReadRgb(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb->resize(PNG_IMAGE_SIZE(image));
+    *w = static_cast<int>(image.width);
+    *h = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+TEST(LevelshotProgram, DrawsLevelsAndTheGridWithTheirMarks) {
+    fs::path dir = fs::temp_directory_path() / "rufo_levelshot";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS", dir / "BLOCKS");
+    std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
+    TestLevel t = SoundLevel(Game::Rufo1);
+    std::copy(t.cells.begin(), t.cells.end(), maps.begin() + ScreenMapBytes * 2);
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
+    std::string shot = "cd " + dir.string() + " && " + RUFO_BIN_DIR + "/levelshot ";
+    std::string out;
+    ASSERT_EQ(RunCommand(shot + "rufo1 1 one.png", &out), 0) << out;
+    int w, h;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadRgb((dir / "one.png").string(), &w, &h, &rgb));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 176);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * w + x)];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    // Rufo's start (3, 7) in white, the Kelthar's (9, 7) in red half a cell lower, and the lift's
+    // shaft in yellow from the row below its stop (row 3) down to its start cell (row 10).
+    EXPECT_EQ(pixel(16 * 2 - 1, 16 * 6 - 1), 0xFFFFFF);
+    EXPECT_EQ(pixel(16 * 8, 16 * 6 + 8), 0xFF5555);
+    EXPECT_EQ(pixel(16 * 13, 16 * 3), 0xFFFF55);
+    EXPECT_EQ(pixel(16 * 13, 16 * 9 + 8), 0xFFFF55);  // dashed: every other pair of pixels
+
+    ASSERT_EQ(RunCommand(shot + "rufo1 0 grid.png --scale=2 --gaps", &out), 0) << out;
+    ASSERT_TRUE(ReadRgb((dir / "grid.png").string(), &w, &h, &rgb));
+    EXPECT_EQ(w, 2 * (18 * 17 - 1));
+    EXPECT_EQ(h, 2 * (11 * 17 - 1));
+
+    EXPECT_EQ(RunCommand(shot + "rufo1 21 x.png", &out), 2);
+    EXPECT_EQ(RunCommand(shot + "rufo2 1 x.png", &out), 1) << "a rufo1 MAPS1 holds no rufo2 level";
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/MAPS1", dir / "MAPS1", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunCommand(shot + "rufo2 5 five.png", &out), 0) << out;
+    ASSERT_TRUE(ReadRgb((dir / "five.png").string(), &w, &h, &rgb));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1056);
     fs::remove_all(dir);
 }
 

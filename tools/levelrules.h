@@ -11,7 +11,6 @@ namespace levelrules {
 enum class Game { Rufo1, Rufo2 };
 
 // Cell types (value mod 18) and the values with a role of their own.
-constexpr int TypeSpikes = 2;
 constexpr int TypeLiftStart = 3;
 constexpr int TypeAmbrel = 13;
 constexpr int LiftStopValue = 1;
@@ -33,9 +32,9 @@ inline bool IsFullStepWallType(int t) { return t == 8 || t == 9 || t == 10 || t 
 // Types that stop a jump at Rufo's top row.
 inline bool IsHeadWallType(int t) { return t == 9 || t == 10 || t == 11 || t == 15 || t == 16; }
 // True for a Kelthar start value.
-inline bool IsGuardValue(int v) { return v >= FirstGuardValue && v <= LastGuardValue; }
+inline bool IsGuardstd::to_string(int v) { return v >= FirstGuardValue && v <= LastGuardValue; }
 // True for a Rufo start value.
-inline bool IsPlayerValue(int v) { return v >= FirstPlayerValue && v <= LastPlayerValue; }
+inline bool IsPlayerstd::to_string(int v) { return v >= FirstPlayerValue && v <= LastPlayerValue; }
 
 // The size of a level of a game, and the most lifts and Kelthars it holds.
 inline int Columns(Game g) { return g == Game::Rufo2 ? 120 : 20; }
@@ -80,21 +79,18 @@ inline std::vector<uint8_t> AfterSetUp(const LevelView& m) {
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
             uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (CellTypeOf(v) == TypeLiftStart || IsGuardValue(v)) v = 0;
+            if (CellTypeOf(v) == TypeLiftStart || IsGuardstd::to_string(v)) v = 0;
         }
     for (int c = 1; c <= cols && !placed; c++)
         for (int r = 1; r <= rows && !placed; r++) {
             uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (IsPlayerValue(v)) {
+            if (IsPlayerstd::to_string(v)) {
                 v = 0;
                 placed = true;
             }
         }
     return after;
 }
-
-// "cell value 21 (LiftStart)" style names of a value for the messages.
-inline std::string Value(int v) { return std::to_string(v); }
 
 // Checks one level; appends what it finds to out.
 inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
@@ -106,7 +102,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
         for (int r = 1; r <= rows; r++) {
             int v = m.At(c, r);
             if (v > LastBlock)
-                out->push_back({c, r, "value " + Value(v) + " is no block (blocks are 0..197)"});
+                out->push_back({c, r, "value " + std::to_string(v) + " is no block (blocks are 0..197)"});
             if (CellTypeOf(v) == TypeLiftStart) {
                 lifts++;
                 if (lifts == MaxLifts(game) + 1)
@@ -114,32 +110,32 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
                                               std::to_string(MaxLifts(game)) + " lifts"});
                 int stop = LiftStopRow(m, c, r);
                 if (stop == 0)
-                    out->push_back({c, r, "LiftStart " + Value(v) +
+                    out->push_back({c, r, "LiftStart " + std::to_string(v) +
                                               " has no LiftStop (block 1) above it in column " +
                                               std::to_string(c)});
                 else if (stop > r - 2)
-                    out->push_back({c, r, "the LiftStop of LiftStart " + Value(v) +
+                    out->push_back({c, r, "the LiftStop of LiftStart " + std::to_string(v) +
                                               " lies directly above it, leaving no track; it "
                                               "must be at least two rows above"});
             }
-            if (IsGuardValue(v)) {
+            if (IsGuardstd::to_string(v)) {
                 guards++;
                 if (guards == MaxGuards(game) + 1)
                     out->push_back({c, r, "Kelthar " + std::to_string(guards) +
                                               ": a level holds at most " +
                                               std::to_string(MaxGuards(game)) + " Kelthars"});
                 if (game == Game::Rufo1 && CellTypeOf(v) == TypeAmbrel)
-                    out->push_back({c, r, "Kelthar start " + Value(v) +
+                    out->push_back({c, r, "Kelthar start " + std::to_string(v) +
                                               " is of type 13: rufo1 counts it as ambrel that "
                                               "can never be taken, so the level cannot be completed"});
             }
-            if (IsPlayerValue(v)) {
+            if (IsPlayerstd::to_string(v)) {
                 starts++;
                 if (starts == 1) {
                     firstStartC = c;
                     firstStartR = r;
                     if (game == Game::Rufo1 && CellTypeOf(v) == TypeAmbrel)
-                        out->push_back({c, r, "Rufo start " + Value(v) +
+                        out->push_back({c, r, "Rufo start " + std::to_string(v) +
                                                   " is of type 13: rufo1 counts it as ambrel "
                                                   "that can never be taken, so the level cannot "
                                                   "be completed"});
@@ -148,7 +144,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
                                               std::to_string(firstStartC) + ", " +
                                               std::to_string(firstStartR) +
                                               ") and this one stays in the map as block " +
-                                              Value(v)});
+                                              std::to_string(v)});
                 }
             }
         }
@@ -162,7 +158,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
             int v = a.At(c, r);
             if (CellTypeOf(v) != TypeAmbrel) continue;
             if (game == Game::Rufo2 && v >= 162)
-                out->push_back({c, r, "ambrel of value " + Value(v) +
+                out->push_back({c, r, "ambrel of value " + std::to_string(v) +
                                           " is not counted (only values below 162 are)"});
             else
                 ambrel++;
@@ -175,7 +171,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
             if (CellTypeOf(m.At(c, r)) != TypeLiftStart) continue;
             int below = r < rows ? a.At(c, r + 1) : 0;
             if (!IsStandType(CellTypeOf(below)))
-                out->push_back({c, r, "LiftStart " + Value(m.At(c, r)) +
+                out->push_back({c, r, "LiftStart " + std::to_string(m.At(c, r)) +
                                           " has nothing under it: while the lift is away, Rufo "
                                           "falls through its cell"});
         }
@@ -183,10 +179,10 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
     // Kelthars stand on the row below their start cell and walk only on what can be stood on.
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
-            if (!IsGuardValue(m.At(c, r))) continue;
+            if (!IsGuardstd::to_string(m.At(c, r))) continue;
             int below = r < rows ? a.At(c, r + 1) : 0;
             if (!IsStandType(CellTypeOf(below)))
-                out->push_back({c, r, "Kelthar start " + Value(m.At(c, r)) +
+                out->push_back({c, r, "Kelthar start " + std::to_string(m.At(c, r)) +
                                           " has nothing to stand on below it"});
         }
 
