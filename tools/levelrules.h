@@ -32,9 +32,9 @@ inline bool IsFullStepWallType(int t) { return t == 8 || t == 9 || t == 10 || t 
 // Types that stop a jump at Rufo's top row.
 inline bool IsHeadWallType(int t) { return t == 9 || t == 10 || t == 11 || t == 15 || t == 16; }
 // True for a Kelthar start value.
-inline bool IsGuardstd::to_string(int v) { return v >= FirstGuardValue && v <= LastGuardValue; }
+inline bool IsGuardValue(int v) { return v >= FirstGuardValue && v <= LastGuardValue; }
 // True for a Rufo start value.
-inline bool IsPlayerstd::to_string(int v) { return v >= FirstPlayerValue && v <= LastPlayerValue; }
+inline bool IsPlayerValue(int v) { return v >= FirstPlayerValue && v <= LastPlayerValue; }
 
 // The size of a level of a game, and the most lifts and Kelthars it holds.
 inline int Columns(Game g) { return g == Game::Rufo2 ? 120 : 20; }
@@ -79,12 +79,12 @@ inline std::vector<uint8_t> AfterSetUp(const LevelView& m) {
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
             uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (CellTypeOf(v) == TypeLiftStart || IsGuardstd::to_string(v)) v = 0;
+            if (CellTypeOf(v) == TypeLiftStart || IsGuardValue(v)) v = 0;
         }
     for (int c = 1; c <= cols && !placed; c++)
         for (int r = 1; r <= rows && !placed; r++) {
             uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (IsPlayerstd::to_string(v)) {
+            if (IsPlayerValue(v)) {
                 v = 0;
                 placed = true;
             }
@@ -118,7 +118,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
                                               " lies directly above it, leaving no track; it "
                                               "must be at least two rows above"});
             }
-            if (IsGuardstd::to_string(v)) {
+            if (IsGuardValue(v)) {
                 guards++;
                 if (guards == MaxGuards(game) + 1)
                     out->push_back({c, r, "Kelthar " + std::to_string(guards) +
@@ -129,7 +129,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
                                               " is of type 13: rufo1 counts it as ambrel that "
                                               "can never be taken, so the level cannot be completed"});
             }
-            if (IsPlayerstd::to_string(v)) {
+            if (IsPlayerValue(v)) {
                 starts++;
                 if (starts == 1) {
                     firstStartC = c;
@@ -179,7 +179,7 @@ inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* ou
     // Kelthars stand on the row below their start cell and walk only on what can be stood on.
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
-            if (!IsGuardstd::to_string(m.At(c, r))) continue;
+            if (!IsGuardValue(m.At(c, r))) continue;
             int below = r < rows ? a.At(c, r + 1) : 0;
             if (!IsStandType(CellTypeOf(below)))
                 out->push_back({c, r, "Kelthar start " + std::to_string(m.At(c, r)) +
