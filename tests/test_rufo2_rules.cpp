@@ -437,14 +437,20 @@ TEST_F(Rufo2Rules, ALiftTurnsAtTheTopAndBottomOfItsTrack) {
     const Lift& l = S().lifts[1];
     ASSERT_EQ(l.topY, 160);
     ASSERT_EQ(l.bottomY, 208);
-    int lo = 1 << 20, hi = 0;
-    for (int i = 0; i < 200; ++i) {
-        Pass();
-        lo = std::min<int>(lo, l.y);
-        hi = std::max<int>(hi, l.y);
+    Frames();
+    Passes(100);
+    long long lo = 1 << 20, hi = 0;
+    std::vector<long long> ys;
+    for (const Json& j : Frames()) {
+        const long long y = j["lifts"][0].Int();
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+        if (ys.empty() || ys.back() != y) ys.push_back(y);
     }
     EXPECT_EQ(lo, 160);
     EXPECT_EQ(hi, 208);
+    // Two pixels at a time, turning on the end positions: ..., 206, 208, 206, ...
+    for (size_t i = 1; i < ys.size(); ++i) EXPECT_EQ(std::abs(ys[i] - ys[i - 1]), 2);
 }
 
 TEST_F(Rufo2Rules, ALiftCarryingRufoUnderAWallKnocksHimOff) {
