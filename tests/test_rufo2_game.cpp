@@ -374,6 +374,48 @@ TEST(Rufo2Game, FiveLevelsWithoutAmbrelCompleteTheGameAndTheScoreIsEntered) {
     EXPECT_NE(names.find("RUFO"), std::string::npos);
 }
 
+TEST(Rufo2Game, APauseLastsUntilAKeyTypesACharacter) {
+    std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R", "="}, 10, 10));
+    std::vector<long long> t = Baseline(level);
+    RunSpec spec;
+    spec.levels = FiveOf(level);
+    const long long paused = ForPass(t, 5);
+    // P for pass 5; Shift alone types nothing; "a" ends the pause.
+    spec.script = Hold(t, 25, 5, 5) + std::to_string(paused + 1000) + " down 42\n" +
+                  std::to_string(paused + 1100) + " up 42\n" + std::to_string(paused + 2000) +
+                  " type a\n";
+    spec.extra = {"--screenshot=" + std::to_string(paused + 1500) + ":paused.png"};
+    spec.quitAt = paused + 3000;
+    RunResult r = RunRufo2(spec);
+    long long during = 0, after = 0;
+    for (const Json& j : r.frames) {
+        if (j["ms"].Int() > paused + 200 && j["ms"].Int() < paused + 2000) ++during;
+        if (j["ms"].Int() > paused + 2000) ++after;
+    }
+    EXPECT_EQ(during, 0);
+    EXPECT_GT(after, 0);
+    // The message in colour 14 in place of the status line.
+    rufo2test::Shot shot = rufo2test::ReadShot(r.dir + "/paused.png");
+    ASSERT_EQ(shot.width, 320);
+    EXPECT_GT(CountColour(shot, 14, 0, 177, 319, 199), 100);
+    EXPECT_EQ(CountColour(shot, 11, 0, 177, 319, 199), 0);  // "Energy" and "Score" are gone
+}
+
+TEST(Rufo2Game, AGameFromALaterLevelPlaysThatLevelToTheLastWithSevenLives) {
+    std::vector<uint8_t> level = BuildLevel({"R", "="}, 10, 10);
+    RunSpec spec;
+    spec.levels = FiveOf(level);
+    spec.startLevel = 4;
+    spec.quitAt = 25000;
+    RunResult r = RunRufo2(spec);
+    ASSERT_EQ(r.attemptEnds.size(), 2u);
+    EXPECT_EQ(r.attemptEnds[0]["level"].Int(), 4);
+    EXPECT_EQ(r.attemptEnds[1]["level"].Int(), 5);
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_EQ(r.frames[0]["lives"].Int(), 7);
+    EXPECT_EQ(r.frames[0]["score"].Int(), 0);
+}
+
 // ---- Start-up ----
 
 TEST(Rufo2Game, DataFailuresEndWithDiskAccessError) {
