@@ -604,6 +604,24 @@ TEST_F(Rufo2Rules, F2SetsTheTeleportPointOnceAfterACapsuleAndF3ReturnsToIt) {
     }
 }
 
+TEST_F(Rufo2Rules, EnergyStopsAtZeroAndZeroEnergyKills) {
+    Start({"R", "="});
+    Passes(2);
+    // The point set at energy 1 in a pass whose first frame also has an energy tick: the tick
+    // finds 0 and leaves it there, and the frame takes the life.
+    GameValues.energy = 1;
+    S().teleportAvailable = true;
+    S().frameCount = 600;
+    Keys f2;
+    f2.f2 = true;
+    Pass(f2);
+    EXPECT_EQ(GameValues.energy, 0);
+    EXPECT_TRUE(S().dead);
+    EXPECT_EQ(S().result, ResultDied);
+    EXPECT_EQ(GameValues.lives, 6);
+    EXPECT_EQ(S().frameCount, 601);  // the pass ended with that frame
+}
+
 // ---- End conditions ----
 
 TEST_F(Rufo2Rules, CaughtOnTheLastAmbrelCompletesTheLevelWithALifeLess) {
