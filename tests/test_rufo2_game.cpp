@@ -14,7 +14,7 @@ using rufo2test::FiveOf;
 using rufo2test::Json;
 using rufo2test::RunResult;
 using rufo2test::RunRufo2;
-using rufo2test::RunSpec;
+using rufo2test::RunSetup;
 
 namespace {
 
@@ -64,10 +64,10 @@ std::string Hold(const std::vector<long long>& t, int key, int first, int last) 
 
 // The pass times of attempt 1 of a level when no key is pressed.
 std::vector<long long> Baseline(const std::vector<uint8_t>& level, long quitAt = 20000) {
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.quitAt = quitAt;
-    return PassTimes(Attempt(RunRufo2(spec), 1));
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.quitAt = quitAt;
+    return PassTimes(Attempt(RunRufo2(setup), 1));
 }
 
 // The number of pixels of colour c in a rectangle of a screenshot (corners included).
@@ -91,10 +91,10 @@ long long MinOf(const std::vector<Json>& frames, const char* key) {
 // ---- Movement through the keys ----
 
 TEST(Rufo2Game, FromItsStartCellRufoFallsTwoPixelsAtATimeOntoTheFloor) {
-    RunSpec spec;
-    spec.levels = FiveOf(WithFarAmbrel(BuildLevel({"R", ".", ".", "="}, 10, 10)));
-    spec.quitAt = 8000;
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(WithFarAmbrel(BuildLevel({"R", ".", ".", "="}, 10, 10)));
+    setup.quitAt = 8000;
+    RunResult r = RunRufo2(setup);
     ASSERT_EQ(r.status, 0);
     std::vector<Json> f = Attempt(r, 1);
     ASSERT_GT(f.size(), 40u);
@@ -117,11 +117,11 @@ TEST(Rufo2Game, AClimbEndsAtTheLadderTopAt16mMinus26AndRufoSettlesOnIt) {
                                                            "R.H#.",
                                                            "==F=="}, 10, 10));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.script = Hold(t, KeyRight, 4, 16) + Hold(t, KeyUp, 18, 60);
-    spec.quitAt = t.at(70);
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.script = Hold(t, KeyRight, 4, 16) + Hold(t, KeyUp, 18, 60);
+    setup.quitAt = t.at(70);
+    RunResult r = RunRufo2(setup);
     std::vector<Json> f = Attempt(r, 1);
     // The climb that reaches 16m - 26 = 134 ends there, and the Fall of the same pass's first
     // frame takes him at once to 136: no frame ends with him higher.
@@ -157,11 +157,11 @@ TEST(Rufo2Game, AClimbEndsAtTheLadderTopAt16mMinus26AndRufoSettlesOnIt) {
 TEST(Rufo2Game, AJumpFromLevelGroundRisesTwentyPixelsStraightUp) {
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R", "="}, 10, 10));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.script = Hold(t, KeyJump, 5, 5);
-    spec.quitAt = t.at(20);
-    std::vector<Json> f = Attempt(RunRufo2(spec), 1);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.script = Hold(t, KeyJump, 5, 5);
+    setup.quitAt = t.at(20);
+    std::vector<Json> f = Attempt(RunRufo2(setup), 1);
     EXPECT_EQ(MinOf(f, "playerY"), 152 - 20);
     bool tookOff = false;
     for (const Json& j : f) {
@@ -181,11 +181,11 @@ TEST(Rufo2Game, SpikesHurtOnlyWhenRufoIsNotRising) {
     // above the floor) and jumps up through them.
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R^#", "==="}, 10, 13));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.script = Hold(t, KeyRight, 4, 12) + Hold(t, KeyJump, 14, 14);
-    spec.quitAt = t.at(30) + 3000;
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.script = Hold(t, KeyRight, 4, 12) + Hold(t, KeyJump, 14, 14);
+    setup.quitAt = t.at(30) + 3000;
+    RunResult r = RunRufo2(setup);
     std::vector<Json> f = Attempt(r, 1);
     ASSERT_FALSE(f.empty());
     bool rosePast = false;
@@ -213,14 +213,14 @@ TEST(Rufo2Game, ACapsuleFreezesTheKelthartsWhoStillCatchAndF2F3TakeRufoBack) {
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R.......k.",
                                                            "C========="}, 10, 10));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
     // F3 before any point: nothing. F2 marks the point at the start; Right walks towards the
     // Kelthar; F3 takes him back; then he walks into the frozen Kelthar.
-    spec.script = Hold(t, KeyF3, 4, 4) + Hold(t, KeyF2, 6, 6) + Hold(t, KeyRight, 8, 15) +
+    setup.script = Hold(t, KeyF3, 4, 4) + Hold(t, KeyF2, 6, 6) + Hold(t, KeyRight, 8, 15) +
                   Hold(t, KeyF3, 17, 17) + Hold(t, KeyRight, 19, 60);
-    spec.quitAt = 40000;
-    RunResult r = RunRufo2(spec);
+    setup.quitAt = 40000;
+    RunResult r = RunRufo2(setup);
     std::vector<Json> f = Attempt(r, 1);
     ASSERT_FALSE(f.empty());
     long long guardX = -1;
@@ -264,11 +264,11 @@ TEST(Rufo2Game, ADeathKeepsTheMapAndTheKelthartsWhereTheyWere) {
                                              "R.....",
                                              "=A=^=A"}, 10, 10);
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.script = Hold(t, KeyRight, 4, 30);
-    spec.quitAt = 30000;
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.script = Hold(t, KeyRight, 4, 30);
+    setup.quitAt = 30000;
+    RunResult r = RunRufo2(setup);
     std::vector<Json> a1 = Attempt(r, 1), a2 = Attempt(r, 2);
     ASSERT_FALSE(a1.empty());
     ASSERT_FALSE(a2.empty());
@@ -297,18 +297,18 @@ TEST(Rufo2Game, ADeathKeepsTheMapAndTheKelthartsWhereTheyWere) {
 TEST(Rufo2Game, EscapeAsksAndOnlyYesEndsTheGameWithGameOver) {
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R", "="}, 10, 10));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
     // Esc in pass 5, answered "q" (ignored) and "n"; Esc again in pass 15, answered "y". The
     // prompt keeps the game standing, so the second Esc comes later than pass 15 would.
     const long long esc1 = ForPass(t, 5), esc2 = ForPass(t, 15) + 1000;
-    spec.script = Hold(t, KeyEsc, 5, 5) + std::to_string(esc1 + 300) + " type q\n" +
+    setup.script = Hold(t, KeyEsc, 5, 5) + std::to_string(esc1 + 300) + " type q\n" +
                   std::to_string(esc1 + 600) + " type n\n" + std::to_string(esc2) + " down 1\n" +
                   std::to_string(esc2 + 200) + " up 1\n" + std::to_string(esc2 + 300) +
                   " type y\n";
-    spec.quitAt = esc2 + 8000;
-    spec.extra = {"--screenshot=" + std::to_string(esc2 + 2500) + ":gameover.png"};
-    RunResult r = RunRufo2(spec);
+    setup.quitAt = esc2 + 8000;
+    setup.extra = {"--screenshot=" + std::to_string(esc2 + 2500) + ":gameover.png"};
+    RunResult r = RunRufo2(setup);
     ASSERT_EQ(r.status, 0);
     std::vector<Json> f = Attempt(r, 1);
     ASSERT_EQ(r.attemptEnds.size(), 1u);
@@ -326,10 +326,10 @@ TEST(Rufo2Game, EscapeAsksAndOnlyYesEndsTheGameWithGameOver) {
 TEST(Rufo2Game, LosingTheLastLifeEndsTheGameAfterSevenAttempts) {
     // Rufo starts in the bottom row and drops off the map at once.
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R"}, 10, 66));
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.quitAt = 70000;
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.quitAt = 70000;
+    RunResult r = RunRufo2(setup);
     ASSERT_EQ(r.attemptEnds.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(r.attemptEnds[i]["level"].Int(), 1);
@@ -346,10 +346,10 @@ TEST(Rufo2Game, LosingTheLastLifeEndsTheGameAfterSevenAttempts) {
 
 TEST(Rufo2Game, FiveLevelsWithoutAmbrelCompleteTheGameAndTheScoreIsEntered) {
     std::vector<uint8_t> level = BuildLevel({"R", "="}, 10, 10);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.quitAt = 120000;
-    RunResult first = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.quitAt = 120000;
+    RunResult first = RunRufo2(setup);
     ASSERT_EQ(first.attemptEnds.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(first.attemptEnds[i]["level"].Int(), i + 1);
@@ -362,12 +362,12 @@ TEST(Rufo2Game, FiveLevelsWithoutAmbrelCompleteTheGameAndTheScoreIsEntered) {
     // The completed screen waits for a key; then the name entry of the new high score.
     long long end = 0;
     for (const Json& j : first.all) end = std::max(end, j.Has("ms") ? j["ms"].Int() : end);
-    spec.script = std::to_string(end + 9000) + " down 28\n" + std::to_string(end + 9050) +
+    setup.script = std::to_string(end + 9000) + " down 28\n" + std::to_string(end + 9050) +
                   " up 28\n" + std::to_string(end + 13000) + " type RUFO\n" +
                   std::to_string(end + 14000) + " down 28\n" + std::to_string(end + 14050) +
                   " up 28\n";
-    spec.quitAt = end + 18000;
-    RunResult r = RunRufo2(spec);
+    setup.quitAt = end + 18000;
+    RunResult r = RunRufo2(setup);
     std::vector<uint8_t> table = rufo2test::ReadBytes(r.dir + "/HISCORE.RK2");
     ASSERT_EQ(table.size(), 250u);
     std::string names(table.begin(), table.begin() + 210);
@@ -377,16 +377,16 @@ TEST(Rufo2Game, FiveLevelsWithoutAmbrelCompleteTheGameAndTheScoreIsEntered) {
 TEST(Rufo2Game, APauseLastsUntilAKeyTypesACharacter) {
     std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R", "="}, 10, 10));
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
     const long long paused = ForPass(t, 5);
     // P for pass 5; Shift alone types nothing; "a" ends the pause.
-    spec.script = Hold(t, 25, 5, 5) + std::to_string(paused + 1000) + " down 42\n" +
+    setup.script = Hold(t, 25, 5, 5) + std::to_string(paused + 1000) + " down 42\n" +
                   std::to_string(paused + 1100) + " up 42\n" + std::to_string(paused + 2000) +
                   " type a\n";
-    spec.extra = {"--screenshot=" + std::to_string(paused + 1500) + ":paused.png"};
-    spec.quitAt = paused + 3000;
-    RunResult r = RunRufo2(spec);
+    setup.extra = {"--screenshot=" + std::to_string(paused + 1500) + ":paused.png"};
+    setup.quitAt = paused + 3000;
+    RunResult r = RunRufo2(setup);
     long long during = 0, after = 0;
     for (const Json& j : r.frames) {
         if (j["ms"].Int() > paused + 200 && j["ms"].Int() < paused + 2000) ++during;
@@ -403,11 +403,11 @@ TEST(Rufo2Game, APauseLastsUntilAKeyTypesACharacter) {
 
 TEST(Rufo2Game, AGameFromALaterLevelPlaysThatLevelToTheLastWithSevenLives) {
     std::vector<uint8_t> level = BuildLevel({"R", "="}, 10, 10);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.startLevel = 4;
-    spec.quitAt = 25000;
-    RunResult r = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.startLevel = 4;
+    setup.quitAt = 25000;
+    RunResult r = RunRufo2(setup);
     ASSERT_EQ(r.attemptEnds.size(), 2u);
     EXPECT_EQ(r.attemptEnds[0]["level"].Int(), 4);
     EXPECT_EQ(r.attemptEnds[1]["level"].Int(), 5);
@@ -434,21 +434,21 @@ TEST(Rufo2Game, DataFailuresEndWithDiskAccessError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunSpec spec;
-        spec.writeBlocks = c.blocksBytes >= 0;
-        if (c.blocksBytes >= 0) spec.blocks.resize(static_cast<size_t>(c.blocksBytes));
-        spec.writeMaps = c.mapRecords >= 0;
-        for (int i = 0; i < c.mapRecords; ++i) spec.levels.push_back(level);
-        if (c.mapRecords == 0) spec.levels.push_back(std::vector<uint8_t>(level.begin(), level.end() - 1));
-        spec.startLevel = c.startLevel;
-        spec.quitAt = 20000;
-        RunResult r = RunRufo2(spec);
+        RunSetup setup;
+        setup.writeBlocks = c.blocksBytes >= 0;
+        if (c.blocksBytes >= 0) setup.blocks.resize(static_cast<size_t>(c.blocksBytes));
+        setup.writeMaps = c.mapRecords >= 0;
+        for (int i = 0; i < c.mapRecords; ++i) setup.levels.push_back(level);
+        if (c.mapRecords == 0) setup.levels.push_back(std::vector<uint8_t>(level.begin(), level.end() - 1));
+        setup.startLevel = c.startLevel;
+        setup.quitAt = 20000;
+        RunResult r = RunRufo2(setup);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "Disk access error.\n");
         EXPECT_TRUE(r.frames.empty());
     }
     // A BLOCKS of exactly 50688 bytes and five records play.
-    RunSpec ok;
+    RunSetup ok;
     ok.levels = FiveOf(level);
     ok.quitAt = 5000;
     RunResult r = RunRufo2(ok);
@@ -471,12 +471,12 @@ TEST(Rufo2Game, TheSoundSwitchIsMinusSAsFirstOrSecondArgument) {
         std::string label;
         for (const auto& a : c.args) label += a + " ";
         SCOPED_TRACE(label);
-        RunSpec spec;
-        spec.levels = FiveOf(level);
-        spec.quitAt = 6000;
-        spec.extra = {"--sound-log=sound.txt"};
-        for (const auto& a : c.args) spec.extra.push_back(a);
-        RunResult r = RunRufo2(spec);
+        RunSetup setup;
+        setup.levels = FiveOf(level);
+        setup.quitAt = 6000;
+        setup.extra = {"--sound-log=sound.txt"};
+        for (const auto& a : c.args) setup.extra.push_back(a);
+        RunResult r = RunRufo2(setup);
         ASSERT_EQ(r.attemptEnds.size(), 1u);
         std::istringstream log(rufo2test::ReadText(r.dir + "/sound.txt"));
         long ms, hz;
@@ -501,13 +501,13 @@ std::vector<uint8_t> BusyLevel() {
 TEST(Rufo2Game, AfterThreeViewsOnlyTheWindowIsCopiedAndTheFrameStays) {
     std::vector<uint8_t> level = BusyLevel();
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
     const long long early = t.at(1) + 20, late = t.at(12) + 20;
-    spec.extra = {"--screenshot=" + std::to_string(early) + ":early.png",
+    setup.extra = {"--screenshot=" + std::to_string(early) + ":early.png",
                   "--screenshot=" + std::to_string(late) + ":late.png"};
-    spec.quitAt = late + 500;
-    RunResult r = RunRufo2(spec);
+    setup.quitAt = late + 500;
+    RunResult r = RunRufo2(setup);
     for (const char* name : {"early.png", "late.png"}) {
         SCOPED_TRACE(name);
         rufo2test::Shot shot = rufo2test::ReadShot(r.dir + "/" + name);
@@ -537,15 +537,15 @@ TEST(Rufo2Game, F1ShowsTheWholeLevelInMiniatureUntilJumpIsPressedAndReleased) {
     rufo2test::SetMapCell(level, 61, 30, 1);    // a lift stop (type 1, not shown)
     rufo2test::SetMapCell(level, 70, 40, 172);  // a Kelthar (not shown)
     std::vector<long long> t = Baseline(level);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
     const long long open = ForPass(t, 5);
-    spec.script = Hold(t, KeyF1, 5, 5) + std::to_string(open + 3000) + " down 57\n" +
+    setup.script = Hold(t, KeyF1, 5, 5) + std::to_string(open + 3000) + " down 57\n" +
                   std::to_string(open + 3100) + " up 57\n";
-    spec.extra = {"--screenshot=" + std::to_string(open + 1000) + ":map.png",
+    setup.extra = {"--screenshot=" + std::to_string(open + 1000) + ":map.png",
                   "--screenshot=" + std::to_string(open + 3400) + ":back.png"};
-    spec.quitAt = open + 4000;
-    RunResult r = RunRufo2(spec);
+    setup.quitAt = open + 4000;
+    RunResult r = RunRufo2(setup);
     rufo2test::Shot map = rufo2test::ReadShot(r.dir + "/map.png");
     ASSERT_EQ(map.width, 320);
     EXPECT_EQ(map.At(101, 21), 1);    // the wall at (1, 1)
@@ -579,10 +579,10 @@ TEST(Rufo2Game, F1ShowsTheWholeLevelInMiniatureUntilJumpIsPressedAndReleased) {
 TEST(Rufo2Game, TheLevelCompleteBoxListsTheBonusesAndTheScoreCountsUp) {
     // The only ambrel is the cell Rufo lands on.
     std::vector<uint8_t> level = BuildLevel({"R", "A"}, 10, 10);
-    RunSpec spec;
-    spec.levels = FiveOf(level);
-    spec.quitAt = 12000;
-    RunResult first = RunRufo2(spec);
+    RunSetup setup;
+    setup.levels = FiveOf(level);
+    setup.quitAt = 12000;
+    RunResult first = RunRufo2(setup);
     std::vector<Json> f = Attempt(first, 1);
     ASSERT_FALSE(f.empty());
     ASSERT_TRUE(f.back()["completed"].True());
@@ -592,8 +592,8 @@ TEST(Rufo2Game, TheLevelCompleteBoxListsTheBonusesAndTheScoreCountsUp) {
     EXPECT_EQ(first.attemptEnds[0]["result"].Int(), 0);
     EXPECT_EQ(first.attemptEnds[0]["score"].Int(), 200 + 1000 + 20 * energy);
 
-    spec.extra = {"--screenshot=" + std::to_string(done + 1500) + ":complete.png"};
-    RunResult r = RunRufo2(spec);
+    setup.extra = {"--screenshot=" + std::to_string(done + 1500) + ":complete.png"};
+    RunResult r = RunRufo2(setup);
     rufo2test::Shot shot = rufo2test::ReadShot(r.dir + "/complete.png");
     ASSERT_EQ(shot.width, 320);
     // The box: black inside, outlined in colour 10.

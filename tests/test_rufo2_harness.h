@@ -293,7 +293,7 @@ struct RunResult {
 };
 
 // What to run: the levels, the script, the options.
-struct RunSpec {
+struct RunSetup {
     std::vector<std::vector<uint8_t>> levels;  // MAPS1 records (empty: none written)
     bool writeMaps = true;
     std::vector<uint8_t> blocks = SyntheticBlocks();
@@ -305,24 +305,24 @@ struct RunSpec {
 };
 
 // Runs build/bin/rufo2 headless in a fresh directory and reads back its trace.
-inline RunResult RunRufo2(const RunSpec& spec) {
+inline RunResult RunRufo2(const RunSetup& setup) {
     RunResult r;
     r.dir = MakeWorkDir();
-    if (spec.writeBlocks) WriteBytes(r.dir + "/BLOCKS", spec.blocks);
-    if (spec.writeMaps) {
+    if (setup.writeBlocks) WriteBytes(r.dir + "/BLOCKS", setup.blocks);
+    if (setup.writeMaps) {
         std::vector<uint8_t> maps;
-        for (const auto& l : spec.levels) maps.insert(maps.end(), l.begin(), l.end());
+        for (const auto& l : setup.levels) maps.insert(maps.end(), l.begin(), l.end());
         WriteBytes(r.dir + "/MAPS1", maps);
     }
     {
         std::ofstream script(r.dir + "/input.txt");
-        script << spec.script;
+        script << setup.script;
     }
     std::string cmd = "cd '" + r.dir + "' && '" + std::string(RUFO_BIN_DIR) +
                       "/rufo2' --headless --input=input.txt --trace=trace.jsonl";
-    if (spec.startLevel > 0) cmd += " --start-level=" + std::to_string(spec.startLevel);
-    if (spec.quitAt > 0) cmd += " --quit-at=" + std::to_string(spec.quitAt);
-    for (const auto& e : spec.extra) cmd += " " + e;
+    if (setup.startLevel > 0) cmd += " --start-level=" + std::to_string(setup.startLevel);
+    if (setup.quitAt > 0) cmd += " --quit-at=" + std::to_string(setup.quitAt);
+    for (const auto& e : setup.extra) cmd += " " + e;
     cmd += " > stdout.txt 2> stderr.txt";
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
