@@ -256,6 +256,25 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     uint8_t cells[ScreenMapBytes];
     ASSERT_TRUE(ReadMapFile((dir / "MAP.1").string().c_str(), cells));
     EXPECT_EQ(cells[219], 192);
+
+    // Back from the editor's file to a source, and compiled again to the same bytes.
+    ASSERT_TRUE(WriteTextFile((dir / "legend.txt").string(), ". 0\nR 192\n'#' 9\n"));
+    cells[0] = 9;
+    ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), cells));
+    std::string back = (dir / "back.txt").string();
+    EXPECT_EQ(RunCommand(mkdata + " mapsource " + (dir / "MAP.2").string() + " " + back + " legend.txt", &out), 0) << out;
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(back, &text));
+    EXPECT_EQ(text.substr(0, 44), "include legend.txt\nmap\n#...................\n");
+    EXPECT_EQ(RunCommand(mkdata + " map " + back + " " + (dir / "MAP.3").string(), &out), 0) << out;
+    uint8_t again[ScreenMapBytes];
+    ASSERT_TRUE(ReadMapFile((dir / "MAP.3").string().c_str(), again));
+    EXPECT_TRUE(std::equal(cells, cells + ScreenMapBytes, again));
+    // A block that the legends do not name cannot be written.
+    cells[5] = 23;
+    ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), cells));
+    EXPECT_EQ(RunCommand(mkdata + " mapsource " + (dir / "MAP.2").string() + " " + back + " legend.txt", &out), 1);
+    EXPECT_EQ(out, (dir / "MAP.2").string() + ": block 23 of cell (1, 6) has no character in the legends\n");
     fs::remove_all(dir);
 }
 

@@ -392,6 +392,37 @@ inline bool CompileMap(const std::string& file, const std::string& text, int wid
     return true;
 }
 
+// Writes a map source for cells (column after column) that includes the given legend files
+// (named relative to the source at path) and draws every cell with a character of theirs: the
+// way back from a "MAP." file of the editor to a text source. Fails when a block has no
+// character in those legends.
+inline bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int height,
+                          const std::vector<std::string>& includes, const TextReader& read,
+                          std::string* text, SourceError* err) {
+    std::string head;
+    for (const std::string& inc : includes) head += "include " + inc + "\n";
+    Legend legend;
+    size_t ignored;
+    if (!ReadLegend(path, SplitLines(head), false, read, 0, &legend, &ignored, err)) return false;
+    char charOf[256] = {};
+    for (int c = 255; c >= 33; c--)
+        if (legend.block[c] >= 0) charOf[legend.block[c]] = static_cast<char>(c);
+    std::string grid;
+    for (int r = 0; r < height; r++) {
+        for (int c = 0; c < width; c++) {
+            uint8_t v = cells[height * c + r];
+            if (charOf[v] == 0)
+                return Fail(err, path, 0, 0,
+                            "block " + std::to_string(v) + " of cell (" + std::to_string(c + 1) +
+                                ", " + std::to_string(r + 1) + ") has no character in the legends");
+            grid += charOf[v];
+        }
+        grid += '\n';
+    }
+    *text = head + "map\n" + grid;
+    return true;
+}
+
 // --- Manifests ----------------------------------------------------------------------------
 //
 //   size W H                     every record is a W x H map

@@ -5,6 +5,9 @@
 //   mkdata maps MANIFEST OUTPUT          a manifest of map sources into a MAPS1 file
 //   mkdata map SOURCE OUTPUT             a 20 x 11 map source into a "MAP." file for the editor
 //   mkdata portraits SOURCE OUTPUT.cpp   the portrait source into the C++ table of Portraits
+//   mkdata mapsource MAPFILE OUTPUT.txt LEGEND...
+//                                        a "MAP." file back into a map source that includes the
+//                                        legends (named relative to OUTPUT.txt)
 // A source that cannot be compiled is refused with "file:line:column: sentence" and status 1.
 #include <sys/stat.h>
 
@@ -27,7 +30,8 @@ int Usage() {
                  "       mkdata blocks SOURCE OUTPUT\n"
                  "       mkdata maps MANIFEST OUTPUT\n"
                  "       mkdata map SOURCE OUTPUT\n"
-                 "       mkdata portraits SOURCE OUTPUT.cpp\n");
+                 "       mkdata portraits SOURCE OUTPUT.cpp\n"
+                 "       mkdata mapsource MAPFILE OUTPUT.txt LEGEND...\n");
     return 2;
 }
 
@@ -89,9 +93,30 @@ int All(const std::string& dataDir, const std::string& outDir) {
     return 0;
 }
 
+// A "MAP." file back into a map source.
+int MapSource(const std::string& mapFile, const std::string& out, const std::vector<std::string>& legends) {
+    uint8_t map[ScreenMapBytes];
+    if (!ReadMapFile(mapFile.c_str(), map)) {
+        std::fprintf(stderr, "mkdata: cannot read %s (a \"MAP.\" file of 220 bytes)\n", mapFile.c_str());
+        return 1;
+    }
+    std::string text;
+    SourceError err;
+    if (!MapSourceText(out, map, ScreenColumns, ScreenRows, legends, ReadTextFile, &text, &err)) {
+        if (err.line == 0) {
+            std::fprintf(stderr, "%s: %s\n", mapFile.c_str(), err.message.c_str());
+            return 1;
+        }
+        return Refuse(err);
+    }
+    return WriteTextFile(out, text) ? 0 : CannotWrite(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::string(argv[1]) == "mapsource")
+        return MapSource(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (argc != 4) return Usage();
     std::string what = argv[1], in = argv[2], out = argv[3];
     SourceError err;
