@@ -1,0 +1,540 @@
+// playbot: plays one level of rufo2 to its end through the game's own code, pressing keys, and
+// writes what it pressed as an input script that replays the run in the real program.
+//   playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--no-replay] [--verbose]
+// Run it in a data directory, as the game (BLOCKS and MAPS1 are read from there). K is the number
+// of random draws made at start-up (rufo2's --random-skip=K), which decides where the lifts start.
+// Three steps, each in a fresh process so that every run starts from the program's own start:
+//   1. plan: the attempt is set up as the program sets it up and played in-process on RunPass,
+//      the keys of every pass chosen by a search over the game's simulation (playbot_plan.h);
+//   2. record: rufo2's own start-up runs headless with --start-level=LEVEL --random-skip=K, and a
+//      timed event every millisecond of program time presses and releases the planned keys
+//      through the keyboard as soon as a pass has read its own; every press goes to FILE with
+//      its exact time; after the attempt the game is left by its own screens (Esc, Y, Enter);
+//   3. replay: build/bin/rufo2 --headless --start-level=LEVEL --random-skip=K --input=FILE
+//      --trace=... must end that attempt with result 0.
+// The exit status is 0 only when all three agree that the level was completed without a death.
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/screen_utils.h"
+#include "platform/clock.h"
+#include "platform/graphstart.h"
+#include "platform/keyboard.h"
+#include "platform/options.h"
+#include "platform/random.h"
+#include "platform/tune.h"
+#include "rufo2/game.h"
+#include "rufo2/level_loop.h"
+#include "rufo2/level_state.h"
+#include "rufo2/startup.h"
+#include "tools/playbot_plan.h"
+#include "world/cells.h"
+#include "world/keyflags.h"
+
+namespace {
+
+using namespace playbot;
+
+// Keys of the game's screens that the recorder uses after the attempt.
+constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
+// Lives at the start of a game.
+constexpr int StartLives = 7;
+
+struct BotOptions {
+    int level = 0;
+    long skip = 0;
+    std::string inputPath;
+    uint64_t limitMs = 1800000;  // program time allowed for the attempt
+    bool replay = true;
+    PlanLimits limits;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] "
+                 "[--no-replay] [--verbose]\n");
+    return 2;
+}
+
+bool ParseLong(const char* text, long* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (*end || v < 0) return false;
+    *out = v;
+    return true;
+}
+
+// ---- Writing and reading whole records through a pipe ----
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t k = write(fd, p, n);
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t k = read(fd, buf, sizeof buf);
+        if (k <= 0) break;
+        out.append(buf, static_cast<size_t>(k));
+    }
+    return out;
+}
+
+// Runs body in a child process whose standard output is a pipe; returns what it wrote and
+// whether it ended with status 0.
+template <typename Body>
+bool InChild(Body body, std::string* output) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        body(fds[1]);
+        close(fds[1]);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    *output = ReadAll(fds[0]);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---- Step 1: the plan ----
+
+// The start-up of rufo2 as far as the game needs it, headless, with K draws first.
+void StartLikeTheProgram(long skip) {
+    static char name[] = "playbot", headless[] = "--headless";
+    static char* args[] = {name, headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    for (long k = skip; k > 0; --k) Random(0);
+    ReserveMemory();
+    RestorePasswords();
+    InitGraphics();
+    SaveStartPalette();
+    LoadBlocks();
+    TickCounts = true;
+    InstallTunePlayer();
+}
+
+// What PlayGame does before the first attempt at a level of a new game.
+void SetUpFirstAttempt(int level) {
+    GameValuesRec& g = GameValues;
+    LevelStateRec& s = LevelState;
+    g.lives = StartLives;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    LastResult = ResultCompleted;
+    InGame = true;
+    s.teleportX = s.teleportY = 0;
+    s.teleportAvailable = false;
+    g.energy = 100;
+    s.playerX = s.startX;
+    s.playerY = s.startY;
+    s.restart = false;
+    LoadLevelMap(level - 1);
+    s.ambrelCollected = 0;
+    SetUpAttempt(level);
+    PaceByTick = false;
+}
+
+// The plan as it travels from the planning process: a header, the reason, the keys.
+struct PlanHeader {
+    int32_t ok, frameCount, score, whyLength, keyCount, moveMapNodes;
+    uint16_t playerX, playerY, energy, ambrel, ambrelTotal, lives;
+    long simulatedPasses;
+};
+
+void PlanInChild(const BotOptions& o, int fd) {
+    StartLikeTheProgram(o.skip);
+    SetUpFirstAttempt(o.level);
+    Planner planner(o.limits);
+    PlanResult r = planner.Run();
+    PlanHeader h{};
+    h.ok = r.ok;
+    h.frameCount = r.frameCount;
+    h.score = r.score;
+    h.whyLength = static_cast<int32_t>(r.why.size());
+    h.keyCount = static_cast<int32_t>(r.keys.size());
+    h.moveMapNodes = r.moveMapNodes;
+    h.playerX = r.playerX;
+    h.playerY = r.playerY;
+    h.energy = r.energy;
+    h.ambrel = r.ambrel;
+    h.ambrelTotal = r.ambrelTotal;
+    h.lives = r.lives;
+    h.simulatedPasses = r.simulatedPasses;
+    WriteAll(fd, &h, sizeof h);
+    WriteAll(fd, r.why.data(), r.why.size());
+    WriteAll(fd, r.keys.data(), r.keys.size());
+}
+
+bool ReadPlan(const std::string& bytes, PlanResult* r) {
+    PlanHeader h;
+    if (bytes.size() < sizeof h) return false;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.whyLength < 0 || h.keyCount < 0 ||
+        bytes.size() != sizeof h + static_cast<size_t>(h.whyLength) + static_cast<size_t>(h.keyCount))
+        return false;
+    r->ok = h.ok != 0;
+    r->frameCount = h.frameCount;
+    r->score = h.score;
+    r->moveMapNodes = h.moveMapNodes;
+    r->playerX = h.playerX;
+    r->playerY = h.playerY;
+    r->energy = h.energy;
+    r->ambrel = h.ambrel;
+    r->ambrelTotal = h.ambrelTotal;
+    r->lives = h.lives;
+    r->simulatedPasses = h.simulatedPasses;
+    r->why.assign(bytes.data() + sizeof h, static_cast<size_t>(h.whyLength));
+    const char* k = bytes.data() + sizeof h + h.whyLength;
+    r->keys.assign(k, k + h.keyCount);
+    return true;
+}
+
+// ---- Step 2: the recording ----
+
+// What the recorder saw of the attempt.
+struct Verdict {
+    int32_t seen = 0;        // the attempt was seen at all
+    int32_t completed = 0, dead = 0, result = 0, frameCount = 0, score = 0;
+    uint16_t playerX = 0, playerY = 0, energy = 0, ambrel = 0, lives = 0;
+    int32_t missedPasses = 0;  // passes that read their keys before the recorder could press them
+    uint64_t startNs = 0, endNs = 0;
+};
+
+struct Recorder {
+    int level = 0;
+    const std::vector<uint8_t>* keys = nullptr;
+    std::FILE* out = nullptr;
+    int verdictFd = -1;
+    Verdict verdict;
+    bool started = false, over = false;
+    int pressedFor = 0;  // the last pass whose keys have been pressed
+    uint8_t held = 0;    // planned keys held now
+    // After the attempt: the game is left through its own screens.
+    uint64_t nextScreenKeyNs = 0;
+    int screenStep = 0;
+    uint64_t lastEventNs = 0;
+};
+Recorder rec;
+
+// Writes one key event at the present program time and gives it to the keyboard.
+void Press(bool down, uint8_t code) {
+    const uint64_t ns = MachineTimeNs();
+    std::fprintf(rec.out, "%llu.%06llu %s %u\n", static_cast<unsigned long long>(ns / NsPerMs),
+                 static_cast<unsigned long long>(ns % NsPerMs), down ? "down" : "up", code);
+    rec.lastEventNs = ns;
+    PostKey(down, code, false);
+}
+
+// The make codes of the five movement keys, in the order of the key bits.
+uint8_t CodeOf(int bit) {
+    switch (bit) {
+        case KeyLeft: return KeyBindings.left;
+        case KeyRight: return KeyBindings.right;
+        case KeyUp: return KeyBindings.up;
+        case KeyDown: return KeyBindings.down;
+        default: return KeyBindings.jump;
+    }
+}
+
+// Changes the held movement keys to `want`: releases first, then presses.
+void HoldPlanned(uint8_t want) {
+    static const int bits[] = {KeyLeft, KeyRight, KeyUp, KeyDown, KeyJump};
+    for (int b : bits)
+        if ((rec.held & b) && !(want & b)) Press(false, CodeOf(b));
+    for (int b : bits)
+        if (!(rec.held & b) && (want & b)) Press(true, CodeOf(b));
+    rec.held = want;
+}
+
+void EndOfAttempt() {
+    rec.over = true;
+    const LevelStateRec& s = LevelState;
+    Verdict& v = rec.verdict;
+    v.endNs = MachineTimeNs();
+    v.completed = s.completed;
+    v.dead = s.dead;
+    v.result = s.result;
+    v.frameCount = s.frameCount;
+    v.score = GameValues.score;
+    v.playerX = s.playerX;
+    v.playerY = s.playerY;
+    v.energy = GameValues.energy;
+    v.ambrel = s.ambrelCollected;
+    v.lives = GameValues.lives;
+    HoldPlanned(0);
+    WriteAll(rec.verdictFd, &v, sizeof v);
+    rec.nextScreenKeyNs = MachineTimeNs() + 300 * NsPerMs;
+}
+
+// After the attempt: Esc and Y in any later attempt, Enter on every screen between.
+void LeaveTheGame() {
+    const uint64_t now = MachineTimeNs();
+    if (now < rec.nextScreenKeyNs) return;
+    rec.nextScreenKeyNs = now + 200 * NsPerMs;
+    if (KeyboardHandlerInstalled()) {
+        static const struct {
+            bool down;
+            uint8_t code;
+        } quit[] = {{true, CodeEsc}, {false, CodeEsc}, {true, CodeY}, {false, CodeY}};
+        const auto& k = quit[rec.screenStep % 4];
+        Press(k.down, k.code);
+        ++rec.screenStep;
+    } else {
+        Press(rec.screenStep % 2 == 0, CodeEnter);
+        rec.screenStep = rec.screenStep % 2 == 0 ? 1 : 0;
+    }
+}
+
+// Runs every millisecond of program time, between the program's own steps.
+void Watch(void*) {
+    if (!rec.over) {
+        const bool ours = KeyboardHandlerInstalled() && PlayingLevel == rec.level;
+        if (ours && !rec.started) {
+            rec.started = true;
+            rec.verdict.seen = 1;
+            rec.verdict.startNs = MachineTimeNs();
+        }
+        if (rec.started && (!ours || AttemptOver())) {
+            EndOfAttempt();
+        } else if (ours) {
+            // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
+            // pass has; the plan holds the first two passes alike for that reason).
+            const int next = LevelState.frameCount / PassFrames + 2;
+            if (next > rec.pressedFor) {
+                const std::vector<uint8_t>& keys = *rec.keys;
+                auto planned = [&](int pass) -> uint8_t {
+                    return pass >= 1 && pass <= static_cast<int>(keys.size()) ? keys[pass - 1] : 0;
+                };
+                for (int p = rec.pressedFor + 1; p < next; ++p)
+                    if (planned(p) != rec.held) ++rec.verdict.missedPasses;
+                HoldPlanned(planned(next));
+                rec.pressedFor = next;
+            }
+        }
+    } else {
+        LeaveTheGame();
+    }
+    ScheduleAt(MachineTimeNs() + NsPerMs, Watch, nullptr);
+}
+
+// At the program's end: a few more Enter presses, so that a replay that meets one more screen
+// than the recording (another high-score table) still ends.
+void FinishScript() {
+    if (!rec.out) return;
+    uint64_t ns = rec.lastEventNs + 300 * NsPerMs;
+    for (int i = 0; i < 8; ++i, ns += 300 * NsPerMs) {
+        std::fprintf(rec.out, "%llu down %u\n%llu up %u\n", static_cast<unsigned long long>(ns / NsPerMs),
+                     CodeEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), CodeEnter);
+    }
+    std::fclose(rec.out);
+    rec.out = nullptr;
+}
+
+void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd) {
+    rec.level = o.level;
+    rec.keys = &keys;
+    rec.verdictFd = fd;
+    rec.out = std::fopen(o.inputPath.c_str(), "w");
+    if (!rec.out) {
+        std::fprintf(stderr, "playbot: cannot write %s\n", o.inputPath.c_str());
+        _exit(1);
+    }
+    std::fprintf(rec.out,
+                 "# rufo2 level %d played by playbot after %ld random draws; replay with\n"
+                 "#   rufo2 --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
+                 o.level, o.skip, o.level, o.skip);
+    std::atexit(FinishScript);
+    // Half-way between two milliseconds, so that no press falls at the time of a timer tick.
+    ScheduleAt(NsPerMs / 2, Watch, nullptr);
+    static std::string level = "--start-level=" + std::to_string(o.level);
+    static std::string skip = "--random-skip=" + std::to_string(o.skip);
+    static std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
+    static char name[] = "rufo2", headless[] = "--headless";
+    static char* args[] = {name, headless, level.data(), skip.data(), quit.data(), nullptr};
+    Rufo2Main(5, args);
+}
+
+// ---- Step 3: the replay ----
+
+// The directory of this program (where rufo2 is built too).
+std::string OwnDirectory() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = 0;
+    std::string p = path;
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+// Runs the real program on the script and reads the first attemptEnd of its trace.
+bool Replay(const BotOptions& o, std::string* why, int* result) {
+    const std::string program = OwnDirectory() + "/rufo2";
+    char tracePath[] = "/tmp/playbot-trace-XXXXXX";
+    int tfd = mkstemp(tracePath);
+    if (tfd < 0) {
+        *why = "cannot make a trace file";
+        return false;
+    }
+    close(tfd);
+    const std::string level = "--start-level=" + std::to_string(o.level);
+    const std::string skip = "--random-skip=" + std::to_string(o.skip);
+    const std::string input = "--input=" + o.inputPath;
+    const std::string trace = std::string("--trace=") + tracePath;
+    const std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1);
+        execl(program.c_str(), "rufo2", "--headless", level.c_str(), skip.c_str(), input.c_str(),
+              trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    bool ok = false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = "the replay by " + program + " did not end normally";
+    } else if (std::FILE* f = std::fopen(tracePath, "r")) {
+        char line[4096];
+        *why = "the replay's trace has no end of an attempt";
+        while (std::fgets(line, sizeof line, f)) {
+            if (!std::strstr(line, "\"event\":\"attemptEnd\"")) continue;
+            const char* r = std::strstr(line, "\"result\":");
+            const char* l = std::strstr(line, "\"level\":");
+            *result = r ? std::atoi(r + 9) : -1;
+            const int lv = l ? std::atoi(l + 8) : -1;
+            if (lv != o.level) {
+                *why = "the replay's first attempt is not at level " + std::to_string(o.level);
+            } else if (*result != 0) {
+                *why = "the replay's attempt ended with result " + std::to_string(*result);
+            } else {
+                ok = true;
+                why->clear();
+            }
+            break;
+        }
+        std::fclose(f);
+    } else {
+        *why = "the replay wrote no trace";
+    }
+    std::remove(tracePath);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BotOptions o;
+    std::vector<const char*> positional;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        long v = 0;
+        if (std::strncmp(a, "--limit-ms=", 11) == 0 && ParseLong(a + 11, &v)) {
+            o.limitMs = static_cast<uint64_t>(v);
+        } else if (std::strncmp(a, "--expansions=", 13) == 0 && ParseLong(a + 13, &v)) {
+            o.limits.expansions = v;
+        } else if (std::strncmp(a, "--weight=", 9) == 0) {
+            o.limits.weight = std::atof(a + 9);
+        } else if (std::strcmp(a, "--no-replay") == 0) {
+            o.replay = false;
+        } else if (std::strcmp(a, "--verbose") == 0) {
+            o.limits.verbose = true;
+        } else if (std::strncmp(a, "--", 2) == 0) {
+            return Usage();
+        } else {
+            positional.push_back(a);
+        }
+    }
+    long level = 0;
+    if (positional.size() != 4 || std::strcmp(positional[0], "rufo2") != 0 ||
+        !ParseLong(positional[1], &level) || level < 1 || level > Rufo2Levels ||
+        !ParseLong(positional[2], &o.skip))
+        return Usage();
+    o.level = static_cast<int>(level);
+    o.inputPath = positional[3];
+
+    std::printf("playbot: rufo2 level %d, %ld random draws\n", o.level, o.skip);
+    std::string bytes;
+    PlanResult plan;
+    if (!InChild([&](int fd) { PlanInChild(o, fd); }, &bytes) || !ReadPlan(bytes, &plan)) {
+        std::printf("playbot: FAILED: the planner did not finish\n");
+        return 1;
+    }
+    const double planMs = plan.keys.size() * 2 * 65536000.0 / 1193182.0;
+    std::printf("playbot: plan of %zu passes (about %.0f s), %ld passes simulated, move map of %d states\n",
+                plan.keys.size(), planMs / 1000, plan.simulatedPasses, plan.moveMapNodes);
+    if (!plan.ok) {
+        std::printf("playbot: FAILED: %s\n", plan.why.c_str());
+        return 1;
+    }
+
+    Verdict v;
+    if (!InChild([&](int fd) { RecordInChild(o, plan.keys, fd); }, &bytes) || bytes.size() != sizeof v) {
+        std::printf("playbot: FAILED: the recorded run did not end as the program ends\n");
+        return 1;
+    }
+    std::memcpy(&v, bytes.data(), sizeof v);
+    const double ms = (v.endNs - v.startNs) / 1e6;
+    std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
+                o.level, ms, v.energy, v.dead ? 1 : StartLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
+    if (!v.seen || !v.completed || v.dead || v.result != ResultCompleted) {
+        std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
+                    v.dead ? " (Rufo died)" : "");
+        return 1;
+    }
+    if (v.missedPasses || v.frameCount != plan.frameCount || v.playerX != plan.playerX ||
+        v.playerY != plan.playerY || v.energy != plan.energy || v.ambrel != plan.ambrel) {
+        std::printf("playbot: FAILED: the recorded run went otherwise than the plan (%d passes missed; "
+                    "frame %d against %d, at (%u, %u) against (%u, %u), energy %u against %u, "
+                    "%u ambrel against %u)\n",
+                    v.missedPasses, v.frameCount, plan.frameCount, v.playerX, v.playerY, plan.playerX,
+                    plan.playerY, v.energy, plan.energy, v.ambrel, plan.ambrel);
+        return 1;
+    }
+    if (ms > static_cast<double>(o.limitMs)) {
+        std::printf("playbot: FAILED: the attempt took %.0f ms, more than %llu\n", ms,
+                    static_cast<unsigned long long>(o.limitMs));
+        return 1;
+    }
+    if (o.replay) {
+        std::string why;
+        int result = -1;
+        if (!Replay(o, &why, &result)) {
+            std::printf("playbot: FAILED: %s\n", why.c_str());
+            return 1;
+        }
+        std::printf("playbot: the replay of %s ends the attempt with result %d\n", o.inputPath.c_str(), result);
+    }
+    std::printf("playbot: level %d completed\n", o.level);
+    return 0;
+}
