@@ -26,6 +26,7 @@ constexpr uint8_t EdgeTop = 182, EdgeBottom = 164, EdgeLeft = 183, EdgeRight = 1
 // Copies a block opaque into a buffer, clipping in unsigned 16-bit arithmetic.
 void CopyBlock(uint8_t* buffer, uint16_t x, uint16_t y, uint8_t block) {
     if (block >= BlockCount) return;  // a value without a block draws nothing
+    if (!ViewDrawing) return;
     const uint8_t* src = Block(block);
     for (uint16_t i = 0; i < 16; ++i) {
         uint16_t py = static_cast<uint16_t>(y + i);
@@ -55,6 +56,8 @@ int PlayerPictureIndex() {
 
 }  // namespace
 
+bool ViewDrawing = true;
+
 uint8_t BlinkBlock(uint8_t v) {
     switch (v) {
         case 19: return 6;
@@ -76,6 +79,7 @@ void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block) {
 }
 
 void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture) {
+    if (!ViewDrawing) return;
     for (uint16_t i = 0; i < 16; ++i) {
         uint16_t py = static_cast<uint16_t>(y + i);
         if (py > 199) continue;
@@ -105,7 +109,7 @@ void DrawFrameBorder() {
 void RenderView() {
     LevelStateRec& s = LevelState;
     s.animPhase = !s.animPhase;
-    std::memset(BackBuffer + Width * WindowTop, 0, Width * (WindowBottom - WindowTop + 1));
+    if (ViewDrawing) std::memset(BackBuffer + Width * WindowTop, 0, Width * (WindowBottom - WindowTop + 1));
 
     // The origin is signed 16-bit: Rufo is always at (160, 80).
     const int16_t originX = static_cast<int16_t>(s.playerX - 160);
@@ -163,7 +167,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(e.block));
     }
 
-    if (s.frameCount < 20) {
+    if (s.frameCount < 20 && ViewDrawing) {
         std::memcpy(BackBuffer, BorderBuffer, Width * BandRows);
         std::memcpy(BackBuffer + Width * LowerBandTop, BorderBuffer + Width * LowerBandTop,
                     Width * BandRows);
@@ -173,7 +177,7 @@ void RenderView() {
         DrawBlockToBack(304, static_cast<uint16_t>(16 * k), EdgeRight);
     }
 
-    if (s.suppressPresent) return;
+    if (s.suppressPresent || !ViewDrawing) return;
     if (s.frameCount < 20)
         std::memcpy(VisiblePicture, BackBuffer, Width * (LowerBandTop + BandRows));
     else

@@ -14,5 +14,9 @@ void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block);
 void DrawFrameBorder();
 // Composes one view around Rufo and, unless suppressPresent is set, shows it.
 void RenderView();
+// When cleared, views and sprites draw nothing while everything else they do to the level state
+// still happens (the picture choice's IsSupported, the blink phase, the pickup effects' ageing):
+// for a program that runs the rules ahead of the game. Set by default.
+extern bool ViewDrawing;
 // The block drawn for cell value v on a view where animPhase is on (the blinking cells).
 uint8_t BlinkBlock(uint8_t v);
