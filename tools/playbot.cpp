@@ -36,6 +36,7 @@
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
+#include "rufo2/view.h"
 #include "tools/playbot_plan.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
@@ -160,6 +161,7 @@ void SetUpFirstAttempt(int level) {
     s.ambrelCollected = 0;
     SetUpAttempt(level);
     PaceByTick = false;
+    ViewDrawing = false;  // the planner never looks at the picture
 }
 
 // The plan as it travels from the planning process: a header, the reason, the keys.

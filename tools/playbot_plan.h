@@ -311,7 +311,7 @@ class MoveMap {
             }
         }
         edgeBegin_.push_back(static_cast<int>(edges_.size()));
-        BuildReverse();
+        BuildRoutes();
     }
 
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
@@ -337,73 +337,148 @@ class MoveMap {
         return cells;
     }
 
-    // Distances in frames from every node to the nearest move that takes a goal cell; also the
-    // nearest of them per map cell (for states the map does not hold).
-    void Distances(const std::vector<bool>& goal, std::vector<int32_t>* dist,
-                   std::vector<int32_t>* cellDist, std::vector<LiftEvent>* events) const {
+    // Distances in frames from the nodes to the nearest move that takes a goal cell, with the
+    // first lift event on each best route; also the nearest distance per map cell (for states
+    // the map does not hold). The search outward from the goals stops `margin` frames beyond
+    // node `from`: the nodes left have a distance of at least *horizon (Unreachable when the
+    // search ran to its end).
+    void Distances(const std::vector<bool>& goal, int from, int32_t margin, std::vector<int32_t>* dist,
+                   std::vector<int32_t>* cellDist, std::vector<LiftEvent>* events, int32_t* horizon) const {
         const int n = NodeCount();
-        dist->assign(n, Unreachable);
+        // Only the entries the last call touched need setting back.
+        std::vector<int>& best = bestEdge_;
+        if (static_cast<int>(dist->size()) != n || static_cast<int>(best.size()) != n) {
+            dist->assign(n, Unreachable);
+            events->assign(n, LiftEvent{});
+            best.assign(n, -1);
+        } else {
+            for (int u : touched_) {
+                (*dist)[u] = Unreachable;
+                (*events)[u] = LiftEvent{};
+                best[u] = -1;
+            }
+        }
+        touched_.clear();
         using Item = std::pair<int32_t, int>;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-        for (int u = 0; u < n; ++u) {
-            for (int e = edgeBegin_[u]; e < edgeBegin_[u + 1]; ++e) {
-                const Edge& ed = edges_[e];
-                if ((ed.pick[0] >= 0 && goal[ed.pick[0]]) || (ed.pick[1] >= 0 && goal[ed.pick[1]]))
-                    (*dist)[u] = std::min((*dist)[u], static_cast<int32_t>(ed.frames));
+        for (int cell = 0; cell < LevelRecordBytes; ++cell) {
+            if (!goal[cell]) continue;
+            for (int e : pickers_[cell]) {
+                const int u = routeFrom_[e];
+                if (routes_[e].frames < (*dist)[u]) {
+                    if ((*dist)[u] == Unreachable) touched_.push_back(u);
+                    (*dist)[u] = routes_[e].frames;
+                    best[u] = e;
+                    heap.push({(*dist)[u], u});
+                }
             }
-            if ((*dist)[u] < Unreachable) heap.push({(*dist)[u], u});
         }
+        *horizon = Unreachable;
+        std::vector<int> settled;
         while (!heap.empty()) {
             auto [d, v] = heap.top();
             heap.pop();
             if (d != (*dist)[v]) continue;
+            if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
+                *horizon = d;
+                break;
+            }
+            settled.push_back(v);
             for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
-                const int u = rev_[k].first;
-                const int32_t nd = d + rev_[k].second;
-                if (nd < (*dist)[u]) {
-                    (*dist)[u] = nd;
-                    heap.push({nd, u});
+                const int e = rev_[k];
+                const int u = routeFrom_[e];
+                const Edge& ed = routes_[e];
+                const int32_t nd = d + ed.frames;
+                const bool better = nd < (*dist)[u] ||
+                                    (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
+                                     routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
+                if (!better) continue;
+                if ((*dist)[u] == Unreachable) touched_.push_back(u);
+                if (nd < (*dist)[u]) heap.push({nd, u});
+                (*dist)[u] = nd;
+                best[u] = e;
+                // The event of u follows from that of v, which is final.
+                LiftEvent& ev = (*events)[u];
+                const LiftEvent& next = (*events)[v];
+                if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
+                    // Boarding for a ride: what counts is when the lift reaches the height where
+                    // he leaves it (he may board it on its way either up or down).
+                    ev = next;
+                    ev.frames += ed.frames;
+                } else if (ed.lift != 0) {
+                    ev.lift = ed.lift;
+                    ev.y = ed.liftY;
+                    ev.frames = 0;
+                } else {
+                    ev = next;
+                    if (ev.lift != 0) ev.frames += ed.frames;
                 }
             }
         }
-        // The lift events along the best routes, nearest the goals first.
-        events->assign(n, LiftEvent{});
-        std::vector<int> order;
-        for (int u = 0; u < n; ++u)
-            if ((*dist)[u] < Unreachable) order.push_back(u);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return (*dist)[a] < (*dist)[b]; });
-        for (int u : order) {
-            const Edge* best = nullptr;
-            bool toGoal = false;
-            for (int e = edgeBegin_[u]; e < edgeBegin_[u + 1]; ++e) {
-                const Edge& ed = edges_[e];
-                const bool takes = (ed.pick[0] >= 0 && goal[ed.pick[0]]) || (ed.pick[1] >= 0 && goal[ed.pick[1]]);
-                if (takes && ed.frames == (*dist)[u]) {
-                    best = &ed;
-                    toGoal = true;
-                    break;
-                }
-                if (ed.to != u && (*dist)[ed.to] < Unreachable && ed.frames + (*dist)[ed.to] == (*dist)[u] &&
-                    (!best || (ed.lift == 0 && !ed.ride)))
-                    best = &ed;
-            }
-            if (!best) continue;
-            LiftEvent& ev = (*events)[u];
-            if (best->lift != 0) {
-                ev.lift = best->lift;
-                ev.y = best->liftY;
-                ev.frames = 0;
-            } else if (!toGoal) {
-                ev = (*events)[best->to];
-                if (ev.lift != 0) ev.frames += best->frames;
-            }
-        }
-
+        lastSettled_ = static_cast<int>(settled.size());
         cellDist->assign(LevelRecordBytes, Unreachable);
-        for (int u = 0; u < n; ++u) {
+        for (int u : settled) {
             const int i = CellOf(nodes_[u]);
             if (i >= 0) (*cellDist)[i] = std::min((*cellDist)[i], (*dist)[u]);
         }
+    }
+
+    // The goal cells that the moves from node `from` reach first (ignoring waits for lifts),
+    // nearest first, at most `count` of them.
+    std::vector<int> NearestGoals(int from, const std::vector<bool>& goal, int count) const {
+        std::vector<int> found;
+        std::unordered_map<int, int32_t> dist;
+        using Item = std::pair<int32_t, int>;
+        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> reached;  // frames, cell
+        dist[from] = 0;
+        heap.push({0, from});
+        while (!heap.empty()) {
+            auto [d, u] = heap.top();
+            heap.pop();
+            if (d != dist[u]) continue;
+            // Every cell taken by a move that ends nearer than this is known.
+            while (!reached.empty() && reached.top().first <= d) {
+                const int cell = reached.top().second;
+                reached.pop();
+                if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
+                if (static_cast<int>(found.size()) >= count) return found;
+            }
+            for (int e = routeBegin_[u]; e < routeBegin_[u + 1]; ++e) {
+                const Edge& ed = routes_[e];
+                const int32_t nd = d + ed.frames;
+                for (int16_t p : ed.pick)
+                    if (p >= 0 && goal[p]) reached.push({nd, p});
+                auto it = dist.find(ed.to);
+                if (it == dist.end() || nd < it->second) {
+                    dist[ed.to] = nd;
+                    heap.push({nd, ed.to});
+                }
+            }
+        }
+        for (; !reached.empty() && static_cast<int>(found.size()) < count; reached.pop()) {
+            const int cell = reached.top().second;
+            if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
+        }
+        return found;
+    }
+
+    // Follows a jump from node u to where it ends; returns that node (or u when u is not in a
+    // jump, -1 when the jump kills him), adding the frames on the way and noting whether it takes
+    // a goal cell.
+    int Landing(int u, const std::vector<bool>& goal, int32_t* frames, bool* takes) const {
+        *takes = false;
+        for (int steps = 0; u >= 0 && nodes_[u].jumping && steps < 400; ++steps) {
+            if (edgeBegin_[u] == edgeBegin_[u + 1]) return -1;
+            const Edge& e = edges_[edgeBegin_[u]];
+            *frames += e.frames;
+            if (Takes(e, goal)) {
+                *takes = true;
+                return e.to;
+            }
+            u = e.to;
+        }
+        return u;
     }
 
     // The map cell that holds Rufo's centre, or -1 outside the map.
@@ -517,16 +592,61 @@ class MoveMap {
         return true;
     }
 
-    void BuildReverse() {
+    // True when edge e needs a travelling lift (boarding, riding or leaving it).
+    bool LiftMove(int e) const { return routes_[e].lift != 0 || routes_[e].ride; }
+    static bool Takes(const Edge& e, const std::vector<bool>& goal) {
+        return (e.pick[0] >= 0 && goal[e.pick[0]]) || (e.pick[1] >= 0 && goal[e.pick[1]]);
+    }
+
+    // The route graph: the moves between the states where Rufo can choose (not in a jump), a
+    // whole jump being one move from its take-off to where it ends.
+    void BuildRoutes() {
         const int n = NodeCount();
-        revBegin_.assign(n + 1, 0);
-        for (const Edge& e : edges_) ++revBegin_[e.to + 1];
-        for (int i = 0; i < n; ++i) revBegin_[i + 1] += revBegin_[i];
-        rev_.assign(edges_.size(), {0, 0});
-        std::vector<int> fill(revBegin_.begin(), revBegin_.end() - 1);
+        routes_.clear();
+        routeBegin_.assign(n + 1, 0);
+        for (int u = 0; u < n; ++u) {
+            routeBegin_[u] = static_cast<int>(routes_.size());
+            if (nodes_[u].jumping) continue;
+            for (int e = edgeBegin_[u]; e < edgeBegin_[u + 1]; ++e) {
+                Edge r = edges_[e];
+                int32_t frames = r.frames;
+                int v = r.to;
+                while (v >= 0 && nodes_[v].jumping) {
+                    if (edgeBegin_[v] == edgeBegin_[v + 1]) {
+                        v = -1;  // the jump ends in a death
+                        break;
+                    }
+                    const Edge& next = edges_[edgeBegin_[v]];
+                    frames += next.frames;
+                    for (int16_t p : next.pick)
+                        if (p >= 0 && p != r.pick[0] && p != r.pick[1]) {
+                            if (r.pick[0] < 0)
+                                r.pick[0] = p;
+                            else if (r.pick[1] < 0)
+                                r.pick[1] = p;
+                        }
+                    v = next.to;
+                }
+                if (v < 0 || v == u || frames > 0xFFFF) continue;
+                r.to = v;
+                r.frames = static_cast<uint16_t>(frames);
+                routes_.push_back(r);
+            }
+        }
+        routeBegin_[n] = static_cast<int>(routes_.size());
+        routeFrom_.assign(routes_.size(), 0);
         for (int u = 0; u < n; ++u)
-            for (int e = edgeBegin_[u]; e < edgeBegin_[u + 1]; ++e)
-                rev_[fill[edges_[e].to]++] = {u, edges_[e].frames};
+            for (int e = routeBegin_[u]; e < routeBegin_[u + 1]; ++e) routeFrom_[e] = u;
+        revBegin_.assign(n + 1, 0);
+        for (const Edge& e : routes_) ++revBegin_[e.to + 1];
+        for (int i = 0; i < n; ++i) revBegin_[i + 1] += revBegin_[i];
+        rev_.assign(routes_.size(), 0);
+        std::vector<int> fill(revBegin_.begin(), revBegin_.end() - 1);
+        for (int e = 0; e < static_cast<int>(routes_.size()); ++e) rev_[fill[routes_[e].to]++] = e;
+        pickers_.assign(LevelRecordBytes, {});
+        for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
+            for (int16_t p : routes_[e].pick)
+                if (p >= 0) pickers_[p].push_back(e);
     }
 
     int liftCount_ = 0;
@@ -542,8 +662,18 @@ class MoveMap {
     std::vector<int> edgeBegin_;
     std::vector<Edge> edges_;
     std::vector<int> succ_;
+    std::vector<Edge> routes_;              // the route graph's moves, by the node they leave
+    std::vector<int> routeBegin_;
+    std::vector<int> routeFrom_;            // the node each route move leaves
     std::vector<int> revBegin_;
-    std::vector<std::pair<int, int32_t>> rev_;
+    std::vector<int> rev_;                  // route moves by the node they lead to
+    std::vector<std::vector<int>> pickers_; // route moves that take each cell
+    mutable std::vector<int> bestEdge_;
+    mutable std::vector<int> touched_;
+   public:
+    mutable int lastSettled_ = 0;
+
+   private:
     bool truncated_ = false;
 };
 
@@ -575,8 +705,10 @@ class LiftSchedule {
             MoveLifts();
             for (int i = 1; i <= count_; ++i) {
                 if (s.lifts[i].speed == 0 || s.lifts[i].y == before[i]) continue;
-                Note(i, before[i], since[i], f);
-                since[i] = f;
+                // Seen at the start of a frame, the lift stood at its old height up to and
+                // including frame f, which moves it.
+                Note(i, before[i], since[i], f + 1);
+                since[i] = f + 1;
             }
         }
         for (int i = 1; i <= count_; ++i)
@@ -626,9 +758,9 @@ struct PlanResult {
 
 // Tuning of the planner.
 struct PlanLimits {
-    long expansions = 60000;  // search nodes expanded in the search for one goal
+    long expansions = 100000; // search nodes expanded in the search for one goal
     int safetyPasses = 16;    // passes he must be able to live on after taking a goal
-    double weight = 1.6;      // weight of the distance estimate against the passes spent
+    double weight = 4;        // weight of the distance estimate against the passes spent
     bool verbose = false;
     double seconds = 600;     // wall time allowed for the whole plan
 };
@@ -657,9 +789,21 @@ class Planner {
         moves_.Build(ReadMicro(), 4000000);
         store_.Load(root);
         r.moveMapNodes = moves_.NodeCount();
-        if (limits_.verbose)
+        if (limits_.verbose) {
             std::fprintf(stderr, "playbot: move map of %d states%s\n", moves_.NodeCount(),
                          moves_.Truncated() ? " (cut short)" : "");
+            long standing = 0, climbing = 0, falling = 0, jumping = 0, riding = 0, odd = 0;
+            for (int u = 0; u < moves_.NodeCount(); ++u) {
+                const Micro& m = moves_.Node(u);
+                if (m.jumping) ++jumping;
+                else if (m.falling) ++falling;
+                else if (m.climbing) ++climbing;
+                else if (m.lift) ++riding;
+                else { ++standing; if (m.x % 4) ++odd; }
+            }
+            std::fprintf(stderr, "playbot: standing %ld (%ld off the 4-pixel grid), climbing %ld, falling %ld, jumping %ld, riding %ld\n",
+                         standing, odd, climbing, falling, jumping, riding);
+        }
 
         // Ambrel that no move of his takes cannot be reached.
         const std::vector<bool> pickable = moves_.PickableCells();
@@ -684,57 +828,107 @@ class Planner {
         }
 
         // Piece after piece: the nearest by the move map, reached by a search of the real rules.
+        // When no safe way is found to the nearest, the next ones are tried; when none works,
+        // the planner goes back to where it set out for the last piece and chooses another.
         store_.Clear();
+        std::vector<Step> steps;
+        std::vector<int> banned;  // goal cells not to make for from the present start
+        int backtracks = 0;
+        std::string why;
         while (!LevelState.completed) {
             if (Elapsed() > limits_.seconds) return Finish(r, "the planner ran out of time");
             std::vector<bool> goal;
             const char* what = ChooseGoals(&goal);
             if (!what) return Finish(r, "no ambrel is left, yet the level is not complete");
-            moves_.Distances(goal, &dist_, &cellDist_, &events_);
+            for (int cell : banned) goal[cell] = false;
+            std::vector<uint8_t> before;
+            SaveWhole(&before);
             std::vector<uint8_t> path;
-            const int rootNode = store_.Save();
-            schedule_.Build(ScheduleFrames);
-            store_.Load(rootNode);
-            if (!Search(goal, rootNode, &path)) {
-                store_.Load(rootNode);
-                if (limits_.verbose) {
-                    DumpAround(stderr, 30, 12);
-                    std::fprintf(stderr, "estimate %.1f passes; lifts:", Estimate(ReadMicro()));
-                    for (int i = 1; i <= LevelState.liftCount; ++i) {
-                        const Lift& l = LevelState.lifts[i];
-                        std::fprintf(stderr, " [%d: x %u y %u %u..%u %+d]", i, l.x, l.y, l.topY, l.bottomY, l.speed);
-                    }
-                    std::fprintf(stderr, "\n");
-                    ShowMoveMapRoute(ReadMicro());
-                    Descend(200);
+            int taken = -1;
+            if (PlanStep(goal, what, &path, &why)) {
+                for (uint8_t k : path) {
+                    RealPass(k);
+                    r.keys.push_back(k);
+                    ++simulated_;
                 }
-                char text[200];
-                std::snprintf(text, sizeof text,
-                              "no safe way to the nearest %s was found from (%u, %u) at pass %zu "
-                              "(energy %u, %u of %u ambrel taken)",
-                              what, LevelState.playerX, LevelState.playerY, r.keys.size(),
-                              GameValues.energy, LevelState.ambrelCollected, LevelState.ambrelTotal);
-                return Finish(r, text);
+                if (LevelState.dead) return Finish(r, "internal: the chosen path killed Rufo");
+                const uint8_t* map = before.data() + sizeof(LevelStateRec) + sizeof(GameValuesRec);
+                for (int i = 0; i < LevelRecordBytes && taken < 0; ++i)
+                    if (goal[i] && LevelMap[i] != map[i]) taken = i;
+                steps.push_back(Step{std::move(before), r.keys.size() - path.size(), taken, std::move(banned)});
+                banned.clear();
+                if (limits_.verbose)
+                    std::fprintf(stderr, "playbot: pass %zu: %u of %u ambrel, energy %u, at (%u, %u)\n",
+                                 r.keys.size(), LevelState.ambrelCollected, LevelState.ambrelTotal,
+                                 GameValues.energy, LevelState.playerX, LevelState.playerY);
+                continue;
             }
-            // Take the path as the new start.
-            store_.Load(rootNode);
-            for (uint8_t k : path) {
-                RealPass(k);
-                r.keys.push_back(k);
-                ++simulated_;
-            }
-            if (LevelState.dead) return Finish(r, "internal: the chosen path killed Rufo");
-            store_.Clear();
+            // Back to the start of the last step, which must now make for another piece.
+            if (steps.empty() || backtracks >= MaxBacktracks) return Finish(r, why);
+            ++backtracks;
+            Step last = std::move(steps.back());
+            steps.pop_back();
+            LoadWhole(last.start);
+            r.keys.resize(last.keys);
+            banned = std::move(last.banned);
+            if (last.taken >= 0) banned.push_back(last.taken);
             if (limits_.verbose)
-                std::fprintf(stderr, "playbot: pass %zu: %u of %u ambrel, energy %u, at (%u, %u)\n",
-                             r.keys.size(), LevelState.ambrelCollected, LevelState.ambrelTotal,
-                             GameValues.energy, LevelState.playerX, LevelState.playerY);
+                std::fprintf(stderr, "playbot: back to pass %zu, %zu piece(s) set aside\n", r.keys.size(), banned.size());
         }
         r.ok = !LevelState.dead;
         return Finish(r, r.ok ? "" : "Rufo died in the last pass");
     }
 
    private:
+    // A piece taken: the state it set out from, the plan's length then, the cell it made for
+    // and the cells set aside there.
+    struct Step {
+        std::vector<uint8_t> start;
+        size_t keys;
+        int taken;
+        std::vector<int> banned;
+    };
+    // Times the planner may go back, and goals tried from one start.
+    static constexpr int MaxBacktracks = 12;
+    static constexpr int TargetsTried = 3;
+
+    // Finds the passes from the current state to one that has taken a goal and lives on,
+    // making for the nearest goals in turn. Leaves the state as it found it.
+    bool PlanStep(const std::vector<bool>& goal, const char* what, std::vector<uint8_t>* path, std::string* why) {
+        store_.Clear();
+        const int rootNode = store_.Save();
+        schedule_.Build(ScheduleFrames);
+        store_.Load(rootNode);
+        const int from = moves_.Find(ReadMicro());
+        std::vector<int> targets = from >= 0 ? moves_.NearestGoals(from, goal, TargetsTried) : std::vector<int>{};
+        if (targets.empty()) targets.push_back(-1);  // all goals at once
+        for (int cell : targets) {
+            if (cell >= 0) {
+                target_.assign(LevelRecordBytes, false);
+                target_[cell] = true;
+                moves_.Distances(target_, from, DistanceMargin, &dist_, &cellDist_, &events_, &horizon_);
+            } else {
+                target_ = goal;
+                moves_.Distances(target_, -1, 0, &dist_, &cellDist_, &events_, &horizon_);
+            }
+            path->clear();
+            const bool found = Search(goal, rootNode, path);
+            store_.Load(rootNode);
+            if (found) return true;
+            if (limits_.verbose && cell >= 0)
+                std::fprintf(stderr, "playbot:   no way to the goal at column %d, row %d\n", IndexColumn(cell), IndexRow(cell));
+        }
+        if (limits_.verbose) DumpAround(stderr, 30, 12);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "no safe way to the nearest %s was found from (%u, %u) at pass %d "
+                      "(energy %u, %u of %u ambrel taken)",
+                      what, LevelState.playerX, LevelState.playerY, LevelState.frameCount / PassFrames,
+                      GameValues.energy, LevelState.ambrelCollected, LevelState.ambrelTotal);
+        *why = text;
+        return false;
+    }
+
     struct Node {
         int parent;
         int snap;
@@ -742,11 +936,18 @@ class Planner {
         uint8_t keys;
         uint16_t repeat;  // passes the keys are held
     };
+    // An open search state; among states of equal promise the deepest comes first, and then
+    // one that has just waited (so that a wait for a lift is not tried at every step before it).
     struct Open {
         double f;
         int t;
         int node;
-        bool operator<(const Open& o) const { return f != o.f ? f > o.f : t < o.t; }
+        bool waited;
+        bool operator<(const Open& o) const {
+            if (f != o.f) return f > o.f;
+            if (t != o.t) return t < o.t;
+            return !waited && o.waited;
+        }
     };
 
     double Elapsed() const {
@@ -813,20 +1014,29 @@ class Planner {
     // The estimate, in passes, of what it takes from the current state to a goal: the move
     // map's distance, plus the wait for the first lift on that route to be where it is needed.
     double Estimate(const Micro& m) const {
-        const int u = moves_.Find(m);
+        int u = moves_.Find(m);
+        int32_t along = 0;  // frames to the end of a jump in progress
+        if (u >= 0 && moves_.Node(u).jumping) {
+            bool takes = false;
+            u = moves_.Landing(u, target_, &along, &takes);
+            if (takes) return along / static_cast<double>(PassFrames);
+            if (u < 0) return 1e6;  // the jump ends in a death
+        }
         int32_t d = u >= 0 ? dist_[u] : Unreachable;
         if (d < Unreachable && events_[u].lift != 0) {
             const MoveMap::LiftEvent& ev = events_[u];
-            const int when = LevelState.frameCount + ev.frames;
+            const int when = LevelState.frameCount + along + ev.frames;
             const int at = schedule_.FirstAt(ev.lift, ev.y, when);
             d += at < 0 ? NoLiftFrames : at - when;
         }
+        if (d >= Unreachable && u >= 0 && horizon_ < Unreachable) d = horizon_;
         if (d >= Unreachable) {
             const int c = MoveMap::CellOf(m);
             d = c >= 0 ? cellDist_[c] : Unreachable;
         }
+        if (d >= Unreachable && horizon_ < Unreachable) d = horizon_;
         if (d >= Unreachable) return 1e6;
-        return d / static_cast<double>(PassFrames);
+        return (d + along) / static_cast<double>(PassFrames);
     }
 
     // True when a goal cell was taken between the state of the parent and now.
@@ -864,100 +1074,78 @@ class Planner {
         }
     }
 
-    // Prints the move map's best route from m (for finding out why a search fails).
-    void ShowMoveMapRoute(const Micro& start) const {
-        int u = moves_.Find(start);
-        for (int step = 0; u >= 0 && step < 400 && dist_[u] < Unreachable; ++step) {
-            const Micro& m = moves_.Node(u);
-            std::fprintf(stderr, "  [%d] (%u,%u)%s%s%s%s lift %u d %d\n", step, m.x, m.y, m.falling ? " fall" : "",
-                         m.climbing ? " climb" : "", m.jumping ? " jump" : "", "", m.lift, dist_[u]);
-            int best = -1;
-            int32_t bestD = Unreachable;
-            bool goalEdge = false;
-            for (const MoveMap::Edge* e = moves_.EdgesBegin(u); e != moves_.EdgesEnd(u); ++e) {
-                if (e->frames + dist_[e->to] < bestD) {
-                    bestD = e->frames + dist_[e->to];
-                    best = e->to;
-                }
-                if (e->frames == dist_[u] && (e->pick[0] >= 0 || e->pick[1] >= 0)) goalEdge = true;
-            }
-            if (goalEdge) break;
-            u = best;
-        }
+    // Kelthars and lifts count as near Rufo within these distances in pixels.
+    static constexpr int NearX = 96, NearY = 40, ApproachX = 320, LiftNearY = 24;
+    // Most passes of one wait for something to change.
+    static constexpr int LongestWait = 64;
+
+    static bool GuardNear(const Guard& g, const Micro& m, int dx) {
+        return std::abs(static_cast<int>(g.y) - m.y) <= NearY && std::abs(static_cast<int>(g.x) - m.x) <= dx;
+    }
+    bool LiftNear(const Lift& l, const Micro& m, int dy) const {
+        if (l.speed == 0) return false;
+        const int c = l.x / 16 + 1;
+        if (c < leftColumn(static_cast<uint16_t>(m.x - 4)) - 1 || c > leftColumn(static_cast<uint16_t>(m.x + 14)) + 1)
+            return false;
+        return std::abs(static_cast<int>(l.y) - (m.y + 8)) <= dy;
     }
 
-    // Follows the estimate downhill on the real rules and prints each pass (for finding out why
-    // a search fails).
-    void Descend(int passes) {
-        std::vector<uint8_t> saved, best;
-        std::vector<uint8_t> candidates;
-        for (int p = 0; p < passes; ++p) {
-            SaveWhole(&saved);
-            Candidates(ReadMicro(), &candidates);
-            double bestE = 1e18;
-            uint8_t bestK = 0;
-            for (uint8_t k : candidates) {
-                LoadWhole(saved);
-                RealPass(k);
-                if (LevelState.dead) continue;
-                const double e = Estimate(ReadMicro());
-                if (e < bestE) {
-                    bestE = e;
-                    bestK = k;
-                    SaveWhole(&best);
-                }
-            }
-            if (bestE >= 1e18) {
-                std::fprintf(stderr, "  descend: every move dies\n");
-                return;
-            }
-            LoadWhole(best);
-            const Micro m = ReadMicro();
-            const int u = moves_.Find(m);
-            std::fprintf(stderr, "  descend %d: keys %u -> (%u,%u)%s%s%s lift %u est %.1f node %d lifts", p, bestK, m.x, m.y,
-                         m.falling ? " fall" : "", m.climbing ? " climb" : "", m.jumping ? " jump" : "", m.lift, bestE, u);
-            for (int i = 1; i <= LevelState.liftCount; ++i) std::fprintf(stderr, " %u", LevelState.lifts[i].y);
-            std::fprintf(stderr, " guards%s", LevelState.guardsFrozen ? " (frozen)" : "");
-            for (int i = 1; i <= LevelState.guardCount; ++i) {
-                const Guard& g = LevelState.guards[i];
-                if (std::abs(g.x - m.x) < 120 && std::abs(g.y - m.y) < 40) std::fprintf(stderr, " (%u,%u)", g.x, g.y);
-            }
-            std::fprintf(stderr, " energy %u\n", GameValues.energy);
-        }
+    // True when a travelling lift is about to meet Rufo: under his probes and close to his feet.
+    static bool LiftUnder(const Lift& l, const Micro& m) {
+        if (l.speed == 0) return false;
+        const int c = l.x / 16 + 1;
+        if (leftColumn(static_cast<uint16_t>(m.x + 4)) != c && leftColumn(static_cast<uint16_t>(m.x + 10)) != c) return false;
+        return std::abs(static_cast<int>(l.y) - (m.y + 8)) <= LiftNearY;
     }
 
-    // True when time matters where Rufo is: a Kelthar or a travelling lift is near.
-    bool Dynamic(const Micro& m) const {
-        if (moves_.NearMovingLift(m)) return true;
+    // True when waiting could change anything: a Kelthar on his rows not far off, or a lift
+    // travelling in a column beside him.
+    bool WorthWaiting(const Micro& m) const {
         const LevelStateRec& s = LevelState;
-        if (s.guardsFrozen) return false;  // they stand until the freeze ends
-        for (int i = 1; i <= s.guardCount; ++i) {
-            const Guard& g = s.guards[i];
-            if (std::abs(static_cast<int>(g.y) - m.y) <= 40 && std::abs(static_cast<int>(g.x) - m.x) <= 80)
-                return true;
-        }
+        for (int i = 1; i <= s.guardCount; ++i)
+            if (GuardNear(s.guards[i], m, ApproachX)) return true;
+        for (int i = 1; i <= s.liftCount; ++i)
+            if (LiftNear(s.lifts[i], m, 0xFFFF)) return true;
         return false;
     }
 
-    // The search's name of a state: Rufo's micro-state, what he has taken (the score) and the
-    // time, exact where time matters and in spans of TimeSpan passes elsewhere.
-    static constexpr int TimeSpan = 8;
-    uint64_t Key(const Micro& m, int t, bool dynamic) const {
-        const uint64_t when = dynamic ? 2ull * static_cast<uint64_t>(t) : 2ull * static_cast<uint64_t>(t / TimeSpan) + 1;
-        return Mix(PackMicro(m) ^ Mix(when << 32 ^ static_cast<uint32_t>(GameValues.score)));
+    // The search's name of a state: Rufo's micro-state, what he has taken (the score), and what
+    // is near him: the Kelthars (with how long a freeze has lasted) and a travelling lift under
+    // him (with the phase of the lift moves in the pass). The time itself is not part of it: a
+    // state met again later counts only when it promises more (a lift it waits for is nearer).
+    uint64_t Key(const Micro& m) const {
+        const LevelStateRec& s = LevelState;
+        uint64_t h = Mix(PackMicro(m) ^ (static_cast<uint64_t>(static_cast<uint32_t>(GameValues.score)) << 1));
+        bool guard = false, lift = false;
+        for (int i = 1; i <= s.guardCount; ++i) {
+            const Guard& g = s.guards[i];
+            if (!GuardNear(g, m, NearX)) continue;
+            guard = true;
+            h = Mix(h ^ (static_cast<uint64_t>(i) << 40 | static_cast<uint64_t>(g.x) << 8 | static_cast<uint8_t>(g.step)));
+        }
+        if (guard && s.guardsFrozen)
+            h = Mix(h ^ (0xF0000000ull | static_cast<uint64_t>(s.freezeEnergy - GameValues.energy)));
+        for (int i = 1; i <= s.liftCount; ++i) {
+            const Lift& l = s.lifts[i];
+            if (i != m.lift && !LiftUnder(l, m)) continue;
+            lift = true;
+            h = Mix(h ^ (static_cast<uint64_t>(i) << 48 | static_cast<uint64_t>(l.y) << 8 | static_cast<uint8_t>(l.speed)));
+        }
+        if (lift) h = Mix(h ^ (0xA0000000ull | static_cast<uint64_t>(s.frameCount / PassFrames % 3)));
+        return h;
     }
 
     // Best-first search from snapshot root to a state that has taken a goal and can live on.
-    // Where time does not matter, standing still lasts to the end of the time span.
+    // Standing still lasts until something near him changes.
     bool Search(const std::vector<bool>& goal, int root, std::vector<uint8_t>* path) {
         std::vector<Node> nodes;
         std::priority_queue<Open> open;
-        std::unordered_set<uint64_t> seen;
+        std::unordered_map<uint64_t, double> seen;  // the best promise met for each name
         nodes.push_back(Node{-1, root, 0, 0, 0});
         store_.Load(root);
         const Micro m0 = ReadMicro();
-        seen.insert(Key(m0, 0, Dynamic(m0)));
-        open.push(Open{limits_.weight * Estimate(m0), 0, 0});
+        seen[Key(m0)] = limits_.weight * Estimate(m0);
+        open.push(Open{limits_.weight * Estimate(m0), 0, 0, false});
         std::vector<uint8_t> candidates;
         long expanded = 0, unsafeGoals = 0;
         while (!open.empty() && expanded < limits_.expansions) {
@@ -966,10 +1154,22 @@ class Planner {
             const Node n = nodes[top.node];
             store_.Load(n.snap);
             const Micro here = ReadMicro();
-            const bool still = !InFlight(here) && !Dynamic(here);
+            const uint64_t hereKey = Key(here);
+            if (std::getenv("PLAYBOT_TRACE") && expanded < 100000)
+                std::fprintf(stderr, "    pop t %d f %.2f (%u,%u)%s%s lift %u keys %u lifts %u %u\n", n.t, top.f, here.x, here.y,
+                             here.falling ? " fall" : "", here.jumping ? " jump" : "", here.lift, n.keys,
+                             LevelState.lifts[1].y, LevelState.liftCount > 1 ? LevelState.lifts[2].y : 0);
+            if (std::getenv("PLAYBOT_TRACE") && expanded < 400) {
+                for (int i = 1; i <= LevelState.guardCount; ++i)
+                    if (GuardNear(LevelState.guards[i], here, ApproachX))
+                        std::fprintf(stderr, "      guard %d (%u,%u) %+d%s\n", i, LevelState.guards[i].x, LevelState.guards[i].y,
+                                     LevelState.guards[i].step, LevelState.guardsFrozen ? " frozen" : "");
+            }
+            const bool wait = !InFlight(here) && WorthWaiting(here);
             Candidates(here, &candidates);
             ++expanded;
             for (uint8_t keys : candidates) {
+                if (keys == 0 && !InFlight(here) && !wait) continue;
                 store_.Load(n.snap);
                 const int32_t scoreBefore = GameValues.score;
                 int t = n.t, repeat = 0;
@@ -980,18 +1180,22 @@ class Planner {
                     ++t;
                     ++repeat;
                     died = LevelState.dead;
-                } while (!died && keys == 0 && still && t % TimeSpan != 0 && !LevelState.completed &&
-                         !Dynamic(ReadMicro()));
+                } while (!died && keys == 0 && wait && repeat < LongestWait && !LevelState.completed &&
+                         Key(ReadMicro()) == hereKey);
                 if (died) continue;
                 const Micro m = ReadMicro();
-                const bool dynamic = Dynamic(m);
-                if (!seen.insert(Key(m, t, dynamic)).second) continue;
+                const bool reached = LevelState.completed || TookGoal(goal, scoreBefore);
+                const double f = reached ? 0 : t + limits_.weight * Estimate(m);
+                auto [it, fresh] = seen.try_emplace(Key(m), f);
+                if (!fresh) {
+                    if (f >= it->second - 1e-9) continue;
+                    it->second = f;
+                }
                 const int snap = store_.Save();
                 nodes.push_back(Node{top.node, snap, t, keys, static_cast<uint16_t>(repeat)});
                 const int id = static_cast<int>(nodes.size()) - 1;
-                if (LevelState.completed || TookGoal(goal, scoreBefore)) {
+                if (reached) {
                     if (LevelState.completed || LivesOn(limits_.safetyPasses)) {
-                        unsafeGoals += 0;
                         for (int k = id; nodes[k].parent >= 0; k = nodes[k].parent)
                             for (int i = 0; i < nodes[k].repeat; ++i) path->push_back(nodes[k].keys);
                         std::reverse(path->begin(), path->end());
@@ -1003,7 +1207,7 @@ class Planner {
                     ++unsafeGoals;
                     continue;
                 }
-                open.push(Open{t + limits_.weight * Estimate(m), t, id});
+                open.push(Open{f, t, id, keys == 0});
             }
         }
         if (limits_.verbose) {
@@ -1028,7 +1232,7 @@ class Planner {
                      std::unordered_set<uint64_t>* failed, long* budget) {
         if (depth == passes || LevelState.completed) return true;
         const Micro here = ReadMicro();
-        const uint64_t key = Key(here, depth, true);
+        const uint64_t key = Mix(Key(here) ^ static_cast<uint64_t>(depth));
         if (failed->count(key)) return false;
         std::vector<uint8_t>& saved = (*stack)[depth];
         SaveWhole(&saved);
@@ -1066,6 +1270,10 @@ class Planner {
     std::vector<bool> pickable_;
     std::vector<int32_t> dist_, cellDist_;
     std::vector<MoveMap::LiftEvent> events_;
+    std::vector<bool> target_;  // the cells the estimate leads to
+    int32_t horizon_ = Unreachable;
+    // Frames beyond Rufo's own distance to which the distances are worked out.
+    static constexpr int32_t DistanceMargin = 8 * 150;
     LiftSchedule schedule_;
     long simulated_ = 0;
     std::chrono::steady_clock::time_point started_;
