@@ -1,0 +1,188 @@
+// The proof that every shipped level of rufo2 can be finished: the player bot plays each level
+// for several random draw counts, and the input script it writes is replayed through the real
+// program, whose trace must end that attempt completed, with no life lost, within the time
+// bound. Fixture levels check the bot itself: a Kelthar to jump, a lift as the only way, and a
+// piece of ambrel that cannot be reached, which the bot must refuse and name.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Program time an attempt may take (energy alone lasts about 412 s, every capsule 206 s more).
+constexpr long BoundMs = 1200000;
+// Lives at the start of a game.
+constexpr int StartLives = 7;
+
+const std::string Bin = RUFO_BIN_DIR;
+
+// A command's exit status and what it printed.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran RunCommand(const std::string& command) {
+    Ran r;
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return r;
+}
+
+// A fresh directory holding BLOCKS and a MAPS1, as the games expect to run in.
+fs::path DataDirectory(const std::string& name, const fs::path& maps) {
+    const fs::path dir = fs::current_path() / "playbot-runs" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(RUFO_DATA_DIR) / "rufo2" / "BLOCKS", dir / "BLOCKS");
+    fs::copy_file(maps, dir / "MAPS1");
+    return dir;
+}
+
+// The integer after "key": in a JSON line, or `fallback`.
+long Number(const std::string& line, const char* key, long fallback = -1) {
+    const std::string k = std::string("\"") + key + "\":";
+    const size_t at = line.find(k);
+    return at == std::string::npos ? fallback : std::strtol(line.c_str() + at + k.size(), nullptr, 10);
+}
+
+bool Flag(const std::string& line, const char* key) {
+    return line.find(std::string("\"") + key + "\":true") != std::string::npos;
+}
+
+// What the trace of a replay says about its first attempt.
+struct Attempt {
+    bool ended = false;
+    long level = -1, result = -1, lives = -1;
+    long firstMs = -1, lastMs = -1, energy = -1, ambrel = -1, ambrelTotal = -1;
+    bool deadInLastFrame = false;
+};
+
+Attempt FirstAttempt(const fs::path& trace) {
+    Attempt a;
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"event\":\"attemptEnd\"") != std::string::npos) {
+            a.ended = true;
+            a.level = Number(line, "level");
+            a.result = Number(line, "result");
+            a.lives = Number(line, "lives");
+            break;
+        }
+        if (a.firstMs < 0) a.firstMs = Number(line, "ms");
+        a.lastMs = Number(line, "ms");
+        a.energy = Number(line, "energy");
+        a.ambrel = Number(line, "ambrelCollected");
+        a.ambrelTotal = Number(line, "ambrelTotal");
+        a.deadInLastFrame = Flag(line, "dead");
+    }
+    return a;
+}
+
+// Plays `level` with the bot in `dir`, replays its script through rufo2 and checks the replay's
+// first attempt; prints the level's time, energy left and lives lost.
+void ProveLevel(const fs::path& dir, int level, long skip, bool botReplays) {
+    const fs::path script = dir / "bot.input";
+    const fs::path trace = dir / "replay.jsonl";
+    const std::string cd = "cd '" + dir.string() + "' && ";
+    const Ran bot = RunCommand(cd + "'" + Bin + "/playbot' rufo2 " + std::to_string(level) + " " + std::to_string(skip) +
+                        " '" + script.string() + "' --limit-ms=" + std::to_string(BoundMs) +
+                        (botReplays ? "" : " --no-replay"));
+    ASSERT_EQ(bot.status, 0) << bot.output;
+    ASSERT_TRUE(fs::exists(script));
+
+    // The replay, by the program itself; a quit time keeps a wrong script from running forever.
+    const Ran replay = RunCommand(cd + "'" + Bin + "/rufo2' --headless --start-level=" + std::to_string(level) +
+                           " --random-skip=" + std::to_string(skip) + " '--input=" + script.string() +
+                           "' '--trace=" + trace.string() + "' --quit-at=" + std::to_string(BoundMs + 600000));
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    const Attempt a = FirstAttempt(trace);
+    ASSERT_TRUE(a.ended) << "the replay's trace has no end of an attempt";
+    EXPECT_EQ(a.level, level);
+    EXPECT_EQ(a.result, 0) << "the replayed attempt did not complete the level";
+    EXPECT_FALSE(a.deadInLastFrame);
+    EXPECT_EQ(a.ambrel, a.ambrelTotal);
+    const long ms = a.lastMs - a.firstMs;
+    EXPECT_LE(ms, BoundMs);
+    std::printf("level %d, %ld random draws: time %ld ms, energy left %ld, lives lost %ld\n", level, skip, ms,
+                a.energy, StartLives - a.lives);
+    EXPECT_EQ(StartLives - a.lives, 0) << "a life was lost";
+}
+
+// ---- The shipped levels ----
+
+class ShippedLevel : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ShippedLevel, TheBotFinishesItAndTheReplayAgrees) {
+    const auto [level, skip] = GetParam();
+    const fs::path dir = DataDirectory("level" + std::to_string(level) + "-k" + std::to_string(skip),
+                                       fs::path(RUFO_DATA_DIR) / "rufo2" / "MAPS1");
+    ProveLevel(dir, level, skip, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proof, ShippedLevel,
+                         testing::Combine(testing::Range(1, 6), testing::Values(0, 1, 7, 42, 1000)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return "Level" + std::to_string(std::get<0>(info.param)) + "_K" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// ---- The fixture levels ----
+
+// The fixture MAPS1, compiled from its sources by the data compiler (one copy per test, as the
+// tests run side by side).
+fs::path FixtureMaps(const std::string& name) {
+    const fs::path out = fs::current_path() / "playbot-runs" / (name + "-MAPS1");
+    fs::create_directories(out.parent_path());
+    const Ran r = RunCommand("'" + Bin + "/mkdata' maps '" + std::string(RUFO_FIXTURES_DIR) + "/playbot/MAPS1.txt' '" +
+                      out.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return out;
+}
+
+TEST(PlaybotFixture, JumpsOverAKeltharInTheWay) {
+    ProveLevel(DataDirectory("fixture-kelthar", FixtureMaps("kelthar")), 1, 0, true);
+    std::ifstream in(fs::current_path() / "playbot-runs" / "fixture-kelthar" / "bot.input");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(" down 57\n"), std::string::npos) << "no jump was pressed";
+}
+
+TEST(PlaybotFixture, RidesTheLiftThatIsTheOnlyWayUp) {
+    for (long skip : {0L, 5L}) ProveLevel(DataDirectory("fixture-lift-k" + std::to_string(skip), FixtureMaps("lift")), 2, skip, true);
+}
+
+TEST(PlaybotFixture, RefusesALevelWithAPieceItCannotReachAndNamesIt) {
+    const fs::path dir = DataDirectory("fixture-sealed", FixtureMaps("sealed"));
+    const Ran bot = RunCommand("cd '" + dir.string() + "' && '" + Bin + "/playbot' rufo2 3 0 '" + (dir / "bot.input").string() + "'");
+    EXPECT_EQ(bot.status, 1) << bot.output;
+    EXPECT_NE(bot.output.find("1 piece of ambrel cannot be reached"), std::string::npos) << bot.output;
+    EXPECT_NE(bot.output.find("(column 82, row 20)"), std::string::npos) << bot.output;
+    EXPECT_EQ(bot.output.find("completed"), std::string::npos) << bot.output;
+}
+
+TEST(PlaybotFixture, RefusesWrongArguments) {
+    for (const char* args : {"", "rufo1 1 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 0"}) {
+        const Ran bot = RunCommand("'" + Bin + "/playbot' " + args);
+        EXPECT_EQ(bot.status, 2) << args;
+    }
+}
+
+}  // namespace
