@@ -315,9 +315,6 @@ class MoveMap {
     }
 
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
-    // The edges leaving node u.
-    const Edge* EdgesBegin(int u) const { return edges_.data() + edgeBegin_[u]; }
-    const Edge* EdgesEnd(int u) const { return edges_.data() + edgeBegin_[u + 1]; }
     bool Truncated() const { return truncated_; }
     // The node of a micro-state, or -1.
     int Find(const Micro& m) const {
@@ -415,7 +412,6 @@ class MoveMap {
                 }
             }
         }
-        lastSettled_ = static_cast<int>(settled.size());
         cellDist->assign(LevelRecordBytes, Unreachable);
         for (int u : settled) {
             const int i = CellOf(nodes_[u]);
@@ -670,10 +666,7 @@ class MoveMap {
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
     mutable std::vector<int> bestEdge_;
     mutable std::vector<int> touched_;
-   public:
-    mutable int lastSettled_ = 0;
 
-   private:
     bool truncated_ = false;
 };
 
@@ -762,7 +755,7 @@ struct PlanLimits {
     int safetyPasses = 16;    // passes he must be able to live on after taking a goal
     double weight = 4;        // weight of the distance estimate against the passes spent
     bool verbose = false;
-    double seconds = 600;     // wall time allowed for the whole plan
+    double seconds = 240;     // wall time allowed for the whole plan
 };
 
 class Planner {
@@ -786,24 +779,12 @@ class Planner {
 
         // Rufo's moves, from where he has settled.
         const int root = store_.Save();
-        moves_.Build(ReadMicro(), 4000000);
+        moves_.Build(ReadMicro(), MaxMoveMapNodes);
         store_.Load(root);
         r.moveMapNodes = moves_.NodeCount();
-        if (limits_.verbose) {
+        if (limits_.verbose)
             std::fprintf(stderr, "playbot: move map of %d states%s\n", moves_.NodeCount(),
                          moves_.Truncated() ? " (cut short)" : "");
-            long standing = 0, climbing = 0, falling = 0, jumping = 0, riding = 0, odd = 0;
-            for (int u = 0; u < moves_.NodeCount(); ++u) {
-                const Micro& m = moves_.Node(u);
-                if (m.jumping) ++jumping;
-                else if (m.falling) ++falling;
-                else if (m.climbing) ++climbing;
-                else if (m.lift) ++riding;
-                else { ++standing; if (m.x % 4) ++odd; }
-            }
-            std::fprintf(stderr, "playbot: standing %ld (%ld off the 4-pixel grid), climbing %ld, falling %ld, jumping %ld, riding %ld\n",
-                         standing, odd, climbing, falling, jumping, riding);
-        }
 
         // Ambrel that no move of his takes cannot be reached.
         const std::vector<bool> pickable = moves_.PickableCells();
@@ -888,6 +869,8 @@ class Planner {
         int taken;
         std::vector<int> banned;
     };
+    // The most states the move map holds (the shipped levels need under a million).
+    static constexpr int MaxMoveMapNodes = 3000000;
     // Times the planner may go back, and goals tried from one start.
     static constexpr int MaxBacktracks = 12;
     static constexpr int TargetsTried = 3;
@@ -1155,16 +1138,6 @@ class Planner {
             store_.Load(n.snap);
             const Micro here = ReadMicro();
             const uint64_t hereKey = Key(here);
-            if (std::getenv("PLAYBOT_TRACE") && expanded < 100000)
-                std::fprintf(stderr, "    pop t %d f %.2f (%u,%u)%s%s lift %u keys %u lifts %u %u\n", n.t, top.f, here.x, here.y,
-                             here.falling ? " fall" : "", here.jumping ? " jump" : "", here.lift, n.keys,
-                             LevelState.lifts[1].y, LevelState.liftCount > 1 ? LevelState.lifts[2].y : 0);
-            if (std::getenv("PLAYBOT_TRACE") && expanded < 400) {
-                for (int i = 1; i <= LevelState.guardCount; ++i)
-                    if (GuardNear(LevelState.guards[i], here, ApproachX))
-                        std::fprintf(stderr, "      guard %d (%u,%u) %+d%s\n", i, LevelState.guards[i].x, LevelState.guards[i].y,
-                                     LevelState.guards[i].step, LevelState.guardsFrozen ? " frozen" : "");
-            }
             const bool wait = !InFlight(here) && WorthWaiting(here);
             Candidates(here, &candidates);
             ++expanded;
