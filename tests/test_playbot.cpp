@@ -123,7 +123,12 @@ void ProveLevel(const fs::path& dir, int level, long skip, bool botReplays) {
     EXPECT_LE(ms, BoundMs);
     std::printf("level %d, %ld random draws: time %ld ms, energy left %ld, lives lost %ld\n", level, skip, ms,
                 a.energy, StartLives - a.lives);
+    testing::Test::RecordProperty("time_ms", std::to_string(ms));
+    testing::Test::RecordProperty("energy_left", std::to_string(a.energy));
+    testing::Test::RecordProperty("lives_lost", std::to_string(StartLives - a.lives));
     EXPECT_EQ(StartLives - a.lives, 0) << "a life was lost";
+    // The trace is large; it stays only when something went wrong.
+    if (!testing::Test::HasFailure()) fs::remove(trace);
 }
 
 // ---- The shipped levels ----
