@@ -1,6 +1,7 @@
 // playbot: plays one level of rufo2 to its end through the game's own code, pressing keys, and
 // writes what it pressed as an input script that replays the run in the real program.
-//   playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--no-replay] [--verbose]
+//   playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay]
+//                                    [--verbose]
 // Run it in a data directory, as the game (BLOCKS and MAPS1 are read from there). K is the number
 // of random draws made at start-up (rufo2's --random-skip=K), which decides where the lifts start.
 // Three steps, each in a fresh process so that every run starts from the program's own start:
@@ -54,7 +55,7 @@ struct BotOptions {
     int level = 0;
     long skip = 0;
     std::string inputPath;
-    uint64_t limitMs = 1800000;  // program time allowed for the attempt
+    uint64_t limitMs = 1200000;  // program time allowed for the attempt
     bool replay = true;
     PlanLimits limits;
 };
@@ -62,7 +63,7 @@ struct BotOptions {
 int Usage() {
     std::fprintf(stderr,
                  "usage: playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] "
-                 "[--no-replay] [--verbose]\n");
+                 "[--weight=W] [--no-replay] [--verbose]\n");
     return 2;
 }
 
@@ -466,7 +467,9 @@ int main(int argc, char** argv) {
         } else if (std::strncmp(a, "--expansions=", 13) == 0 && ParseLong(a + 13, &v)) {
             o.limits.expansions = v;
         } else if (std::strncmp(a, "--weight=", 9) == 0) {
-            o.limits.weight = std::atof(a + 9);
+            char* end = nullptr;
+            o.limits.weight = std::strtod(a + 9, &end);
+            if (end == a + 9 || *end || !(o.limits.weight > 0)) return Usage();
         } else if (std::strcmp(a, "--no-replay") == 0) {
             o.replay = false;
         } else if (std::strcmp(a, "--verbose") == 0) {
