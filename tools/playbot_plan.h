@@ -199,9 +199,6 @@ class SnapshotStore {
         std::memcpy(LevelMap, maps_[map].data(), LevelRecordBytes);
         loadedMap_ = map;
     }
-    // Bytes held.
-    size_t Bytes() const { return bytes_.capacity() + maps_.size() * LevelRecordBytes; }
-
    private:
     size_t partA_ = 0, partBStart_ = 0, partBEnd_ = 0, partCStart_ = 0, stride_ = 0;
     std::vector<uint8_t> bytes_;
@@ -1057,7 +1054,8 @@ class Planner {
         }
     }
 
-    // Kelthars and lifts count as near Rufo within these distances in pixels.
+    // Kelthars count as near Rufo within these distances in pixels (approaching within the
+    // wider one), a lift under him within LiftNearY of his feet.
     static constexpr int NearX = 96, NearY = 40, ApproachX = 320, LiftNearY = 24;
     // Most passes of one wait for something to change.
     static constexpr int LongestWait = 64;
@@ -1065,12 +1063,11 @@ class Planner {
     static bool GuardNear(const Guard& g, const Micro& m, int dx) {
         return std::abs(static_cast<int>(g.y) - m.y) <= NearY && std::abs(static_cast<int>(g.x) - m.x) <= dx;
     }
-    bool LiftNear(const Lift& l, const Micro& m, int dy) const {
+    // True when a travelling lift's column lies under or beside Rufo.
+    static bool LiftBeside(const Lift& l, const Micro& m) {
         if (l.speed == 0) return false;
         const int c = l.x / 16 + 1;
-        if (c < leftColumn(static_cast<uint16_t>(m.x - 4)) - 1 || c > leftColumn(static_cast<uint16_t>(m.x + 14)) + 1)
-            return false;
-        return std::abs(static_cast<int>(l.y) - (m.y + 8)) <= dy;
+        return c >= leftColumn(static_cast<uint16_t>(m.x - 4)) - 1 && c <= leftColumn(static_cast<uint16_t>(m.x + 14)) + 1;
     }
 
     // True when a travelling lift is about to meet Rufo: under his probes and close to his feet.
@@ -1088,7 +1085,7 @@ class Planner {
         for (int i = 1; i <= s.guardCount; ++i)
             if (GuardNear(s.guards[i], m, ApproachX)) return true;
         for (int i = 1; i <= s.liftCount; ++i)
-            if (LiftNear(s.lifts[i], m, 0xFFFF)) return true;
+            if (LiftBeside(s.lifts[i], m)) return true;
         return false;
     }
 
