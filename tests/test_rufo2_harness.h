@@ -134,23 +134,20 @@ struct Shot {
     uint8_t At(int x, int y) const { return index.at(static_cast<size_t>(y) * width + x); }
 };
 
-// Reads an indexed PNG written by the program; width 0 when it cannot be read.
-inline Shot ReadShot(const std::string& path) {
+// Decodes an indexed PNG from an open file; width 0 when it cannot be read. The caller owns the
+// file, so that nothing is closed on the path that libpng's longjmp can take.
+inline Shot ReadShotFrom(std::FILE* f) {
     Shot shot;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return shot;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return Shot{};
     }
     png_init_io(png, f);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return Shot{};
     }
     shot.width = static_cast<int>(png_get_image_width(png, info));
@@ -166,6 +163,14 @@ inline Shot ReadShot(const std::string& path) {
     shot.index.resize(static_cast<size_t>(shot.width) * shot.height);
     for (int y = 0; y < shot.height; ++y) png_read_row(png, shot.index.data() + static_cast<size_t>(y) * shot.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return shot;
+}
+
+// Reads an indexed PNG written by the program; width 0 when it cannot be read.
+inline Shot ReadShot(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return Shot{};
+    Shot shot = ReadShotFrom(f);
     std::fclose(f);
     return shot;
 }
