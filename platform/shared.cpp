@@ -25,6 +25,10 @@ void DoNothing() {}
 }  // namespace
 
 void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
+    StampPictureInto(VisiblePicture, x, y, picture);
+}
+
+void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture) {
     for (uint16_t i = 0; i < 16; ++i) {
         uint16_t py = static_cast<uint16_t>(y + i);
         if (py > 199) continue;
@@ -33,7 +37,7 @@ void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
             if (px > 319) continue;
             uint8_t c = picture[16 * i + j];
             if (c == 0) continue;
-            VisiblePicture[320 * py + px] = FrozenLook ? 28 : c;
+            buffer[320 * py + px] = FrozenLook ? 28 : c;
         }
     }
 }

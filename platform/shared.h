@@ -9,6 +9,8 @@ extern bool FrozenLook;
 // Draws a 16 x 16 picture at (x, y) on the visible picture, colour 0 transparent; the sums
 // x + j and y + i wrap in 16 bits, so positions a little left of or above 0 clip.
 void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture);
+// The same stamp into any 320 x 200 buffer (the games' off-screen pictures).
+void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture);
 // Brings palette entries 255 and 254 up from black in 31 steps, d ms apart.
 void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d);
 // Points Ctrl-Break at a routine that does nothing; the previous handler is kept.

@@ -80,17 +80,7 @@ void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block) {
 
 void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture) {
     if (!ViewDrawing) return;
-    for (uint16_t i = 0; i < 16; ++i) {
-        uint16_t py = static_cast<uint16_t>(y + i);
-        if (py > 199) continue;
-        for (uint16_t j = 0; j < 16; ++j) {
-            uint16_t px = static_cast<uint16_t>(x + j);
-            if (px > 319) continue;
-            uint8_t c = picture[16 * i + j];
-            if (c == 0) continue;
-            BackBuffer[Width * py + px] = FrozenLook ? 28 : c;
-        }
-    }
+    StampPictureInto(BackBuffer, x, y, picture);
 }
 
 void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block) { CopyBlock(BorderBuffer, x, y, block); }
