@@ -18,6 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "frontend/screen_utils.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "rufo2/level_loop.h"
+#include "rufo2/startup.h"
 #include "world/files.h"
 
 namespace rufo2test {
@@ -354,6 +359,29 @@ inline RunResult RunRufo2(const RunSetup& setup) {
 // Five copies of one level: enough records for a whole game.
 inline std::vector<std::vector<uint8_t>> FiveOf(const std::vector<uint8_t>& level) {
     return std::vector<std::vector<uint8_t>>(5, level);
+}
+
+// ---- The rules in-process ----
+
+// Starts the headless platform, graphics and rufo2's buffers once per test program, loads the
+// synthetic blocks from a fresh working directory (left as the current one, its path in
+// *workDir), and lets the rules run without waiting for the tick.
+inline void StartRulesInProcess(std::string* workDir) {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    static char arg0[] = "test", arg1[] = "--headless";
+    static char* argv[] = {arg0, arg1, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, argv);
+    InitGraphics();
+    SaveStartPalette();
+    ReserveMemory();
+    *workDir = MakeWorkDir();
+    WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());
+    ASSERT_EQ(chdir(workDir->c_str()), 0);
+    LoadBlocks();
+    PaceByTick = false;
 }
 
 }  // namespace rufo2test

@@ -44,23 +44,7 @@ struct ToneChange {
 
 class Rufo2Review : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static bool started = false;
-        if (started) return;
-        started = true;
-        static char arg0[] = "test", arg1[] = "--headless";
-        static char* argv[] = {arg0, arg1, nullptr};
-        int argc = 2;
-        StartPlatform(&argc, argv);
-        InitGraphics();
-        SaveStartPalette();
-        ReserveMemory();
-        workDir = rufo2test::MakeWorkDir();
-        rufo2test::WriteBytes(workDir + "/BLOCKS", rufo2test::SyntheticBlocks());
-        ASSERT_EQ(chdir(workDir.c_str()), 0);
-        LoadBlocks();
-        PaceByTick = false;
-    }
+    static void SetUpTestSuite() { rufo2test::StartRulesInProcess(&workDir); }
 
     void TearDown() override {
         if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
