@@ -2,6 +2,8 @@
 // reported at the cell where it happens; the program's report and exit status.
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -175,16 +177,6 @@ TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
         EXPECT_EQ(levelrules::LiftStopRow(v, 14, 10), g == Game::Rufo1 ? 2 : 9);
         EXPECT_EQ(t.Check().empty(), g == Game::Rufo1);
     }
-}
-
-int RunCommand(const std::string& command, std::string* output) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[512];
-    output->clear();
-    while (fgets(buf, sizeof buf, p) != nullptr) *output += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {

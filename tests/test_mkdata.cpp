@@ -2,6 +2,8 @@
 // and the rules that the shipped block pictures keep.
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -225,17 +227,6 @@ TEST(PortraitSource, CompilesAndRefuses) {
         EXPECT_FALSE(CompilePortraits("p.txt", c.text, pixels, &err)) << c.text.substr(0, 40);
         EXPECT_EQ(FormatError(err), c.message);
     }
-}
-
-// Runs a command and gives its exit status, with what it printed in *output.
-int RunCommand(const std::string& command, std::string* output) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[512];
-    output->clear();
-    while (fgets(buf, sizeof buf, p) != nullptr) *output += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {

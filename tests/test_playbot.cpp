@@ -5,6 +5,8 @@
 // piece of ambrel that cannot be reached, which the bot must refuse and name.
 #include <gtest/gtest.h>
 
+#include "run_command.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -35,13 +37,7 @@ struct Ran {
 
 Ran RunCommand(const std::string& command) {
     Ran r;
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int w = pclose(p);
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    r.status = ::RunCommand(command, &r.output);
     return r;
 }
 
