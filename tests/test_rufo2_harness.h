@@ -18,9 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frontend/screen_utils.h"
-#include "platform/graphstart.h"
-#include "platform/options.h"
+#include "frontend_harness.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/startup.h"
 #include "world/files.h"
@@ -370,12 +368,7 @@ inline void StartRulesInProcess(std::string* workDir) {
     static bool started = false;
     if (started) return;
     started = true;
-    static char arg0[] = "test", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, argv);
-    InitGraphics();
-    SaveStartPalette();
+    harness::StartHeadless();
     ReserveMemory();
     *workDir = MakeWorkDir();
     WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());
