@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs a fixed set of scripted runs and writes their traces, sound logs and screenshots to OUTDIR,
+# so that two builds can be compared byte for byte (a refactor or an optimisation must not change
+# any of them):  tools/replayruns.sh BUILD_DIR OUTDIR ;  diff -r OUTDIR_BEFORE OUTDIR_AFTER
+set -euo pipefail
+build=$(cd "${1:?usage: replayruns.sh BUILD_DIR OUTDIR}" && pwd)
+mkdir -p "${2:?usage: replayruns.sh BUILD_DIR OUTDIR}"
+out=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/data/rufo2/BLOCKS" "$build/data/rufo2/MAPS1" "$work/"
+cd "$work"
+shots() {  # screenshot options every STEP ms up to END
+  local name=$1 step=$2 end=$3 t
+  for ((t = step; t <= end; t += step)); do printf -- '--screenshot=%d:%s/%s-%06d.png ' "$t" "$out" "$name" "$t"; done
+}
+run() {  # NAME ARGS...: one headless run of rufo2 with its trace and sound log
+  local name=$1; shift
+  rm -f HISCORE.RK2
+  "$build/bin/rufo2" --headless --trace="$out/$name.trace" --sound-log="$out/$name.sound" "$@" \
+    >"$out/$name.stdout" 2>&1 || echo "exit $?" >>"$out/$name.stdout"
+  [ -f HISCORE.RK2 ] && cp HISCORE.RK2 "$out/$name.hiscore" || true
+}
+# The bot's run of every level for one draw count: its plan, its script and the replay.
+for level in 1 2 3 4 5; do
+  rm -f HISCORE.RK2
+  "$build/bin/playbot" rufo2 "$level" 3 "$out/bot$level.input" --no-replay >"$out/bot$level.stdout" 2>&1 ||
+    echo "exit $?" >>"$out/bot$level.stdout"
+  run "replay$level" --start-level="$level" --random-skip=3 --input="$out/bot$level.input" \
+    --quit-at=1300000 $(shots "replay$level" 25000 1300000)
+done
+# A game left alone: Rufo stands until the energy is gone, every life, then the game-over screen.
+run idle --start-level=1 --quit-at=900000 $(shots idle 20000 900000)
+# A walk into a Kelthar, the quit prompt answered with N, then Esc and Y.
+cat >walk.input <<'IN'
+3000 down 45
+9000 up 45
+9100 down 44
+15000 up 44
+20000 down 1
+20100 up 1
+21000 type n
+24000 down 1
+24100 up 1
+25000 type y
+30000 down 28
+30100 up 28
+IN
+run walk --start-level=2 --input=walk.input --quit-at=60000 $(shots walk 1500 60000)
+# Sound off and the overview map, pause and teleport keys.
+cat >keys.input <<'IN'
+2000 down 59
+2100 up 59
+4000 down 28
+4100 up 28
+6000 type p
+9000 type p
+10000 down 60
+10100 up 60
+11000 down 61
+11100 up 61
+IN
+run keys --start-level=3 --input=keys.input --quit-at=20000 $(shots keys 500 20000)
+run nosound -s --start-level=4 --quit-at=10000 $(shots nosound 1000 10000)
