@@ -6,6 +6,10 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 
+using namespace platform;
+
+namespace frontend {
+
 const CompletedTexts Rufo2CompletedTexts = {
     {"You hero! You have completed the", "game! Well done for sticking at it",
      "and finishing. You must have found", "it hard, but you persevered and did",
@@ -51,3 +55,5 @@ void GameCompletedScreen(const CompletedTexts& texts) {
     WaitForKey();
     DissolveToBlack();
 }
+
+}  // namespace frontend

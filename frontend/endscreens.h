@@ -1,6 +1,8 @@
 // The screens that end a game: game over and game completed.
 #pragma once
 
+namespace frontend {
+
 // The six lines and the three closing lines of the completed screen, and the backdrop hook.
 struct CompletedTexts {
     const char* lines[6];       // at x 180, y 40..90, colour 34
@@ -14,3 +16,5 @@ extern const CompletedTexts Rufo1CompletedTexts;
 void GameOverScreen();
 // The completed page with the game's texts; waits for a key, then the dissolve.
 void GameCompletedScreen(const CompletedTexts& texts);
+
+}  // namespace frontend

@@ -10,7 +10,10 @@
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "world/keyflags.h"
+
+using namespace platform;
+
+namespace frontend {
 
 namespace {
 // Every name "Quadramount", scores from 75000 down to 10000.
@@ -208,3 +211,5 @@ void ShowHighScores() {
     WaitForKey();
     DissolveToBlack();
 }
+
+}  // namespace frontend

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace frontend {
+
 // The ten best scores with names, rank 1 first.
 struct HighScoreTableRec {
     uint8_t nameLength[10];  // 0..20
@@ -42,3 +44,5 @@ int EnterText(char* out);
 // Packs the table into the file's 250 bytes, and unpacks it.
 void PackHighScores(const HighScoreTableRec& table, uint8_t* bytes);
 void UnpackHighScores(const uint8_t* bytes, HighScoreTableRec* table);
+
+}  // namespace frontend

@@ -8,7 +8,10 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
-#include "world/keyflags.h"
+
+using namespace platform;
+
+namespace frontend {
 
 uint8_t StartPalette[768];
 uint8_t RampTable[768];
@@ -79,3 +82,5 @@ uint8_t WaitForKey() {
     DrainTypedKeys();
     return ReadChar();
 }
+
+}  // namespace frontend

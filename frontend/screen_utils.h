@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace frontend {
+
 // The palette as graphics start-up left it (768 bytes of 6-bit levels).
 extern uint8_t StartPalette[768];
 // Scratch table of 256 RGB entries that screens fill with ramps.
@@ -29,3 +31,5 @@ using TintRule = uint8_t (*)(int x, int y);
 void TintMarked(int x0, int y0, int x1, int y1, TintRule rule);
 // Throws away the waiting typed keys, then reads one key, waiting for it.
 uint8_t WaitForKey();
+
+}  // namespace frontend

@@ -11,6 +11,8 @@
 #include "platform/display.h"
 #include "platform/interrupts.h"
 
+namespace platform {
+
 namespace {
 
 struct TimedEvent {
@@ -209,3 +211,5 @@ void WaitRetraceStart() {
 void WaitInRetrace() {
     if (!InRetrace()) WaitRetraceStart();
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Nanoseconds in one millisecond.
 constexpr uint64_t NsPerMs = 1000000;
 
@@ -48,3 +50,5 @@ uint64_t FrameStartNs(uint64_t k);
 constexpr uint64_t RetraceOffsetNs = 13090000;
 // Length of the vertical retrace in nanoseconds.
 constexpr uint64_t RetraceLengthNs = 70000;
+
+}  // namespace platform

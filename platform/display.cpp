@@ -4,6 +4,8 @@
 
 #include "platform/shared.h"
 
+namespace platform {
+
 namespace {
 const DisplayBackend* current = nullptr;
 void (*quitHook)() = nullptr;
@@ -27,3 +29,5 @@ void RequestQuit() {
     }
     ExitProgram(0);
 }
+
+}  // namespace platform

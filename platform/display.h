@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // What a backend offers the platform.
 struct DisplayBackend {
     // Opens the window (or nothing headless); false on failure.
@@ -31,3 +33,5 @@ void SetBackend(const DisplayBackend* backend);
 [[noreturn]] void RequestQuit();
 // The program's own orderly ending, run by RequestQuit before the platform closes.
 void SetQuitHook(void (*hook)());
+
+}  // namespace platform

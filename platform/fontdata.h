@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // The 8 x 8 bitmap font in code page 437: glyph c, row r from the top, bit 7 the leftmost pixel.
 extern const uint8_t BitmapGlyphs[256][8];
 
@@ -29,3 +31,5 @@ struct StrokeFont {
 extern const StrokeFont TriplexFont;
 // Font 2, the small font.
 extern const StrokeFont SmallFont;
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include "platform/display.h"
 #include "platform/picture.h"
 
+namespace platform {
+
 namespace {
 uint8_t drawColour = 15;
 uint8_t fillColour = 15;
@@ -118,3 +120,5 @@ void CloseGraph() {
     const DisplayBackend* b = CurrentBackend();
     if (b && b->close) b->close();
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Font numbers: the 8 x 8 bitmap font and the two stroked fonts.
 constexpr int FontBitmap = 0;
 constexpr int FontTriplex = 1;
@@ -60,3 +62,5 @@ int DetectDisplay();
 int OpenGraph(int driver, int mode, const char* driverDir);
 // True while graphics are open.
 bool GraphOpen();
+
+}  // namespace platform

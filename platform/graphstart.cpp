@@ -10,6 +10,8 @@
 #include "platform/shared.h"
 #include "platform/tune.h"
 
+namespace platform {
+
 namespace {
 bool ArgIs(int i, const char* a, const char* b) {
     const char* arg = ProgramArg(i);
@@ -46,3 +48,5 @@ void InitGraphics() {
     }
     ResetTunePlayer();
 }
+
+}  // namespace platform

@@ -2,5 +2,9 @@
 // TunePlayer reset.
 #pragma once
 
+namespace platform {
+
 // Opens the 320 x 200 picture with the default palette, or prints the reason and ends the program.
 void InitGraphics();
+
+}  // namespace platform

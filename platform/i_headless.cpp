@@ -2,6 +2,8 @@
 // through screenshots; tones are heard through the sound log and the WAV file.
 #include "platform/display.h"
 
+namespace platform {
+
 namespace {
 bool Open() { return true; }
 void Present() {}
@@ -13,3 +15,5 @@ const DisplayBackend headlessBackend = {Open, Present, Pump, Sleep, Tone, Close}
 }  // namespace
 
 const DisplayBackend* HeadlessBackend() { return &headlessBackend; }
+
+}  // namespace platform

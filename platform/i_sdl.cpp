@@ -17,6 +17,8 @@
 #include "platform/picture.h"
 #include "platform/speaker.h"
 
+namespace platform {
+
 namespace {
 
 // ---- Scan codes: SDL's scancodes are USB usages; the PC wants set-1 make codes ----
@@ -640,3 +642,5 @@ const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
 }  // namespace
 
 const DisplayBackend* WindowBackend() { return &windowBackend; }
+
+}  // namespace platform

@@ -14,6 +14,8 @@
 #include "platform/options.h"
 #include "platform/picture.h"
 
+namespace platform {
+
 namespace {
 
 enum EventKind : uint8_t { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp };
@@ -325,3 +327,5 @@ void RecordMouseButton(bool down) {
     std::fprintf(recording, "button %s\n", down ? "down" : "up");
     std::fflush(recording);
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Reads the script of --input=FILE, if given, and schedules its events; a bad line ends the
 // program with a message naming the file and line and exit status 2. Safe to call twice.
 void StartInputScript();
@@ -21,3 +23,5 @@ void RecordKey(bool down, uint8_t code, bool extended);
 void RecordMouseMove(int x, int y);
 // The left button went down or up.
 void RecordMouseButton(bool down);
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 
+namespace platform {
+
 namespace {
 InterruptHandler vectors[256];
 uint8_t keyboardPort = 0;
@@ -33,3 +35,5 @@ uint8_t InPort(uint16_t port) {
 }
 
 void SetKeyboardPort(uint8_t b) { keyboardPort = b; }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // An interrupt handler.
 using InterruptHandler = void (*)();
 
@@ -23,3 +25,5 @@ void RaiseInterrupt(int n);
 uint8_t InPort(uint16_t port);
 // Sets the byte that the keyboard data port 0x60 returns (the keyboard layer's side).
 void SetKeyboardPort(uint8_t b);
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/input_script.h"
 #include "platform/interrupts.h"
 
+namespace platform {
+
 namespace {
 
 // ---- The keyboard side ----
@@ -436,3 +438,9 @@ uint8_t ReadChar() {
     }
     return ch;
 }
+
+void DrainTypedKeys() {
+    while (KeyWaiting()) ReadChar();
+}
+
+}  // namespace platform

@@ -4,11 +4,15 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // True when a typed character is waiting (DOS function 0Bh).
 bool KeyWaiting();
 // Takes one typed character without echo, waiting for one (DOS function 08h): an entry whose
 // character is 0 gives 0 and then its scan code on the next call.
 uint8_t ReadChar();
+// Throws away every typed character waiting.
+void DrainTypedKeys();
 // Sets the typematic repeat: delay code 0..3 (250..1000 ms), rate code 0..31 (30..2 a second).
 void SetKeyRepeat(int delayCode, int rateCode);
 // Clears the shift-state byte: releases Shift, Ctrl, Alt and the lock states.
@@ -29,3 +33,5 @@ void ReleaseAllKeys();
 void SystemKeyboardHandler();
 // Puts the system's keyboard handler into vector 9 (platform start-up).
 void InstallSystemKeyboard();
+
+}  // namespace platform

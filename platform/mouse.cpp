@@ -5,6 +5,8 @@
 #include "platform/input_script.h"
 #include "platform/picture.h"
 
+namespace platform {
+
 namespace {
 
 // Where the pointer would be without confinement, and where it is.
@@ -86,3 +88,5 @@ void PostMouseButton(bool down) {
     RecordMouseButton(down);
     leftButton = down;
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 // and confinement.
 #pragma once
 
+namespace platform {
+
 // Resets the driver; true when a mouse is installed.
 bool MousePresent();
 // Shows the pointer (counted: every show is matched by a hide).
@@ -21,3 +23,5 @@ bool PointerVisible();
 void PostMouseMove(int x, int y);
 // The left button goes down or up now.
 void PostMouseButton(bool down);
+
+}  // namespace platform

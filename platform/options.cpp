@@ -14,6 +14,8 @@
 #include "platform/picture.h"
 #include "platform/tone.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int MaxOptions = 64;
@@ -145,3 +147,5 @@ const char* ProgramArg(int i) {
     if (i < 0 || i >= programArgc || !programArgv) return nullptr;
     return programArgv[i];
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 // removed before a program reads its own switches; programs can still ask for their values.
 #pragma once
 
+namespace platform {
+
 // Takes the "--" options out of argv (argc updated) and starts the platform: clock mode,
 // display backend, input script, logs. Call first in main.
 void StartPlatform(int* argc, char** argv);
@@ -15,3 +17,5 @@ bool Headless();
 int ProgramArgCount();
 // Program argument i (0 is the program name), or nullptr beyond the end.
 const char* ProgramArg(int i);
+
+}  // namespace platform

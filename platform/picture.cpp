@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace platform {
+
 uint8_t VisiblePicture[PictureBytes];
 
 namespace {
@@ -114,3 +116,5 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
 bool WritePicturePng(const char* path) {
     return WriteIndexedPng(path, VisiblePicture, PictureWidth, PictureHeight, palette);
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Width of the picture in pixels.
 constexpr int PictureWidth = 320;
 // Height of the picture in pixels.
@@ -33,3 +35,5 @@ bool WritePicturePng(const char* path);
 // Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file.
 bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
                      const uint8_t* palette6);
+
+}  // namespace platform

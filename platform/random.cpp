@@ -2,6 +2,8 @@
 // clock, so every run draws the same sequence for the same calls.
 #include "platform/random.h"
 
+namespace platform {
+
 namespace {
 uint32_t seed = 0;
 }
@@ -15,3 +17,5 @@ uint16_t Random(uint16_t n) {
 uint32_t RandomSeed() { return seed; }
 
 void SetRandomSeed(uint32_t s) { seed = s; }
+
+}  // namespace platform

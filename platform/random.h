@@ -2,9 +2,13 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Draws: seed := seed * 134775813 + 1; yields (seed div 65536) mod n, or 0 when n is 0.
 uint16_t Random(uint16_t n);
 // The seed, for tests.
 uint32_t RandomSeed();
 // Sets the seed back to a value (tests only; programs never set it).
 void SetRandomSeed(uint32_t seed);
+
+}  // namespace platform

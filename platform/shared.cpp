@@ -13,6 +13,8 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 
+namespace platform {
+
 bool FrozenLook = false;
 
 namespace {
@@ -97,3 +99,5 @@ void ExitProgram(int status) {
     std::fflush(stdout);
     std::exit(status);
 }
+
+}  // namespace platform

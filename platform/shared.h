@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // While set, stamps and sprites paint every opaque pixel in colour 28 (frozen Kelthars).
 extern bool FrozenLook;
 
@@ -25,3 +27,5 @@ void SetFatalReleaseHook(void (*release)());
 [[noreturn]] void ExitProgram(int status);
 // Prints one line on standard output (the text screen).
 void PrintLine(const char* text);
+
+}  // namespace platform

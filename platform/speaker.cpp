@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace platform {
+
 namespace {
 
 // Swing of the square wave before the cone. The high-pass makes low notes peak at up to 2.6
@@ -277,3 +279,5 @@ bool WriteSpeakerWav(const char* path, const uint64_t* timesNs, const unsigned* 
     if (std::fclose(f) != 0) ok = false;
     return ok;
 }
+
+}  // namespace platform

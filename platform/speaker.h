@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Sample rate of the speaker sound.
 constexpr int SpeakerSampleRate = 48000;
 
@@ -31,3 +33,5 @@ void SpeakerRender(SpeakerSynth* s, float* out, int count);
 // Writes a 16-bit mono WAV of the tone changes (times in ns, hz 0 silence) up to endNs.
 bool WriteSpeakerWav(const char* path, const uint64_t* timesNs, const unsigned* hz, int changes,
                      uint64_t endNs);
+
+}  // namespace platform

@@ -18,6 +18,8 @@
 #include "platform/graph.h"
 #include "platform/picture.h"
 
+namespace platform {
+
 namespace {
 
 // The font's own scale (size 4) in pixels per font unit, per axis, as num / den. The width
@@ -261,3 +263,5 @@ void TextExtent(const char* text, int* width, int* height) {
     if (width) *width = vertical ? across : along;
     if (height) *height = vertical ? along : across;
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 #include "platform/options.h"
 #include "platform/speaker.h"
 
+namespace platform {
+
 namespace {
 
 unsigned currentHz = 0;
@@ -86,3 +88,5 @@ int ToneChangeCount() { return changeCount; }
 uint64_t ToneChangeNs(int i) { return i >= 0 && i < changeCount ? changeNs[i] : 0; }
 
 unsigned ToneChangeHz(int i) { return i >= 0 && i < changeCount ? changeHz[i] : 0; }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Starts a tone of hz hertz (channel 2 divisor 1193182 / hz); 0 is silence.
 void Sound(unsigned hz);
 // Stops the tone.
@@ -18,3 +20,5 @@ int ToneChangeCount();
 uint64_t ToneChangeNs(int i);
 // Frequency of tone change i, 0 for silence.
 unsigned ToneChangeHz(int i);
+
+}  // namespace platform

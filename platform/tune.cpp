@@ -6,6 +6,8 @@
 #include "platform/interrupts.h"
 #include "platform/tone.h"
 
+namespace platform {
+
 volatile uint8_t TickCount = 0;
 volatile bool SoundOff = false;
 volatile bool SpeakerHeld = false;
@@ -279,3 +281,5 @@ void TunePlayerTick() {
     if (!RhythmSounding) PlayNote(note);
     MelodyTicks = 0;
 }
+
+}  // namespace platform

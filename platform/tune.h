@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+
 // Timer ticks a second: 1193182 / 65536.
 constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 
@@ -49,3 +51,5 @@ bool TunePlayerInstalled();
 void StartJingle(uint16_t pos);
 // The tick algorithm itself, run on every user timer tick.
 void TunePlayerTick();
+
+}  // namespace platform

@@ -13,7 +13,13 @@
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "world/cells.h"
-#include "world/level_screens.h"
+#include "frontend/level_screens.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo2 {
 
 uint16_t LastResult = ResultCompleted;
 
@@ -73,3 +79,5 @@ void PlayGame() {
     GameCompletedScreen(Rufo2CompletedTexts);
     EnterHighScore(g.score);
 }
+
+}  // namespace rufo2

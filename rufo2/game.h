@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
+namespace rufo2 {
+
 // Plays a game from GameValues.startLevel; returns when it is over and the score is entered.
 void PlayGame();
 // The result of the last attempt, carried from attempt to attempt and level to level.
 extern uint16_t LastResult;
+
+}  // namespace rufo2

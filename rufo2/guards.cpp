@@ -11,6 +11,11 @@
 #include "world/cells.h"
 #include "world/files.h"
 
+using namespace platform;
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
@@ -131,3 +136,5 @@ void CatchTest() {
         }
     }
 }
+
+}  // namespace rufo2

@@ -1,6 +1,8 @@
 // Kelthars and lifts: their set-up from the map's marker cells, their motion and the catch.
 #pragma once
 
+namespace rufo2 {
+
 // Creates the lifts from the LiftStart cells, in column order, and empties those cells.
 void SetUpLifts();
 // Creates the Kelthars from their start cells, in column order, and empties those cells.
@@ -11,3 +13,5 @@ void MoveGuards();
 void MoveLifts();
 // Every Kelthar touching Rufo catches him and takes a life.
 void CatchTest();
+
+}  // namespace rufo2

@@ -18,7 +18,13 @@
 #include "rufo2/view.h"
 #include "world/cells.h"
 #include "world/files.h"
-#include "world/level_screens.h"
+#include "frontend/level_screens.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo2 {
 
 int PlayingLevel = 0;
 KeyFlagSet PassKeys = {};
@@ -215,3 +221,5 @@ uint16_t PlayLevel(int level) {
     EndAttempt();
     return LevelState.result;
 }
+
+}  // namespace rufo2

@@ -6,6 +6,8 @@
 
 #include "world/keyflags.h"
 
+namespace rufo2 {
+
 // Plays one attempt at level (1..5); returns 0 completed, 1 died, 2 quit.
 uint16_t PlayLevel(int level);
 
@@ -23,7 +25,9 @@ void EndAttempt();
 // The level of the attempt in progress.
 extern int PlayingLevel;
 // The key flags as the current pass read them.
-extern KeyFlagSet PassKeys;
+extern world::KeyFlagSet PassKeys;
 // When set (the default), the first frame of a pass waits for two timer ticks before its view;
 // a program that runs the rules faster than the game is played clears it.
 extern bool PaceByTick;
+
+}  // namespace rufo2

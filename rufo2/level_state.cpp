@@ -5,6 +5,10 @@
 #include "rufo2/startup.h"
 #include "world/cells.h"
 
+using namespace world;
+
+namespace rufo2 {
+
 LevelStateRec LevelState;
 
 uint8_t CellValue(int c, int r) {
@@ -49,3 +53,5 @@ void CountAmbrel() {
 void TakeLife() {
     if (GameValues.lives > 0) --GameValues.lives;
 }
+
+}  // namespace rufo2

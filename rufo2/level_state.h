@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace rufo2 {
+
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 160;
 constexpr int MaxGuards = 160;
@@ -84,3 +86,5 @@ void PlacePlayer();
 void CountAmbrel();
 // Takes a life; lives never go below 0.
 void TakeLife();
+
+}  // namespace rufo2

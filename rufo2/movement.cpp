@@ -7,6 +7,10 @@
 #include "rufo2/level_state.h"
 #include "world/cells.h"
 
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 LevelStateRec& S() { return LevelState; }
@@ -191,3 +195,5 @@ void SpikeTest() {
         TakeLife();
     }
 }
+
+}  // namespace rufo2

@@ -1,6 +1,8 @@
 // Rufo's movement: standing, falling, steps, climbing, jumping and the spikes.
 #pragma once
 
+namespace rufo2 {
+
 // True when Rufo climbs, stands on a floor cell, or stands or lands on a lift; sets ridingLift
 // (may clear jumping on a landing) and clears falling when true.
 bool IsSupported();
@@ -20,3 +22,5 @@ void StartJump();
 void JumpStep();
 // Death on spikes when standing on them and not rising.
 void SpikeTest();
+
+}  // namespace rufo2

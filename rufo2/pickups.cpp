@@ -16,6 +16,11 @@
 #include "rufo2/view.h"
 #include "world/cells.h"
 
+using namespace platform;
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 // Effect blocks of the three pickups.
@@ -210,3 +215,5 @@ void Teleport() {
     SpeakerHeld = false;
     NoSound();
 }
+
+}  // namespace rufo2

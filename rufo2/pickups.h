@@ -1,6 +1,8 @@
 // Pickups, energy, score, lives, the status line and the teleport.
 #pragma once
 
+namespace rufo2 {
+
 // Ambrel under Rufo's feet: an effect, the count, a jingle and 200 points.
 void PickUpAmbrel();
 // An energy capsule: energy, a freeze of the Kelthars, a teleport point and 100 points.
@@ -21,3 +23,5 @@ void SetTeleportPoint();
 void Teleport();
 // The first free pickup effect slot (1..10), 0 when all are busy.
 int FindFreeEffect();
+
+}  // namespace rufo2

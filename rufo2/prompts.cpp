@@ -14,6 +14,11 @@
 #include "world/files.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 // The colour of a cell on the overview map: ambrel green, capsules red, anything solid or
@@ -108,3 +113,5 @@ void Pause() {
     ReadChar();
     RestoreStatusLine();
 }
+
+}  // namespace rufo2

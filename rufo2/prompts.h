@@ -2,9 +2,13 @@
 // quit prompt (Esc) and the pause (P).
 #pragma once
 
+namespace rufo2 {
+
 // The whole level in miniature until Jump is pressed and released.
 void OverviewMap();
 // "Quit game (Y/N)?": yes ends the attempt with result 2.
 void QuitPrompt();
 // "Paused" until a key types a character.
 void Pause();
+
+}  // namespace rufo2

@@ -20,6 +20,12 @@
 #include "world/cells.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo2 {
+
 uint8_t* BorderBuffer = nullptr;
 uint8_t* BackBuffer = nullptr;
 uint8_t* BlockSet = nullptr;
@@ -167,3 +173,5 @@ void Rufo2Main(int argc, char** argv) {
     OrderlyEnd();
     ExitProgram(0);
 }
+
+}  // namespace rufo2

@@ -5,6 +5,8 @@
 
 #include "world/files.h"
 
+namespace rufo2 {
+
 // Bytes in a ScreenBuffer: the layout of the visible picture.
 constexpr int ScreenBufferBytes = 64000;
 
@@ -17,7 +19,7 @@ extern uint8_t* BlockSet;
 
 // The figure pictures back to back: entries 1..8 GuardPictures, 9 the BlankPicture,
 // 10..19 PlayerPictures 1..10 (held here as [0..18]).
-extern uint8_t FigurePictures[19][BlockBytes];
+extern uint8_t FigurePictures[19][world::BlockBytes];
 // GuardPictures entry k (1..8).
 const uint8_t* GuardPicture(int k);
 // PlayerPictures entry k (0..10); entry 0 is the BlankPicture.
@@ -26,7 +28,7 @@ const uint8_t* PlayerPicture(int k);
 const uint8_t* Block(int k);
 
 // The map of the level being played: 120 columns by 66 rows, column after column.
-extern uint8_t LevelMap[LevelRecordBytes];
+extern uint8_t LevelMap[world::LevelRecordBytes];
 
 // Levels of the game.
 constexpr int Rufo2Levels = 5;
@@ -53,3 +55,5 @@ void LoadLevelMap(int record);
 
 // The whole program: start-up, the games, the orderly end. Does not return.
 [[noreturn]] void Rufo2Main(int argc, char** argv);
+
+}  // namespace rufo2

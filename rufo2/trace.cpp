@@ -10,6 +10,11 @@
 #include "rufo2/level_state.h"
 #include "world/cells.h"
 
+using namespace platform;
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 std::FILE* traceFile = nullptr;
@@ -98,3 +103,5 @@ void TraceAttemptEnd() {
                  GameValues.lives);
     std::fflush(traceFile);
 }
+
+}  // namespace rufo2

@@ -2,6 +2,8 @@
 // every frame of every attempt and when an attempt ends. Described in docs/TRACE.md.
 #pragma once
 
+namespace rufo2 {
+
 // Opens the trace file (replacing it); without this call nothing is written.
 void OpenTrace(const char* path);
 // Flushes and closes the trace file.
@@ -12,3 +14,5 @@ bool TraceOpen();
 void TraceFrame();
 // Writes the end of an attempt: its level, result, score and lives.
 void TraceAttemptEnd();
+
+}  // namespace rufo2

@@ -11,6 +11,11 @@
 #include "rufo2/startup.h"
 #include "world/cells.h"
 
+using namespace platform;
+using namespace world;
+
+namespace rufo2 {
+
 namespace {
 
 constexpr int Width = PictureWidth;
@@ -174,3 +179,5 @@ void RenderView() {
         std::memcpy(VisiblePicture + Width * WindowTop, BackBuffer + Width * WindowTop,
                     Width * (WindowBottom - WindowTop + 1));
 }
+
+}  // namespace rufo2

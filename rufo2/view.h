@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace rufo2 {
+
 // Copies block `block` opaquely into BackBuffer at (x, y); blocks above 197 draw nothing.
 void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block);
 // Draws a 16 x 16 picture into BackBuffer, colour 0 transparent, clipped to the buffer (negative
@@ -20,3 +22,5 @@ void RenderView();
 extern bool ViewDrawing;
 // The block drawn for cell value v on a view where animPhase is on (the blinking cells).
 uint8_t BlinkBlock(uint8_t v);
+
+}  // namespace rufo2

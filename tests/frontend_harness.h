@@ -18,6 +18,10 @@
 #include "platform/picture.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
 namespace harness {
 
 // Starts the headless platform and graphics once per test program.

@@ -9,6 +9,8 @@
 
 #include "world/files.h"
 
+using namespace world;
+
 namespace {
 
 namespace fs = std::filesystem;

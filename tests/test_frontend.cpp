@@ -7,7 +7,10 @@
 #include "platform/random.h"
 #include "platform/shared.h"
 #include "tests/frontend_harness.h"
-#include "world/level_screens.h"
+#include "frontend/level_screens.h"
+
+using namespace platform;
+using namespace frontend;
 
 using namespace harness;
 

@@ -12,6 +12,8 @@
 #include "frontend/screen_utils.h"
 #include "tests/frontend_harness.h"
 
+using namespace frontend;
+
 using namespace harness;
 
 namespace {

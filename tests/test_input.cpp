@@ -20,6 +20,8 @@
 #include "platform/mouse.h"
 #include "platform/options.h"
 
+using namespace platform;
+
 namespace fs = std::filesystem;
 
 namespace {

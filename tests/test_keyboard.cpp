@@ -13,6 +13,9 @@
 #include "platform/options.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+
 namespace {
 
 void StartHeadless() {

@@ -14,6 +14,8 @@
 #include "tools/levelrules.h"
 #include "world/files.h"
 
+using namespace world;
+
 namespace {
 
 using levelrules::Finding;

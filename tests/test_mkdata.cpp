@@ -14,6 +14,8 @@
 #include "world/files.h"
 #include "world/portraits.h"
 
+using namespace world;
+
 namespace {
 
 using namespace datasrc;

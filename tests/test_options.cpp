@@ -11,6 +11,8 @@
 #include "platform/options.h"
 #include "platform/picture.h"
 
+using namespace platform;
+
 TEST(Options, DashDashOptionsAreRemovedAndKept) {
     std::string shot = std::string(::testing::TempDir()) + "options_shot.png";
     std::string shotArg = "--screenshot=40:" + shot;

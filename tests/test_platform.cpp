@@ -11,6 +11,8 @@
 #include "platform/random.h"
 #include "platform/shared.h"
 
+using namespace platform;
+
 namespace {
 
 int ticksSeen = 0;

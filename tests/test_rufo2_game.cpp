@@ -9,6 +9,9 @@
 #include "platform/picture.h"
 #include "test_rufo2_harness.h"
 
+using namespace platform;
+using namespace rufo2;
+
 using rufo2test::BuildLevel;
 using rufo2test::FiveOf;
 using rufo2test::Json;

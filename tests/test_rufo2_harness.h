@@ -23,6 +23,9 @@
 #include "rufo2/startup.h"
 #include "world/files.h"
 
+using namespace world;
+using namespace rufo2;
+
 namespace rufo2test {
 
 // ---- Levels as text pictures ----

@@ -29,6 +29,11 @@
 #include "world/cells.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+using namespace frontend;
+using namespace rufo2;
+
 using rufo2test::BuildLevel;
 using rufo2test::Json;
 

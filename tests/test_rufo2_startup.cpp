@@ -18,6 +18,8 @@
 #include "rufo2/startup.h"
 #include "test_rufo2_harness.h"
 
+using namespace rufo2;
+
 namespace {
 
 // Runs ReserveMemory in a child whose heap leaves only about `spare` bytes; returns the child's

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace platform;
+
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;

@@ -13,6 +13,8 @@
 #include "platform/graph.h"
 #include "platform/picture.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr uint8_t Ink = 255;

@@ -11,6 +11,8 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 
+using namespace platform;
+
 namespace {
 
 void StartHeadless() {

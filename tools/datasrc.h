@@ -12,6 +12,8 @@
 
 #include "world/files.h"
 
+using namespace world;
+
 namespace datasrc {
 
 // Where a source went wrong, and why.
@@ -558,6 +560,7 @@ inline std::string PortraitTableSource(const uint8_t* pixels, const std::string&
     std::string s;
     s += "// The four portraits, generated at build time from " + sourceName + ".\n";
     s += "#include \"world/portraits.h\"\n\n";
+    s += "namespace world {\n\n";
     s += "const uint8_t Portraits[4][PortraitWidth * PortraitHeight] = {\n";
     for (int p = 0; p < PortraitCount; p++) {
         s += "    {\n";
@@ -571,7 +574,7 @@ inline std::string PortraitTableSource(const uint8_t* pixels, const std::string&
         }
         s += "    },\n";
     }
-    s += "};\n";
+    s += "};\n\n}  // namespace world\n";
     return s;
 }
 

@@ -14,6 +14,8 @@
 #include "platform/picture.h"
 #include "platform/shared.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr uint8_t White = 15, Grey = 8, Yellow = 14, Red = 12, Cyan = 11, Green = 10;

@@ -14,6 +14,9 @@
 #include "platform/tune.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+
 namespace {
 
 const char* const FlagNames[10] = {"F2", "F3", "F1", "Esc", "P", "Up", "Down", "Jump", "Left", "Right"};

@@ -9,6 +9,8 @@
 #include "tools/levelrules.h"
 #include "world/files.h"
 
+using namespace world;
+
 using levelrules::Game;
 
 int main(int argc, char** argv) {

@@ -14,6 +14,9 @@
 #include "tools/levelrules.h"
 #include "world/files.h"
 
+using namespace platform;
+using namespace world;
+
 namespace {
 
 using levelrules::Game;

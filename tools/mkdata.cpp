@@ -20,6 +20,8 @@
 #include "tools/datasrc.h"
 #include "world/files.h"
 
+using namespace world;
+
 namespace {
 
 using namespace datasrc;

@@ -42,6 +42,11 @@
 #include "world/cells.h"
 #include "world/keyflags.h"
 
+using namespace platform;
+using namespace world;
+using namespace frontend;
+using namespace rufo2;
+
 namespace {
 
 using namespace playbot;

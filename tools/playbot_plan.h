@@ -28,6 +28,9 @@
 #include "world/files.h"
 #include "world/keyflags.h"
 
+using namespace world;
+using namespace rufo2;
+
 namespace playbot {
 
 // The keys of one pass, as bits.

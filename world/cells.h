@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace world {
+
 // The cell type of a cell value: its column in the 18-wide block palette.
 constexpr uint8_t CellType(uint8_t value) { return static_cast<uint8_t>(value % 18); }
 
@@ -73,3 +75,5 @@ struct GameValuesRec {
 };
 // The game in progress.
 extern GameValuesRec GameValues;
+
+}  // namespace world

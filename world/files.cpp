@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace world {
+
 namespace {
 
 // Reads size bytes at byte offset of the file into out; false unless all of them arrive.
@@ -69,3 +71,5 @@ bool WriteWholeFile(const char* path, const uint8_t* data, long size) {
     if (std::fclose(f) != 0) ok = false;
     return ok;
 }
+
+}  // namespace world

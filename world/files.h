@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace world {
+
 // Blocks in BLOCKS.
 constexpr int BlockCount = 198;
 // Bytes in one block: 16 rows of 16 palette indices, top row first.
@@ -38,3 +40,5 @@ bool ReadMapFile(const char* path, uint8_t* map);
 bool WriteMapFile(const char* path, const uint8_t* map);
 // Writes a whole file of bytes, replacing it; false on failure.
 bool WriteWholeFile(const char* path, const uint8_t* data, long size);
+
+}  // namespace world

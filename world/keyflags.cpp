@@ -6,6 +6,10 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 
+using namespace platform;
+
+namespace world {
+
 volatile KeyFlagSet KeyFlags = {};
 volatile uint8_t LastScanCode = 0;
 KeyBindingSet KeyBindings = DefaultKeyBindings;
@@ -80,10 +84,6 @@ void ClearKeyFlags() {
     KeyFlags.right = false;
 }
 
-void DrainTypedKeys() {
-    while (KeyWaiting()) ReadChar();
-}
-
 void BeginAttemptKeyboard() {
     InstallKeyboardHandler();
     ClearKeyFlags();
@@ -96,3 +96,5 @@ void EndAttemptKeyboard() {
     RemoveKeyboardHandler();
     SetKeyRepeat(1, 11);  // 500 ms, 10.9 a second
 }
+
+}  // namespace world

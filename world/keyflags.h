@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace world {
+
 // The ten key flags of rufo2, in their stored order; cleared together as one block.
 struct KeyFlagSet {
     bool f2, f3, f1, esc, p, up, down, jump, left, right;
@@ -37,5 +39,5 @@ void ClearKeyFlags();
 void BeginAttemptKeyboard();
 // An attempt ends: handler removed, repeat slow.
 void EndAttemptKeyboard();
-// Throws away every typed character waiting.
-void DrainTypedKeys();
+
+}  // namespace world

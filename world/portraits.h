@@ -3,9 +3,13 @@
 #pragma once
 #include <cstdint>
 
+namespace world {
+
 // Width and height of one portrait in pixels.
 constexpr int PortraitWidth = 88;
 constexpr int PortraitHeight = 72;
 // Portraits 1..4 as [0..3]: one byte per pixel, row after row, grey levels 1..62 meant for
 // palette entries 0..63 set to a grey scale.
 extern const uint8_t Portraits[4][PortraitWidth * PortraitHeight];
+
+}  // namespace world

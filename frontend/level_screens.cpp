@@ -1,6 +1,6 @@
 // The two screens that frame every level of both games: the level start with its password and
 // the level-complete box with the bonuses over the last view.
-#include "world/level_screens.h"
+#include "frontend/level_screens.h"
 
 #include <cstdio>
 
@@ -10,7 +10,10 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
-#include "world/keyflags.h"
+
+using namespace platform;
+
+namespace frontend {
 
 namespace {
 
@@ -94,3 +97,5 @@ void ShowLevelComplete(int level, uint16_t energy, int32_t* score) {
     FadePair(1, 1, 1, 1, 0, 0, 10);
     Delay(2000);
 }
+
+}  // namespace frontend

@@ -2,9 +2,13 @@
 #pragma once
 #include <cstdint>
 
+namespace frontend {
+
 // Before every attempt: "Prepare for level", the number, and the password from level 2 on.
 // Leaves the picture blank and the start palette restored.
 void ShowLevelStart(int level, const char* password);
 // Over the last view after a completed level: lists the bonuses, fades them in and holds 2 s.
 // Adds energy x 20 to score.
 void ShowLevelComplete(int level, uint16_t energy, int32_t* score);
+
+}  // namespace frontend
