@@ -405,6 +405,8 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
          Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"), original},
         {"F and another colour fill the block", Script().Type("f").Click(SwatchX(55), SwatchY(55)).Type("s"),
          Bytes(256, 55)},
+        {"the colour picker's far corner is colour 255", Script().Type("f").Click(319, 199).Type("s"),
+         Bytes(256, 255)},
         // Colour 17's swatch at (25, 17) lies over cell (4, 3): that click paints nothing.
         {"C chooses the colour of the next strokes",
          Script().Type("c").Click(SwatchX(17), SwatchY(17)).Click(CellX(16), CellX(16)).Type("s"),

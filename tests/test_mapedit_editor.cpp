@@ -13,6 +13,7 @@
 
 #include "mapedit/block_editor.h"
 #include "mapedit/map_editor.h"
+#include "mapedit/menus.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -66,7 +67,32 @@ void MoveAt(uint64_t ms, int x, int y) { At(ms, {InputEvent::Move, x, y}); }
 void ButtonAt(uint64_t ms, bool down) { At(ms, {down ? InputEvent::ButtonDown : InputEvent::ButtonUp}); }
 void CallAt(uint64_t ms, void (*call)()) { At(ms, {InputEvent::Call, 0, 0, call}); }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key3 = 4;
+constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, KeyQ = 16, KeyEsc = 1;
+
+// The picture and the palette at one moment.
+struct Snapshot {
+    Bytes picture = Bytes(PictureBytes);
+    uint8_t palette[768] = {};
+};
+constexpr int MaxSnapshots = 16;
+Snapshot snapshots[MaxSnapshots];
+int snapshotCount = 0;
+void TakeSnapshot() {
+    if (snapshotCount == MaxSnapshots) return;
+    Snapshot& s = snapshots[snapshotCount++];
+    std::copy(VisiblePicture, VisiblePicture + PictureBytes, s.picture.begin());
+    ReadPalette(s.palette);
+}
+
+// Pixels of the snapshot's picture in the rectangle (inclusive) whose colour is c.
+int Count(const Snapshot& s, int x0, int y0, int x1, int y1, uint8_t c) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) n += s.picture[static_cast<size_t>(PictureWidth * y + x)] == c;
+    return n;
+}
+// Entry 255 of the snapshot's palette as r, g, b levels.
+std::vector<int> TextLevels(const Snapshot& s) { return {s.palette[765], s.palette[766], s.palette[767]}; }
 
 Bytes PatternBlocks() {
     Bytes b(world::BlocksFileBytes);
@@ -96,6 +122,7 @@ protected:
         oldDir = fs::current_path();
         fs::current_path(dir);
         eventCount = 0;
+        snapshotCount = 0;
         Delay(100);  // events of an earlier test have all run
         DrainTypedKeys();
         PostMouseButton(false);
@@ -228,6 +255,77 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
         EXPECT_EQ(std::string(printed.begin(), printed.end()), "Runtime error 101\n") << c.what;
         fs::remove("out.txt");
     }
+}
+
+TEST_F(EditorInProcess, MenusAndMessagesFadeTheirTextInTheirColour) {
+    // Main menu, blocks menu, edit block with no BLOCKS (a message of a second), the blocks menu
+    // again, the main menu again.
+    CallAt(50, TakeSnapshot);
+    KeyAt(100, Key1);
+    CallAt(200, TakeSnapshot);
+    KeyAt(300, Key2);
+    CallAt(800, TakeSnapshot);
+    CallAt(1500, TakeSnapshot);
+    KeyAt(1600, KeyQ);
+    CallAt(1700, TakeSnapshot);
+    KeyAt(1800, KeyQ);
+    mapedit::MainMenu();
+    ASSERT_EQ(snapshotCount, 5);
+    const std::vector<int> white = {62, 62, 62}, yellow = {62, 62, 0}, green = {0, 62, 0};
+    struct Case {
+        const char* what;
+        std::vector<int> levels;
+    } cases[] = {{"main menu", white}, {"blocks menu", yellow}, {"the message", green},
+                 {"blocks menu again", yellow}, {"main menu again", white}};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(TextLevels(snapshots[i]), cases[i].levels) << cases[i].what;
+    // All text is in colour 255, the title around (160, 20), an item from x = 120 at y = 60.
+    for (int i : {0, 1, 3, 4}) {
+        const Snapshot& s = snapshots[i];
+        EXPECT_EQ(Count(s, 0, 0, 319, 199, 0) + Count(s, 0, 0, 319, 199, 255), PictureBytes) << cases[i].what;
+        EXPECT_GT(Count(s, 100, 10, 220, 30, 255), 0) << cases[i].what;
+        EXPECT_EQ(Count(s, 0, 0, 319, 5, 255), 0) << cases[i].what;
+    }
+    EXPECT_GT(Count(snapshots[0], 120, 56, 127, 63, 255), 0);  // "(" of "(1) Blocks"
+    EXPECT_EQ(Count(snapshots[0], 0, 56, 119, 63, 255), 0);
+    // After an operation the menu is drawn anew.
+    EXPECT_EQ(snapshots[3].picture, snapshots[1].picture);
+    EXPECT_EQ(snapshots[4].picture, snapshots[0].picture);
+    // The message: "Cannot open block file." from (1, 30), vertically centred there.
+    EXPECT_GT(Count(snapshots[2], 1, 26, 8, 33, 255), 0);
+    EXPECT_EQ(Count(snapshots[2], 0, 0, 319, 24, 255) + Count(snapshots[2], 0, 35, 319, 199, 255), 0);
+}
+
+TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
+    const Bytes blocks = PatternBlocks();
+    Write("BLOCKS", blocks);
+    const int n = 100;
+    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+    ButtonAt(110, true);
+    ButtonAt(160, false);
+    CallAt(300, TakeSnapshot);
+    KeyAt(400, KeyEsc);
+    mapedit::EditBlock();
+    ASSERT_EQ(snapshotCount, 1);
+    const Snapshot& s = snapshots[0];
+    auto at = [&](int x, int y) { return s.picture[static_cast<size_t>(PictureWidth * y + x)]; };
+    for (int j = 1; j <= 16; ++j)
+        for (int i = 1; i <= 16; ++i) {
+            const uint8_t colour = block[static_cast<size_t>(16 * (j - 1) + (i - 1))];
+            // The 7 x 7 square of cell (i, j), and the grid line in colour 15 at its top left.
+            EXPECT_EQ(Count(s, (i - 1) * 8 + 1, (j - 1) * 8 + 1, i * 8 - 1, j * 8 - 1, colour), 49) << i << "," << j;
+            EXPECT_EQ(at((i - 1) * 8, (j - 1) * 8), 15);
+        }
+    EXPECT_EQ(Count(s, 0, 128, 128, 128, 15), 129);
+    EXPECT_EQ(Count(s, 128, 0, 128, 128, 15), 129);
+    EXPECT_EQ(PictureBlock(216, 0), block);
+    for (int y : {30, 46})
+        for (int x : {200, 216, 232}) EXPECT_EQ(PictureBlock(x, y), block) << x << "," << y;
+    EXPECT_EQ(Count(s, 20, 150, 50, 180, 10), 31 * 31);  // the drawing colour's swatch
+    EXPECT_GT(Count(s, 150, 96, 319, 104, 50), 0);       // "Available commands:-"
+    EXPECT_GT(Count(s, 158, 176, 319, 184, 56), 0);      // "R - Reflect in Y"
+    // The file is as it was: Esc leaves without saving.
+    EXPECT_EQ(Read("BLOCKS"), blocks);
 }
 
 }  // namespace
