@@ -82,6 +82,8 @@ const PageLine Lines[] = {
     {5, 120, "F2          -  Set teleport", "P              -  Pause"},
     {5, 130, "F3          -  Teleport", "Esc            -  Quit"},
     {5, 140, "P           -  Pause", nullptr},
+    {5, 150, "Esc         -  Quit", nullptr},
+    {5, 180, "Press any key for next page...", Same},
 };
 
 constexpr int EscapeKey = 27;
