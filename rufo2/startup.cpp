@@ -139,7 +139,7 @@ void Rufo2Main(int argc, char** argv) {
     LoadHighScores();
     LoadBlocks();
     SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
-    TickCounts = true;
+    TickCounts = ActiveRules().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();
 
