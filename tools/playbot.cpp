@@ -39,6 +39,7 @@
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
 #include "tools/playbot_plan.h"
+#include "world/rules.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 
@@ -138,6 +139,7 @@ void StartLikeTheProgram(long skip) {
     static char* args[] = {name, headless, nullptr};
     int argc = 2;
     StartPlatform(&argc, args);
+    UseGameRules(Rufo2Rules);
     for (long k = skip; k > 0; --k) Random(0);
     ReserveMemory();
     RestorePasswords();

@@ -47,21 +47,18 @@ constexpr int32_t Unreachable = INT32_MAX / 4;
 
 // Sets the key flags as the keyboard handler would leave them with these keys held.
 inline void HoldKeys(uint8_t keys) {
-    KeyFlags.left = (keys & KeyLeft) != 0;
-    KeyFlags.right = (keys & KeyRight) != 0;
-    KeyFlags.up = (keys & KeyUp) != 0;
-    KeyFlags.down = (keys & KeyDown) != 0;
-    KeyFlags.jump = (keys & KeyJump) != 0;
-    KeyFlags.f1 = false;
-    KeyFlags.f2 = false;
-    KeyFlags.f3 = false;
-    KeyFlags.esc = false;
-    KeyFlags.p = false;
+    KeyFlagSet held{0};
+    held.Set(GameKey::Left, (keys & KeyLeft) != 0);
+    held.Set(GameKey::Right, (keys & KeyRight) != 0);
+    held.Set(GameKey::Up, (keys & KeyUp) != 0);
+    held.Set(GameKey::Down, (keys & KeyDown) != 0);
+    held.Set(GameKey::Jump, (keys & KeyJump) != 0);
+    WriteKeyFlags(held);
 }
 
 // Index of cell (c, r) in the LevelMap.
 inline int CellIndex(int c, int r) { return LevelRows * (c - 1) + (r - 1); }
-// Column and row of a LevelMap index.
+// Column and row of a LevelMap.cells index.
 inline int IndexColumn(int i) { return i / LevelRows + 1; }
 inline int IndexRow(int i) { return i % LevelRows + 1; }
 
@@ -159,15 +156,15 @@ class SnapshotStore {
     void Clear() {
         bytes_.clear();
         maps_.clear();
-        maps_.emplace_back(LevelMap, LevelMap + LevelRecordBytes);
+        maps_.emplace_back(LevelMap.cells, LevelMap.cells + LevelRecordBytes);
         loadedMap_ = 0;
         count_ = 0;
     }
     // Saves the current state; returns its number.
     int Save() {
         int map = loadedMap_;
-        if (std::memcmp(LevelMap, maps_[map].data(), LevelRecordBytes) != 0) {
-            maps_.emplace_back(LevelMap, LevelMap + LevelRecordBytes);
+        if (std::memcmp(LevelMap.cells, maps_[map].data(), LevelRecordBytes) != 0) {
+            maps_.emplace_back(LevelMap.cells, LevelMap.cells + LevelRecordBytes);
             map = static_cast<int>(maps_.size()) - 1;
             loadedMap_ = map;
         }
@@ -199,7 +196,7 @@ class SnapshotStore {
         p += sizeof(GameValuesRec);
         int map;
         std::memcpy(&map, p, sizeof map);
-        std::memcpy(LevelMap, maps_[map].data(), LevelRecordBytes);
+        std::memcpy(LevelMap.cells, maps_[map].data(), LevelRecordBytes);
         loadedMap_ = map;
     }
    private:
@@ -791,7 +788,7 @@ class Planner {
         std::string unreachable;
         int unreachableCount = 0;
         for (int i = 0; i < LevelRecordBytes; ++i) {
-            if (CellType(LevelMap[i]) != TypeAmbrelFloor || pickable[i]) continue;
+            if (CellType(LevelMap.cells[i]) != TypeAmbrelFloor || pickable[i]) continue;
             if (++unreachableCount <= 8) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%s(column %d, row %d)", unreachableCount > 1 ? ", " : "",
@@ -835,7 +832,7 @@ class Planner {
                 if (LevelState.dead) return Finish(r, "internal: the chosen path killed Rufo");
                 const uint8_t* map = before.data() + sizeof(LevelStateRec) + sizeof(GameValuesRec);
                 for (int i = 0; i < LevelRecordBytes && taken < 0; ++i)
-                    if (goal[i] && LevelMap[i] != map[i]) taken = i;
+                    if (goal[i] && LevelMap.cells[i] != map[i]) taken = i;
                 steps.push_back(Step{std::move(before), r.keys.size() - path.size(), taken, std::move(banned)});
                 banned.clear();
                 if (limits_.verbose)
@@ -961,7 +958,7 @@ class Planner {
         bool ambrel = false, capsule = false;
         std::vector<bool> capsules(LevelRecordBytes, false);
         for (int i = 0; i < LevelRecordBytes; ++i) {
-            const uint8_t t = CellType(LevelMap[i]);
+            const uint8_t t = CellType(LevelMap.cells[i]);
             if (t == TypeAmbrelFloor) {
                 (*goal)[i] = true;
                 ambrel = true;
@@ -1026,7 +1023,7 @@ class Planner {
     bool TookGoal(const std::vector<bool>& goal, int32_t scoreBefore) const {
         if (GameValues.score == scoreBefore) return false;
         for (int i = 0; i < LevelRecordBytes; ++i)
-            if (goal[i] && CellType(LevelMap[i]) != TypeAmbrelFloor && CellType(LevelMap[i]) != TypeCapsuleFloor)
+            if (goal[i] && CellType(LevelMap.cells[i]) != TypeAmbrelFloor && CellType(LevelMap.cells[i]) != TypeCapsuleFloor)
                 return true;
         return false;
     }
@@ -1228,13 +1225,13 @@ class Planner {
         uint8_t* p = out->data();
         std::memcpy(p, &LevelState, sizeof(LevelStateRec));
         std::memcpy(p + sizeof(LevelStateRec), &GameValues, sizeof(GameValuesRec));
-        std::memcpy(p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelMap, LevelRecordBytes);
+        std::memcpy(p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelMap.cells, LevelRecordBytes);
     }
     static void LoadWhole(const std::vector<uint8_t>& in) {
         const uint8_t* p = in.data();
         std::memcpy(&LevelState, p, sizeof(LevelStateRec));
         std::memcpy(&GameValues, p + sizeof(LevelStateRec), sizeof(GameValuesRec));
-        std::memcpy(LevelMap, p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelRecordBytes);
+        std::memcpy(LevelMap.cells, p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelRecordBytes);
     }
 
     PlanLimits limits_;
