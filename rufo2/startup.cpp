@@ -82,9 +82,9 @@ void OrderlyEnd() {
 }
 
 // rufo2 as the front end serves it; the work picture is BackBuffer once it is reserved.
-FrontEndGame frontEnd = {
-    Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Levels, LevelPassword, PlayGame,
-    GuardPicture,   PlayerPicture,                 nullptr,     nullptr,       "HISCORE.RK2"};
+FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
+                         LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
+                         nullptr,        nullptr,       Rufo2Rules.highScoreFile};
 
 // True when program argument i is exactly a or b.
 bool ArgumentIs(int i, const char* a, const char* b) {
