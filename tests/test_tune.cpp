@@ -10,8 +10,10 @@
 #include "platform/options.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
+#include "world/tune_data.h"
 
 using namespace platform;
+using namespace world;
 
 namespace {
 
@@ -37,6 +39,7 @@ class TuneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartHeadless();
+        SetTuneTracks(GameTune);
         RemoveTunePlayer();
         ResetTunePlayer();
         TickCounts = true;

@@ -12,6 +12,8 @@
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
+#include "world/rules.h"
+#include "world/tune_data.h"
 #include "world/keyflags.h"
 
 using namespace platform;
@@ -52,6 +54,7 @@ void Show(uint8_t c) {
 
 int main(int argc, char** argv) {
     StartPlatform(&argc, argv);
+    UseGameRules(Rufo2Rules);
     InitGraphics();
     InstallTunePlayer();
     NeutraliseBreakKey();

@@ -24,9 +24,6 @@ constexpr uint8_t TypeAmbrelFloor = 13;  // stood on; holds a piece of ambrel
 constexpr uint8_t TypeCapsuleFloor = 14; // stood on; holds an energy capsule
 constexpr uint8_t TypeBonusFloor = 17;   // stood on; holds a bonus box
 
-// The one colour in which frozen Kelthars are drawn.
-constexpr uint8_t FrozenColour = 28;
-
 // Raw cell values with a role of their own.
 constexpr uint8_t LiftStopValue = 1;           // marks the top of a lift's track
 constexpr uint8_t FirstGuardStart = 172;       // Kelthar start cells 172..179

@@ -1,9 +1,11 @@
 // The two games' tables of rules and limits, and the choice of the one in force.
 #include "world/rules.h"
 
+#include "platform/graphstart.h"
 #include "platform/shared.h"
-#include "world/cells.h"
+#include "platform/tune.h"
 #include "world/level_map.h"
+#include "world/tune_data.h"
 
 using namespace platform;
 
@@ -18,6 +20,8 @@ const GameRules& ActiveRules() { return *active; }
 void UseGameRules(const GameRules& rules) {
     active = &rules;
     FrozenLookColour = FrozenColour;
+    SetTuneTracks(GameTune);
+    SetDisplayRefusal(DisplayRefusal, 4);
     SetMapShape(rules.map);
 }
 

@@ -42,9 +42,21 @@ inline constexpr GameRules Rufo1Rules = {
     false, "HISCORE.RF1",
 };
 
+// The lines with which both games refuse a display without 256 colours.
+inline constexpr const char* DisplayRefusal[4] = {
+    "Rufo's Kelthar Adventure supports MCGA or VGA in 256 colours.",
+    "",
+    "I can't find MCGA or VGA. If you DO have one, run Rufo with the",
+    "-v command line parameter (i.e. RUFO1 -v).",
+};
+
+// The one colour in which frozen Kelthars are drawn.
+constexpr uint8_t FrozenColour = 28;
+
 // The rules of the game being played (rufo2's until a program chooses).
 const GameRules& ActiveRules();
-// Chooses the game's rules; the LevelMap takes their shape and is cleared.
+// Chooses the game's rules; the LevelMap takes their shape and is cleared, and the platform
+// takes the games' tune, their display refusal and the frozen look's colour.
 void UseGameRules(const GameRules& rules);
 
 }  // namespace world
