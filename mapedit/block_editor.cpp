@@ -217,8 +217,8 @@ void EditBlock() {
         DrawEditScreen();
         ConfinePointer(1, 1, 127, 127);
         ShowPointer();
-        // The click that chose a block or a colour is not a stroke of the brush as well.
-        WaitForButtonUp();
+        // A button still held from the pick paints the cell under the pointer at once, as the
+        // editor always did: ConfinePointer has pulled the pointer into the grid.
         uint8_t key = 0;
         for (;;) {
             if (KeyWaiting()) key = Upper(ReadKey());

@@ -1,5 +1,6 @@
 // mapedit run headless with scripted mouse and keys in a directory of its own: the block and map
 // files it leaves, byte by byte, what it prints, and its exit status.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -376,11 +377,24 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
     const int n = 20;  // picked at (42, 25), which lies over cell (6, 4) of the edit grid
     const Bytes original(blocks.begin() + BlockBytes * n, blocks.begin() + BlockBytes * (n + 1));
     auto pixel = [](Bytes& b, int j, int i) -> uint8_t& { return b[static_cast<size_t>(16 * (j - 1) + (i - 1))]; };
-    Bytes mirrored = original;
-    for (int j = 1; j <= 16; ++j)
-        for (int i = 1; i <= 16; ++i) mirrored[static_cast<size_t>(16 * (j - 1) + (i - 1))] = original[static_cast<size_t>(16 * (j - 1) + (16 - i))];
+    auto mirror = [](const Bytes& b) {
+        Bytes m = b;
+        for (int j = 1; j <= 16; ++j)
+            for (int i = 1; i <= 16; ++i)
+                m[static_cast<size_t>(16 * (j - 1) + (i - 1))] = b[static_cast<size_t>(16 * (j - 1) + (16 - i))];
+        return m;
+    };
+    // The button of a pick is still held when the edit screen comes back: the pointer, pulled
+    // into the grid, paints the cell under it at once in the drawing colour.
+    auto heldPaint = [&](Bytes& b, int x, int y, uint8_t colour) {
+        x = std::clamp(x, 1, 127);
+        y = std::clamp(y, 1, 127);
+        pixel(b, y / 8 + 1, x / 8 + 1) = colour;
+    };
+    Bytes picked = original;
+    heldPaint(picked, BlockX(n), BlockY(n), 10);
     auto changed = [&](std::function<void(Bytes&)> f) {
-        Bytes b = original;
+        Bytes b = picked;
         f(b);
         return b;
     };
@@ -389,7 +403,7 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         Script commands;  // after the pick, ending with S or Esc
         Bytes want;
     } cases[] = {
-        {"the click that picked the block paints nothing", Script().Type("s"), original},
+        {"the button held from the pick paints the cell under the pointer", Script().Type("s"), picked},
         {"a click on a grid line paints cell (1, 1)", Script().Click(8, 8).Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = 10; })},
         {"a click at the grid's far corner paints cell (16, 16)", Script().Click(127, 127).Type("s"),
@@ -398,25 +412,34 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
          Script().Move(CellX(1), CellX(1)).Press().Move(CellX(2), CellX(1)).Move(CellX(3), CellX(2)).Release().Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = pixel(b, 1, 2) = pixel(b, 2, 3) = 10; })},
         {"Esc forgets the painting", Script().Click(8, 8).Esc(), original},
-        {"R mirrors left and right", Script().Type("r").Type("s"), mirrored},
-        {"R twice gives the block back", Script().Type("r").Type("R").Type("s"), original},
-        {"F and Esc change nothing", Script().Type("f").Esc().Type("s"), original},
-        {"F and the drawing colour's swatch change nothing",
-         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"), original},
+        {"R mirrors left and right", Script().Type("r").Type("s"), mirror(picked)},
+        {"R twice gives the block back", Script().Type("r").Type("R").Type("s"), picked},
+        {"F and Esc change nothing", Script().Type("f").Esc().Type("s"), picked},
+        {"F and the drawing colour's swatch fill nothing",
+         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"),
+         changed([&](Bytes& b) { heldPaint(b, SwatchX(10), SwatchY(10), 10); })},
         {"F and another colour fill the block", Script().Type("f").Click(SwatchX(55), SwatchY(55)).Type("s"),
-         Bytes(256, 55)},
+         changed([&](Bytes& b) {
+             b.assign(256, 55);
+             heldPaint(b, SwatchX(55), SwatchY(55), 10);
+         })},
         {"the colour picker's far corner is colour 255", Script().Type("f").Click(319, 199).Type("s"),
-         Bytes(256, 255)},
-        // Colour 17's swatch at (25, 17) lies over cell (4, 3): that click paints nothing.
+         changed([&](Bytes& b) {
+             b.assign(256, 255);
+             heldPaint(b, 319, 191, 10);
+         })},
         {"C chooses the colour of the next strokes",
          Script().Type("c").Click(SwatchX(17), SwatchY(17)).Click(CellX(16), CellX(16)).Type("s"),
-         changed([&](Bytes& b) { pixel(b, 16, 16) = 17; })},
+         changed([&](Bytes& b) {
+             heldPaint(b, SwatchX(17), SwatchY(17), 17);
+             pixel(b, 16, 16) = 17;
+         })},
         {"C and Esc keep the drawing colour", Script().Type("c").Esc().Click(CellX(2), CellX(5)).Type("s"),
          changed([&](Bytes& b) { pixel(b, 5, 2) = 10; })},
         {"paint, then R", Script().Click(CellX(1), CellX(1)).Type("r").Type("s"),
          changed([&](Bytes& b) {
-             b = mirrored;
-             pixel(b, 1, 16) = 10;
+             pixel(b, 1, 1) = 10;
+             b = mirror(b);
          })},
     };
     for (Case& c : cases) {

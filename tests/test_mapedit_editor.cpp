@@ -299,7 +299,10 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
     const Bytes blocks = PatternBlocks();
     Write("BLOCKS", blocks);
     const int n = 100;
-    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    // The button is still held when the edit screen comes back: the pointer, pulled into the
+    // grid at (127, 93), paints cell (16, 12) in the drawing colour at once.
+    block[16 * 11 + 15] = 10;
     MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
     ButtonAt(110, true);
     ButtonAt(160, false);
