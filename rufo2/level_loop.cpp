@@ -147,25 +147,32 @@ void SetUpAttempt(int level) {
     s.glowStep = 1;
 }
 
-void RunPass() {
+void MoveByKeys(const KeyFlagSet& keys) {
     LevelStateRec& s = LevelState;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
     if (!s.jumping) s.jumpDir = 0;
-    if (KeyFlags.left != KeyFlags.right && !s.falling && !s.jumping) {
-        if (KeyFlags.left)
+    if (keys.left != keys.right && !s.falling && !s.jumping) {
+        if (keys.left)
             StepLeft();
         else
             StepRight();
         s.jumpDir = s.facing;
     }
     // A jump in the same pass as a step carries Rufo in that step's direction.
-    if (KeyFlags.jump && !s.falling && !s.jumping)
+    if (keys.jump && !s.falling && !s.jumping)
         StartJump();
     else if (!s.jumping)
         s.jumpDir = 0;
-    if (KeyFlags.up && !KeyFlags.down && !s.falling && !s.jumping) ClimbUp();
-    if (KeyFlags.down && !KeyFlags.up && !s.falling && !s.jumping) ClimbDown();
+    if (keys.up && !keys.down && !s.falling && !s.jumping) ClimbUp();
+    if (keys.down && !keys.up && !s.falling && !s.jumping) ClimbDown();
+}
+
+void RunPass() {
+    LevelStateRec& s = LevelState;
+    DrainTypedKeys();
+    PassKeys = ReadKeyFlags();
+    MoveByKeys(PassKeys);
+    // The other keys are read as they stand when their turn comes: a teleport or a prompt before
+    // them lets time pass, in which keys may be pressed or released.
     if (KeyFlags.f2 && s.teleportAvailable) SetTeleportPoint();
     if (KeyFlags.f3 && s.teleportX != 0 && s.teleportY != 0) Teleport();
     if (KeyFlags.f1) OverviewMap();

@@ -1,6 +1,7 @@
 // The level being played: its lifts, Kelthars and pickup effects, Rufo's movement state and the
 // end conditions of an attempt; the map cells as the rules see them; the level set-up.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace rufo2 {
@@ -72,6 +73,14 @@ struct LevelStateRec {
 };
 // The level being played.
 extern LevelStateRec LevelState;
+
+// Bytes that SaveLevelState writes for the level being played.
+size_t LevelStateSavedBytes();
+// Writes the whole of LevelState but the unused lift and Kelthar slots to out
+// (LevelStateSavedBytes() bytes), for a program that goes back to earlier states.
+void SaveLevelState(uint8_t* out);
+// Puts a state written by SaveLevelState back into LevelState.
+void RestoreLevelState(const uint8_t* in);
 
 // The value of cell (c, r); 0 beyond columns 1..120 and rows 1..66.
 uint8_t CellValue(int c, int r);
