@@ -18,7 +18,7 @@ using namespace world;
 
 namespace {
 
-using namespace datasrc;
+using namespace tools::datasrc;
 namespace fs = std::filesystem;
 
 // A block source that draws block 0 from rows and every other block as its mirror, so that a

@@ -24,7 +24,7 @@ using namespace world;
 
 namespace {
 
-using namespace datasrc;
+using namespace tools::datasrc;
 
 int Usage() {
     std::fprintf(stderr,
