@@ -371,7 +371,7 @@ inline void StartRulesInProcess(std::string* workDir) {
     static bool started = false;
     if (started) return;
     started = true;
-    harness::StartHeadless();
+    harness::StartHeadlessGraphics();
     ReserveMemory();
     *workDir = MakeWorkDir();
     WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());
