@@ -333,6 +333,83 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
     return true;
 }
 
+// The characters a written block source draws with, in the order they are taken: '.' first
+// (for black), then letters and digits, then the other printable characters but '-' (which
+// keeps a base block's pixel), '#' and ':' (which start comments and descriptions).
+const char SourceColourChars[] =
+    ".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+    "!\"$%&'()*+,/;<=>?@[\\]^_`{|}~";
+constexpr int SourceColourCharCount = sizeof SourceColourChars - 1;
+
+bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::string* text,
+                      SourceError* err) {
+    // Which palette entry each character draws now, and when it last drew in a block, so that a
+    // block needing a new colour takes the character that has been idle longest.
+    int entryOf[SourceColourCharCount];
+    int lastUsed[SourceColourCharCount];
+    int charOf[256];
+    for (int& e : entryOf) e = -1;
+    for (int& u : lastUsed) u = -1;
+    for (int& c : charOf) c = -1;
+    std::string out = "# The block pictures, written back from " + path + " by mkdata blocksource.\n";
+    for (int n = 0; n < BlockCount; n++) {
+        const uint8_t* block = blocks + n * BlockBytes;
+        bool inBlock[256] = {};
+        for (int i = 0; i < BlockBytes; i++) {
+            const uint8_t v = block[i];
+            if (!IsBlockColour(v))
+                return Fail(err, path, 0, 0,
+                            "block " + std::to_string(n) + " uses palette entry " + std::to_string(v) +
+                                " at (" + std::to_string(i % 16) + ", " + std::to_string(i / 16) +
+                                "), which a block source cannot hold (0..127 or 192..247)");
+            inBlock[v] = true;
+        }
+        std::string colours;
+        for (int i = 0; i < BlockBytes; i++) {
+            const uint8_t v = block[i];
+            if (charOf[v] >= 0) {
+                lastUsed[charOf[v]] = n;
+                continue;
+            }
+            int pick = -1;
+            for (int c = 0; c < SourceColourCharCount; c++) {
+                if (entryOf[c] >= 0 && inBlock[entryOf[c]]) continue;  // draws in this block
+                if (pick < 0 || lastUsed[c] < lastUsed[pick]) pick = c;
+            }
+            if (pick < 0)
+                return Fail(err, path, 0, 0,
+                            "block " + std::to_string(n) + " uses more than " +
+                                std::to_string(SourceColourCharCount) +
+                                " palette entries, more than a block source has characters for");
+            if (entryOf[pick] >= 0) charOf[entryOf[pick]] = -1;
+            entryOf[pick] = v;
+            charOf[v] = pick;
+            lastUsed[pick] = n;
+            colours += std::string("colour ") + SourceColourChars[pick] + " " + std::to_string(v) + "\n";
+        }
+        out += colours + "block " + std::to_string(n) + "\n";
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 16; x++) out += SourceColourChars[charOf[block[16 * y + x]]];
+            out += '\n';
+        }
+    }
+    *text = out;
+    return true;
+}
+
+bool AssembleMapFiles(const std::vector<std::string>& files, std::vector<uint8_t>* out,
+                      std::string* failed) {
+    out->assign(files.size() * ScreenMapBytes, 0);
+    for (size_t i = 0; i < files.size(); i++) {
+        if (files[i] == "-") continue;
+        if (!ReadMapFile(files[i].c_str(), out->data() + i * ScreenMapBytes)) {
+            *failed = files[i];
+            return false;
+        }
+    }
+    return true;
+}
+
 // --- Maps ---------------------------------------------------------------------------------
 //
 //   include FILE                 reads legend lines from FILE (relative to this source)

@@ -33,6 +33,13 @@ bool WriteTextFile(const std::string& path, const std::string& text);
 bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* blocks,
                    SourceError* err);
 
+// Writes a block source that compiles to blocks (a whole BLOCKS file, read from path): every
+// block drawn in its 16 rows, each preceded by the colour lines for the entries it is the first
+// to need. Fails when a block uses an entry that block sources keep out, or more entries than
+// there are characters.
+bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::string* text,
+                      SourceError* err);
+
 // Compiles a map source of width x height cells into cells, stored column after column (the
 // byte of column c, row r, both from 1, at height * (c - 1) + (r - 1)).
 bool CompileMap(const std::string& file, const std::string& text, int width, int height,
@@ -49,6 +56,11 @@ bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int
 // Compiles a manifest into the bytes of a MAPS1 file, its records in order.
 bool CompileManifest(const std::string& file, const std::string& text,
                      const TextReader& read, std::vector<uint8_t>* out, SourceError* err);
+
+// The records of a MAPS1 in the layout of rufo1 from "MAP." files: each file's 220 bytes in
+// order, "-" for a record of zeros. False when a file cannot be read whole, named in *failed.
+bool AssembleMapFiles(const std::vector<std::string>& files, std::vector<uint8_t>* out,
+                      std::string* failed);
 
 // Portraits, their size and the number of pixels in one.
 constexpr int PortraitCount = 4;
