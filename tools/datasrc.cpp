@@ -129,6 +129,55 @@ bool Fail(SourceError* err, const std::string& file, int line, int column,
 // True for a palette entry that block pictures may use.
 bool IsBlockColour(int n) { return (n >= 0 && n <= 127) || (n >= 192 && n <= 247); }
 
+// What a directive tells the loop that runs it: go on, stop at it (what follows is not for the
+// loop), or give up (the error is set).
+enum class Went { On, Stop, Failed };
+
+// The directive loop of every source: runs handle(line, i) on each line from lines[*i] on that
+// is neither blank nor a comment, with *i already past it; a directive that reads the lines
+// after its own moves *i past them too. On Stop *i is left at the stopping line. False when a
+// directive failed.
+template <typename Handle>
+bool EachDirective(const std::vector<SourceLine>& lines, size_t* i, Handle handle) {
+    while (*i < lines.size()) {
+        if (IsBlankOrComment(lines[*i].text)) {
+            ++*i;
+            continue;
+        }
+        const size_t at = (*i)++;
+        const Went went = handle(lines[at], i);
+        if (went == Went::Failed) return false;
+        if (went == Went::Stop) {
+            *i = at;
+            return true;
+        }
+    }
+    return true;
+}
+
+// Reads the rows of picture `what` N (a "block" or a "portrait") from lines[*i] on: height rows
+// of exactly width characters, each given to pixel(x, y, c, row), which answers false when it
+// refuses the character (having set the error).
+template <typename Pixel>
+bool ReadPictureRows(const std::string& file, const std::vector<SourceLine>& lines, size_t* i,
+                     const char* what, int n, int width, int height, Pixel pixel, SourceError* err) {
+    for (int y = 0; y < height; y++, ++*i) {
+        if (*i >= lines.size())
+            return Fail(err, file, lines.empty() ? 1 : lines.back().number + 1, 1,
+                        std::string("the file ends in ") + what + " " + std::to_string(n) + " after " +
+                            std::to_string(y) + " of its " + std::to_string(height) + " rows");
+        const SourceLine& row = lines[*i];
+        if (static_cast<int>(row.text.size()) != width)
+            return Fail(err, file, row.number, 1,
+                        "row " + std::to_string(y) + " of " + what + " " + std::to_string(n) +
+                            " has " + std::to_string(row.text.size()) + " characters; a " + what +
+                            " row has " + std::to_string(width));
+        for (int x = 0; x < width; x++)
+            if (!pixel(x, y, row.text[x], row)) return false;
+    }
+    return true;
+}
+
 // What each character of a map stands for, and where that was said.
 struct Legend {
     int block[256];
@@ -143,63 +192,64 @@ struct Legend {
 bool ReadLegend(const std::string& file, const std::vector<SourceLine>& lines,
                 bool stopAtMap, const TextReader& read, int depth, Legend* legend,
                 size_t* mapLine, SourceError* err) {
-    for (size_t i = 0; i < lines.size(); i++) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) continue;
+    size_t i = 0;
+    const bool ok = EachDirective(lines, &i, [&](const SourceLine& line, size_t*) {
+        const auto fail = [&](int column, const std::string& message) {
+            Fail(err, file, line.number, column, message);
+            return Went::Failed;
+        };
         std::vector<Word> words = SplitWords(line.text);
         if (words[0].text == "map" && words.size() == 1) {
-            if (!stopAtMap)
-                return Fail(err, file, line.number, words[0].column,
-                            "a legend file holds no map");
-            *mapLine = i;
-            return true;
+            if (!stopAtMap) return fail(words[0].column, "a legend file holds no map");
+            return Went::Stop;
         }
         if (words[0].text == "include") {
             if (words.size() != 2)
-                return Fail(err, file, line.number, words[0].column,
+                return fail(words[0].column,
                             "an include line names one file");
             if (depth >= 8)
-                return Fail(err, file, line.number, words[0].column,
+                return fail(words[0].column,
                             "includes nest too deeply (does a file include itself?)");
             std::string path = RelativeTo(file, words[1].text);
             std::string text;
             if (!read(path, &text))
-                return Fail(err, file, line.number, words[1].column,
+                return fail(words[1].column,
                             "cannot read the included file " + path);
             size_t ignored;
             if (!ReadLegend(path, SplitLines(text), false, read, depth + 1, legend, &ignored, err))
-                return false;
-            continue;
+                return Went::Failed;
+            return Went::On;
         }
         // A character may be quoted ('#'), which is how '#' is given a meaning: unquoted, a line
         // that starts with it is a comment.
         std::string& key = words[0].text;
         if (key.size() == 3 && key[0] == '\'' && key[2] == '\'') key = key.substr(1, 1);
         if (key.size() != 1 || !IsLegendChar(key[0]))
-            return Fail(err, file, line.number, words[0].column,
+            return fail(words[0].column,
                         "a legend line is \"C N\": one character (or a quoted one, '#') and a "
                         "block number");
         if (words.size() < 2)
-            return Fail(err, file, line.number, words[0].column,
+            return fail(words[0].column,
                         "the legend line gives " + ShowChar(words[0].text[0]) + " no block number");
         int n;
         if (!ParseNumber(words[1].text, &n))
-            return Fail(err, file, line.number, words[1].column,
+            return fail(words[1].column,
                         "\"" + words[1].text + "\" is not a block number");
         if (n >= BlockCount)
-            return Fail(err, file, line.number, words[1].column,
+            return fail(words[1].column,
                         "block " + std::to_string(n) + " does not exist (blocks are 0..197)");
         unsigned char c = static_cast<unsigned char>(words[0].text[0]);
         std::string here = file + ":" + std::to_string(line.number);
         if (legend->block[c] >= 0)
-            return Fail(err, file, line.number, words[0].column,
+            return fail(words[0].column,
                         ShowChar(words[0].text[0]) + " already stands for block " +
                             std::to_string(legend->block[c]) + " (" + legend->where[c] + ")");
         legend->block[c] = n;
         legend->where[c] = here;
-    }
-    *mapLine = lines.size();
-    return true;
+        return Went::On;
+    });
+    *mapLine = i;
+    return ok;
 }
 
 }  // namespace
@@ -224,108 +274,83 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
     std::memset(blocks, 0, BlocksFileBytes);
 
     size_t i = 0;
-    while (i < lines.size()) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) {
-            i++;
-            continue;
-        }
+    const bool ok = EachDirective(lines, &i, [&](const SourceLine& line, size_t* next) {
+        const auto fail = [&](int column, const std::string& message) {
+            Fail(err, file, line.number, column, message);
+            return Went::Failed;
+        };
         std::vector<Word> words = SplitWords(line.text, false);
         const std::string directive = words[0].text;
         if (directive == "colour") {
             // "colour C N", then an optional name: C may be any printable character.
             if (words.size() < 3)
-                return Fail(err, file, line.number, words[0].column,
+                return fail(words[0].column,
                             "a colour line is \"colour C N\": one character and a palette entry");
             if (words[1].text.size() != 1 || !IsLegendChar(words[1].text[0]))
-                return Fail(err, file, line.number, words[1].column,
-                            "the colour's character must be a single printable character");
+                return fail(words[1].column, "the colour's character must be a single printable character");
             char c = words[1].text[0];
-            if (c == '-')
-                return Fail(err, file, line.number, words[1].column,
-                            "'-' cannot be a colour: it keeps the base block's pixel");
+            if (c == '-') return fail(words[1].column, "'-' cannot be a colour: it keeps the base block's pixel");
             int n;
             if (!ParseNumber(words[2].text, &n) || n > 255)
-                return Fail(err, file, line.number, words[2].column,
-                            "\"" + words[2].text + "\" is not a palette entry (0..255)");
+                return fail(words[2].column, "\"" + words[2].text + "\" is not a palette entry (0..255)");
             if (!IsBlockColour(n))
-                return Fail(err, file, line.number, words[2].column,
-                            "palette entry " + std::to_string(n) +
-                                " changes colour on the front-end screens; use 0..127 or 192..247");
+                return fail(words[2].column, "palette entry " + std::to_string(n) +
+                                                 " changes colour on the front-end screens; use 0..127 or 192..247");
             colourOf[static_cast<unsigned char>(c)] = n;
-            i++;
-            continue;
+            return Went::On;
         }
         if (directive != "block")
-            return Fail(err, file, line.number, words[0].column,
-                        "unknown directive \"" + directive + "\" (expected colour or block)");
+            return fail(words[0].column, "unknown directive \"" + directive + "\" (expected colour or block)");
         // A ':' ends the words that matter; the rest of the line is a description.
         words = SplitWords(line.text.substr(0, line.text.find(':')));
         int n;
         if (words.size() < 2 || !ParseNumber(words[1].text, &n))
-            return Fail(err, file, line.number, words[0].column,
-                        "a block line needs the block's number");
+            return fail(words[0].column, "a block line needs the block's number");
         if (n >= BlockCount)
-            return Fail(err, file, line.number, words[1].column,
-                        "block " + std::to_string(n) + " does not exist (blocks are 0..197)");
+            return fail(words[1].column, "block " + std::to_string(n) + " does not exist (blocks are 0..197)");
         if (definedAt[n] != 0)
-            return Fail(err, file, line.number, words[1].column,
-                        "block " + std::to_string(n) + " is already drawn at line " +
-                            std::to_string(definedAt[n]));
+            return fail(words[1].column, "block " + std::to_string(n) + " is already drawn at line " +
+                                             std::to_string(definedAt[n]));
         int base = -1;
         bool mirror = false;
         if (words.size() > 2) {
             if (words.size() != 4 || (words[2].text != "on" && words[2].text != "mirror"))
-                return Fail(err, file, line.number, words[2].column,
+                return fail(words[2].column,
                             "after the block's number only \"on M\" or \"mirror M\" may follow "
                             "(put a description after ':')");
             mirror = words[2].text == "mirror";
             if (!ParseNumber(words[3].text, &base) || base >= BlockCount)
-                return Fail(err, file, line.number, words[3].column,
-                            "\"" + words[3].text + "\" is not a block number (0..197)");
+                return fail(words[3].column, "\"" + words[3].text + "\" is not a block number (0..197)");
             if (definedAt[base] == 0)
-                return Fail(err, file, line.number, words[3].column,
-                            "block " + std::to_string(base) +
-                                " must be drawn above the blocks that are made from it");
+                return fail(words[3].column, "block " + std::to_string(base) +
+                                                 " must be drawn above the blocks that are made from it");
         }
         definedAt[n] = line.number;
         uint8_t* out = blocks + n * BlockBytes;
-        i++;
         if (mirror) {
             const uint8_t* from = blocks + base * BlockBytes;
             for (int y = 0; y < 16; y++)
                 for (int x = 0; x < 16; x++) out[16 * y + x] = from[16 * y + 15 - x];
-            continue;
+            return Went::On;
         }
-        for (int y = 0; y < 16; y++, i++) {
-            if (i >= lines.size())
-                return Fail(err, file, lines.empty() ? 1 : lines.back().number + 1, 1,
-                            "the file ends in block " + std::to_string(n) + " after " +
-                                std::to_string(y) + " of its 16 rows");
-            const SourceLine& row = lines[i];
-            if (row.text.size() != 16)
-                return Fail(err, file, row.number, 1,
-                            "row " + std::to_string(y) + " of block " + std::to_string(n) +
-                                " has " + std::to_string(row.text.size()) +
-                                " characters; a block row has 16");
-            for (int x = 0; x < 16; x++) {
-                char c = row.text[x];
-                if (c == '-') {
-                    if (base < 0)
-                        return Fail(err, file, row.number, x + 1,
-                                    "'-' keeps a pixel of the base block, and block " +
-                                        std::to_string(n) + " has none (\"block N on M\")");
-                    out[16 * y + x] = blocks[base * BlockBytes + 16 * y + x];
-                    continue;
-                }
-                int colour = colourOf[static_cast<unsigned char>(c)];
-                if (colour < 0)
+        const auto pixel = [&](int x, int y, char c, const SourceLine& row) {
+            if (c == '-') {
+                if (base < 0)
                     return Fail(err, file, row.number, x + 1,
-                                ShowChar(c) + " is not a colour of the legend above");
-                out[16 * y + x] = static_cast<uint8_t>(colour);
+                                "'-' keeps a pixel of the base block, and block " + std::to_string(n) +
+                                    " has none (\"block N on M\")");
+                out[16 * y + x] = blocks[base * BlockBytes + 16 * y + x];
+                return true;
             }
-        }
-    }
+            const int colour = colourOf[static_cast<unsigned char>(c)];
+            if (colour < 0)
+                return Fail(err, file, row.number, x + 1, ShowChar(c) + " is not a colour of the legend above");
+            out[16 * y + x] = static_cast<uint8_t>(colour);
+            return true;
+        };
+        return ReadPictureRows(file, lines, next, "block", n, 16, 16, pixel, err) ? Went::On : Went::Failed;
+    });
+    if (!ok) return false;
     for (int n = 0; n < BlockCount; n++)
         if (definedAt[n] == 0)
             return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
@@ -450,11 +475,11 @@ bool CompileMap(const std::string& file, const std::string& text, int width, int
             cells[height * c + r] = static_cast<uint8_t>(legend.block[ch]);
         }
     }
-    for (; i < lines.size(); i++)
-        if (!IsBlankOrComment(lines[i].text))
-            return Fail(err, file, lines[i].number, 1,
-                        "the map has more than " + std::to_string(height) + " rows");
-    return true;
+    // After the grid only blank and comment lines may follow.
+    return EachDirective(lines, &i, [&](const SourceLine& line, size_t*) {
+        Fail(err, file, line.number, 1, "the map has more than " + std::to_string(height) + " rows");
+        return Went::Failed;
+    });
 }
 
 // Writes a map source for cells (column after column) that includes the given legend files
@@ -499,38 +524,39 @@ bool CompileManifest(const std::string& file, const std::string& text,
     std::vector<SourceLine> lines = SplitLines(text);
     out->clear();
     int width = 0, height = 0;
-    for (const SourceLine& line : lines) {
-        if (IsBlankOrComment(line.text)) continue;
+    size_t i = 0;
+    const bool ok = EachDirective(lines, &i, [&](const SourceLine& line, size_t*) {
+        const auto fail = [&](int column, const std::string& message) {
+            Fail(err, file, line.number, column, message);
+            return Went::Failed;
+        };
         std::vector<Word> words = SplitWords(line.text);
         if (words[0].text == "size") {
             if (words.size() != 3 || !ParseNumber(words[1].text, &width) ||
                 !ParseNumber(words[2].text, &height) || width < 1 || height < 1 ||
                 width > 255 || height > 255)
-                return Fail(err, file, line.number, words[0].column,
-                            "a size line is \"size W H\" with two numbers from 1 to 255");
+                return fail(words[0].column, "a size line is \"size W H\" with two numbers from 1 to 255");
             if (!out->empty())
-                return Fail(err, file, line.number, words[0].column,
-                            "the size must be given before the first record");
-            continue;
+                return fail(words[0].column, "the size must be given before the first record");
+            return Went::On;
         }
         if (words[0].text != "record")
-            return Fail(err, file, line.number, words[0].column,
+            return fail(words[0].column,
                         "unknown directive \"" + words[0].text + "\" (expected size or record)");
         if (width == 0)
-            return Fail(err, file, line.number, words[0].column,
-                        "the size of the records must be given before the first record");
+            return fail(words[0].column, "the size of the records must be given before the first record");
         if (words.size() != 2)
-            return Fail(err, file, line.number, words[0].column,
-                        "a record line names one map source, or - for an empty record");
+            return fail(words[0].column, "a record line names one map source, or - for an empty record");
         size_t at = out->size();
         out->resize(at + static_cast<size_t>(width) * height, 0);
-        if (words[1].text == "-") continue;
+        if (words[1].text == "-") return Went::On;
         std::string path = RelativeTo(file, words[1].text);
         std::string source;
-        if (!read(path, &source))
-            return Fail(err, file, line.number, words[1].column, "cannot read the map source " + path);
-        if (!CompileMap(path, source, width, height, read, out->data() + at, err)) return false;
-    }
+        if (!read(path, &source)) return fail(words[1].column, "cannot read the map source " + path);
+        if (!CompileMap(path, source, width, height, read, out->data() + at, err)) return Went::Failed;
+        return Went::On;
+    });
+    if (!ok) return false;
     if (out->empty())
         return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
                     "the manifest names no record");
@@ -549,60 +575,43 @@ bool CompilePortraits(const std::string& file, const std::string& text, uint8_t*
     for (int& g : greyOf) g = -1;
     int definedAt[PortraitCount] = {0, 0, 0, 0};
     size_t i = 0;
-    while (i < lines.size()) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) {
-            i++;
-            continue;
-        }
+    const bool ok = EachDirective(lines, &i, [&](const SourceLine& line, size_t* next) {
+        const auto fail = [&](int column, const std::string& message) {
+            Fail(err, file, line.number, column, message);
+            return Went::Failed;
+        };
         std::vector<Word> words = SplitWords(line.text, false);
         if (words[0].text == "grey") {
             int n;
             if (words.size() < 3 || words[1].text.size() != 1 || !IsLegendChar(words[1].text[0]))
-                return Fail(err, file, line.number, words[0].column,
-                            "a grey line is \"grey C N\": one character and a level");
+                return fail(words[0].column, "a grey line is \"grey C N\": one character and a level");
             if (!ParseNumber(words[2].text, &n) || n < 1 || n > 62)
-                return Fail(err, file, line.number, words[2].column,
-                            "a portrait's grey level is 1..62");
+                return fail(words[2].column, "a portrait's grey level is 1..62");
             greyOf[static_cast<unsigned char>(words[1].text[0])] = n;
-            i++;
-            continue;
+            return Went::On;
         }
         if (words[0].text != "portrait")
-            return Fail(err, file, line.number, words[0].column,
+            return fail(words[0].column,
                         "unknown directive \"" + words[0].text + "\" (expected grey or portrait)");
         words = SplitWords(line.text.substr(0, line.text.find(':')));
         int n;
         if (words.size() != 2 || !ParseNumber(words[1].text, &n) || n < 1 || n > PortraitCount)
-            return Fail(err, file, line.number, words[0].column,
-                        "a portrait line is \"portrait N\" with N from 1 to 4");
+            return fail(words[0].column, "a portrait line is \"portrait N\" with N from 1 to 4");
         if (definedAt[n - 1] != 0)
-            return Fail(err, file, line.number, words[1].column,
-                        "portrait " + std::to_string(n) + " is already drawn at line " +
-                            std::to_string(definedAt[n - 1]));
+            return fail(words[1].column, "portrait " + std::to_string(n) + " is already drawn at line " +
+                                             std::to_string(definedAt[n - 1]));
         definedAt[n - 1] = line.number;
         uint8_t* out = pixels + (n - 1) * PortraitPixels;
-        i++;
-        for (int y = 0; y < PortraitH; y++, i++) {
-            if (i >= lines.size())
-                return Fail(err, file, lines.back().number + 1, 1,
-                            "the file ends in portrait " + std::to_string(n) + " after " +
-                                std::to_string(y) + " of its 72 rows");
-            const SourceLine& row = lines[i];
-            if (static_cast<int>(row.text.size()) != PortraitW)
-                return Fail(err, file, row.number, 1,
-                            "row " + std::to_string(y) + " of portrait " + std::to_string(n) +
-                                " has " + std::to_string(row.text.size()) +
-                                " characters; a portrait row has 88");
-            for (int x = 0; x < PortraitW; x++) {
-                int g = greyOf[static_cast<unsigned char>(row.text[x])];
-                if (g < 0)
-                    return Fail(err, file, row.number, x + 1,
-                                ShowChar(row.text[x]) + " is not a grey of the legend above");
-                out[PortraitW * y + x] = static_cast<uint8_t>(g);
-            }
-        }
-    }
+        const auto pixel = [&](int x, int y, char c, const SourceLine& row) {
+            const int g = greyOf[static_cast<unsigned char>(c)];
+            if (g < 0) return Fail(err, file, row.number, x + 1, ShowChar(c) + " is not a grey of the legend above");
+            out[PortraitW * y + x] = static_cast<uint8_t>(g);
+            return true;
+        };
+        return ReadPictureRows(file, lines, next, "portrait", n, PortraitW, PortraitH, pixel, err) ? Went::On
+                                                                                                  : Went::Failed;
+    });
+    if (!ok) return false;
     for (int n = 0; n < PortraitCount; n++)
         if (definedAt[n] == 0)
             return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
