@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/blockcopy.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
@@ -18,17 +19,7 @@ uint8_t RampTable[768];
 uint8_t ScratchBlock[256];
 
 void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block) {
-    for (int i = 0; i < 16; ++i) {
-        int py = y + i;
-        if (py >= PictureHeight) continue;
-        // Callers keep x within 0..304; columns beyond the right edge are dropped rather than
-        // written into the next row (or past the end of the picture on the last row).
-        for (int j = 0; j < 16; ++j) {
-            int px = x + j;
-            if (px >= PictureWidth) break;
-            VisiblePicture[PictureWidth * py + px] = block[16 * i + j];
-        }
-    }
+    CopyBlock16(PictureBuffer(), x, y, block, BlockLook::Opaque, 0);
 }
 
 void DissolveToBlack() {

@@ -13,11 +13,19 @@
 namespace platform {
 
 namespace {
+const char* const* refusalLines = nullptr;
+int refusalCount = 0;
+
 bool ArgIs(int i, const char* a, const char* b) {
     const char* arg = ProgramArg(i);
     return arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0);
 }
 }  // namespace
+
+void SetDisplayRefusal(const char* const* lines, int count) {
+    refusalLines = lines;
+    refusalCount = count;
+}
 
 void InitGraphics() {
     int driver = RegisterDriverName("VGA256");
@@ -36,10 +44,7 @@ void InitGraphics() {
     int display = DetectDisplay();
     if (ArgIs(1, "-v", "-V") || ArgIs(2, "-v", "-V")) display = DisplayVga;
     if (display != DisplayVga && display != DisplayMcga) {
-        PrintLine("Rufo's Kelthar Adventure supports MCGA or VGA in 256 colours.");
-        PrintLine("");
-        PrintLine("I can't find MCGA or VGA. If you DO have one, run Rufo with the");
-        PrintLine("-v command line parameter (i.e. RUFO1 -v).");
+        for (int i = 0; i < refusalCount; ++i) PrintLine(refusalLines[i]);
         ExitProgram(0);
     }
     if (driver < 0 || OpenGraph(driver, 0, "") != 0) {

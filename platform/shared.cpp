@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/blockcopy.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/graph.h"
@@ -16,6 +17,7 @@
 namespace platform {
 
 bool FrozenLook = false;
+uint8_t FrozenLookColour = 0;
 
 namespace {
 void (*fatalRelease)() = nullptr;
@@ -31,17 +33,8 @@ void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
 }
 
 void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture) {
-    for (uint16_t i = 0; i < 16; ++i) {
-        uint16_t py = static_cast<uint16_t>(y + i);
-        if (py > 199) continue;
-        for (uint16_t j = 0; j < 16; ++j) {
-            uint16_t px = static_cast<uint16_t>(x + j);
-            if (px > 319) continue;
-            uint8_t c = picture[16 * i + j];
-            if (c == 0) continue;
-            buffer[320 * py + px] = FrozenLook ? 28 : c;
-        }
-    }
+    CopyBlock16(ScreenBufferOf(buffer), x, y, picture, BlockLook::Transparent,
+                FrozenLook ? FrozenLookColour : 0);
 }
 
 void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d) {

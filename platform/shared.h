@@ -5,8 +5,10 @@
 
 namespace platform {
 
-// While set, stamps and sprites paint every opaque pixel in colour 28 (frozen Kelthars).
+// While set, stamps and sprites paint every opaque pixel in FrozenLookColour.
 extern bool FrozenLook;
+// The one colour of the frozen look (the game chooses it at start-up).
+extern uint8_t FrozenLookColour;
 
 // Draws a 16 x 16 picture at (x, y) on the visible picture, colour 0 transparent; the sums
 // x + j and y + i wrap in 16 bits, so positions a little left of or above 0 clip.

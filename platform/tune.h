@@ -33,11 +33,23 @@ extern volatile uint16_t MelodyTicks;
 // Counts TickCount in the tick (rufo2 true, rufo1 false).
 extern bool TickCounts;
 
-// Jingle start positions in the MelodyTrack.
-constexpr uint16_t JingleAmbrel = 320;
-constexpr uint16_t JingleCapsule = 325;
-constexpr uint16_t JingleDeath = 331;
-constexpr uint16_t JingleComplete = 338;
+// One track entry: a note (0 silence, 1..notes) and its duration in ticks (0 ends the track).
+struct TrackEntry {
+    uint8_t note;
+    uint8_t duration;
+};
+// The tune the tick plays: two tracks numbered from 1 (entry 0 is never played; a position past
+// the last entry reads as a terminator) and the tone of each note.
+struct TuneTracks {
+    const TrackEntry* rhythm;          // the rhythm track, entries 0..rhythmEntries
+    uint16_t rhythmEntries;            // its last entry
+    const TrackEntry* melody;          // the melody track with the jingles behind the tune
+    uint16_t melodyEntries;            // its last entry
+    const uint16_t* noteFrequencies;   // hertz of notes 1..notes (entry 0 unused)
+    uint8_t notes;                     // the highest note
+};
+// Hands the tick the tracks it plays (the game's own tune).
+void SetTuneTracks(const TuneTracks& tracks);
 
 // Puts the state to its initial values (InitGraphics does this).
 void ResetTunePlayer();

@@ -10,6 +10,8 @@
 #include "rufo2/movement.h"
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/level_map.h"
+#include "world/rules.h"
 
 using namespace platform;
 using namespace world;
@@ -25,11 +27,11 @@ uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 void SetUpLifts() {
     LevelStateRec& s = LevelState;
     s.liftCount = 0;
-    for (int c = 1; c <= LevelColumns; ++c) {
-        for (int r = 1; r <= LevelRows; ++r) {
+    for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
+        for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (CellType(v) != TypeLiftStart) continue;
-            if (s.liftCount == MaxLifts) continue;  // more than a level holds: left alone
+            if (s.liftCount == ActiveRules().maxLifts) continue;  // more than a level holds: left alone
             Lift& l = s.lifts[++s.liftCount];
             l.block = v;
             l.x = U16(16 * (c - 1));
@@ -65,11 +67,11 @@ void SetUpLifts() {
 void SetUpGuards() {
     LevelStateRec& s = LevelState;
     s.guardCount = 0;
-    for (int c = 1; c <= LevelColumns; ++c) {
-        for (int r = 1; r <= LevelRows; ++r) {
+    for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
+        for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (v < FirstGuardStart || v > LastGuardStart) continue;
-            if (s.guardCount == MaxGuards) continue;  // more than a level holds: left alone
+            if (s.guardCount == ActiveRules().maxGuards) continue;  // more than a level holds: left alone
             Guard& g = s.guards[++s.guardCount];
             g.x = U16(16 * (c - 1));
             g.y = U16(16 * (r - 1) + 8);

@@ -9,6 +9,7 @@
 #include "platform/shared.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
+#include "world/tune_data.h"
 #include "rufo2/guards.h"
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
@@ -18,6 +19,7 @@
 #include "rufo2/view.h"
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/level_map.h"
 #include "frontend/level_screens.h"
 
 using namespace platform;
@@ -27,7 +29,7 @@ using namespace frontend;
 namespace rufo2 {
 
 int PlayingLevel = 0;
-KeyFlagSet PassKeys = {};
+KeyFlagSet PassKeys = {0};
 bool PaceByTick = true;
 
 namespace {
@@ -43,22 +45,6 @@ void Die() {
     LevelState.result = ResultDied;
     LevelState.dead = true;
     TakeLife();
-}
-
-// Reads the volatile key flags as a plain record.
-KeyFlagSet ReadKeyFlags() {
-    KeyFlagSet k;
-    k.f2 = KeyFlags.f2;
-    k.f3 = KeyFlags.f3;
-    k.f1 = KeyFlags.f1;
-    k.esc = KeyFlags.esc;
-    k.p = KeyFlags.p;
-    k.up = KeyFlags.up;
-    k.down = KeyFlags.down;
-    k.jump = KeyFlags.jump;
-    k.left = KeyFlags.left;
-    k.right = KeyFlags.right;
-    return k;
 }
 
 // One frame of the pass; frame is its number, 1..8.
@@ -86,7 +72,7 @@ void RunFrame(int& frame) {
     if (s.frameCount % 6 == 0) MoveLifts();
     if (s.frameCount % 2 == 0 && !s.jumping) Fall();
     // Dropped off the bottom of the map: playerY of 1044 or more.
-    if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LevelRows) {
+    if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LastRow()) {
         Die();
         EndPass(frame);
     }
@@ -150,20 +136,21 @@ void SetUpAttempt(int level) {
 void MoveByKeys(const KeyFlagSet& keys) {
     LevelStateRec& s = LevelState;
     if (!s.jumping) s.jumpDir = 0;
-    if (keys.left != keys.right && !s.falling && !s.jumping) {
-        if (keys.left)
+    if (keys.Has(GameKey::Left) != keys.Has(GameKey::Right) && !s.falling && !s.jumping) {
+        if (keys.Has(GameKey::Left))
             StepLeft();
         else
             StepRight();
         s.jumpDir = s.facing;
     }
     // A jump in the same pass as a step carries Rufo in that step's direction.
-    if (keys.jump && !s.falling && !s.jumping)
+    if (keys.Has(GameKey::Jump) && !s.falling && !s.jumping)
         StartJump();
     else if (!s.jumping)
         s.jumpDir = 0;
-    if (keys.up && !keys.down && !s.falling && !s.jumping) ClimbUp();
-    if (keys.down && !keys.up && !s.falling && !s.jumping) ClimbDown();
+    const bool up = keys.Has(GameKey::Up), down = keys.Has(GameKey::Down);
+    if (up && !down && !s.falling && !s.jumping) ClimbUp();
+    if (down && !up && !s.falling && !s.jumping) ClimbDown();
 }
 
 void RunPass() {
@@ -173,11 +160,11 @@ void RunPass() {
     MoveByKeys(PassKeys);
     // The other keys are read as they stand when their turn comes: a teleport or a prompt before
     // them lets time pass, in which keys may be pressed or released.
-    if (KeyFlags.f2 && s.teleportAvailable) SetTeleportPoint();
-    if (KeyFlags.f3 && s.teleportX != 0 && s.teleportY != 0) Teleport();
-    if (KeyFlags.f1) OverviewMap();
-    if (KeyFlags.esc) QuitPrompt();
-    if (KeyFlags.p) Pause();
+    if (KeyHeld(GameKey::F2) && s.teleportAvailable) SetTeleportPoint();
+    if (KeyHeld(GameKey::F3) && s.teleportX != 0 && s.teleportY != 0) Teleport();
+    if (KeyHeld(GameKey::F1)) OverviewMap();
+    if (KeyHeld(GameKey::Esc)) QuitPrompt();
+    if (KeyHeld(GameKey::P)) Pause();
     MoveGuards();
     if (s.quit) return;
     for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);

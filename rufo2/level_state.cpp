@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "rufo2/startup.h"
 #include "world/cells.h"
+#include "world/level_map.h"
 
 using namespace world;
 
@@ -71,22 +71,10 @@ void RestoreLevelState(const uint8_t* in) {
     std::memcpy(s + p.tailStart, in, sizeof(LevelStateRec) - p.tailStart);
 }
 
-uint8_t CellValue(int c, int r) {
-    if (c < 1 || c > LevelColumns || r < 1 || r > LevelRows) return 0;
-    return LevelMap[LevelRows * (c - 1) + (r - 1)];
-}
-
-uint8_t CellTypeAt(int c, int r) { return CellType(CellValue(c, r)); }
-
-void SetCellValue(int c, int r, uint8_t v) {
-    if (c < 1 || c > LevelColumns || r < 1 || r > LevelRows) return;
-    LevelMap[LevelRows * (c - 1) + (r - 1)] = v;
-}
-
 void PlacePlayer() {
     LevelStateRec& s = LevelState;
-    for (int c = 1; c <= LevelColumns; ++c) {
-        for (int r = 1; r <= LevelRows; ++r) {
+    for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
+        for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             uint8_t v = CellValue(c, r);
             if (v < FirstPlayerStart || v > LastPlayerStart) continue;
             s.playerX = static_cast<uint16_t>(16 * (c - 1));
@@ -103,8 +91,8 @@ void PlacePlayer() {
 
 void CountAmbrel() {
     uint16_t total = 0;
-    for (int i = 0; i < LevelRecordBytes; ++i) {
-        uint8_t v = LevelMap[i];
+    for (int i = 0; i < MapCellCount(); ++i) {
+        uint8_t v = LevelMap.cells[i];
         if (CellType(v) == TypeAmbrelFloor && v < AmbrelCountLimit) ++total;
     }
     LevelState.ambrelTotal = total;

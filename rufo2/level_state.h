@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "world/level_map.h"
+#include "world/rules.h"
+
 namespace rufo2 {
 
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 160;
 constexpr int MaxGuards = 160;
+static_assert(world::Rufo2Rules.maxLifts <= MaxLifts && world::Rufo2Rules.maxGuards <= MaxGuards);
 // Pickup effect slots.
 constexpr int EffectSlots = 10;
 
@@ -81,13 +85,6 @@ size_t LevelStateSavedBytes();
 void SaveLevelState(uint8_t* out);
 // Puts a state written by SaveLevelState back into LevelState.
 void RestoreLevelState(const uint8_t* in);
-
-// The value of cell (c, r); 0 beyond columns 1..120 and rows 1..66.
-uint8_t CellValue(int c, int r);
-// The cell type of cell (c, r).
-uint8_t CellTypeAt(int c, int r);
-// Sets cell (c, r) (inside the map).
-void SetCellValue(int c, int r, uint8_t v);
 
 // Finds Rufo's start cell, puts him there, takes his facing from it and empties it.
 void PlacePlayer();

@@ -11,6 +11,7 @@
 #include "platform/shared.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
+#include "world/tune_data.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"

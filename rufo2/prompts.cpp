@@ -13,6 +13,7 @@
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
+#include "world/level_map.h"
 
 using namespace platform;
 using namespace world;
@@ -54,7 +55,7 @@ void RestoreStatusLine() {
 
 // Waits until the Jump flag is as wanted, throwing away typed characters meanwhile.
 void WaitForJump(bool held) {
-    while (KeyFlags.jump != held) {
+    while (KeyHeld(GameKey::Jump) != held) {
         DrainTypedKeys();
         Idle();
     }
@@ -66,8 +67,8 @@ void WaitForJump(bool held) {
 void OverviewMap() {
     SetSolidFill(0);
     FillRect(16, 16, 303, 159);
-    for (int c = 1; c <= LevelColumns; ++c) {
-        for (int r = 1; r <= LevelRows; ++r) {
+    for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
+        for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t colour = OverviewColour(CellTypeAt(c, r));
             if (colour != 0) VisiblePicture[PictureWidth * (20 + r) + 100 + c] = colour;
         }

@@ -17,8 +17,10 @@
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/trace.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
+#include "world/rules.h"
 
 using namespace platform;
 using namespace world;
@@ -28,9 +30,6 @@ namespace rufo2 {
 
 uint8_t* BorderBuffer = nullptr;
 uint8_t* BackBuffer = nullptr;
-uint8_t* BlockSet = nullptr;
-uint8_t FigurePictures[19][BlockBytes];
-uint8_t LevelMap[LevelRecordBytes];
 
 // The passwords as the program stores them: each character of the plain word changed by the
 // one rule that RestorePasswords undoes (an exclusive or with PasswordKey).
@@ -45,9 +44,6 @@ PasswordString PasswordTable[Rufo2Levels] = {
 namespace {
 
 constexpr uint8_t PasswordKey = 0x3C;
-constexpr int GuardBlockBase = 171;   // GuardPictures k is block 171 + k
-constexpr int PlayerBlockBase = 187;  // PlayerPictures k is block 187 + k
-constexpr int BlankEntry = 8;         // the BlankPicture's place in FigurePictures
 
 bool passwordsRestored = false;
 bool ended = false;
@@ -99,10 +95,6 @@ long NumberOption(const char* name, long fallback) {
 
 }  // namespace
 
-const uint8_t* GuardPicture(int k) { return FigurePictures[k - 1]; }
-const uint8_t* PlayerPicture(int k) { return FigurePictures[BlankEntry + k]; }
-const uint8_t* Block(int k) { return BlockSet + BlockBytes * k; }
-
 void RestorePasswords() {
     if (passwordsRestored) return;
     passwordsRestored = true;
@@ -126,21 +118,13 @@ void ReleaseMemory() {
     BorderBuffer = BackBuffer = BlockSet = nullptr;
 }
 
-void LoadBlocks() {
-    if (!ReadBlocksFile("BLOCKS", BlockSet)) FatalDiskError();
-    for (int k = 1; k <= 8; ++k)
-        std::memcpy(FigurePictures[k - 1], Block(GuardBlockBase + k), BlockBytes);
-    for (int k = 1; k <= 10; ++k)
-        std::memcpy(FigurePictures[BlankEntry + k], Block(PlayerBlockBase + k), BlockBytes);
-    std::memset(FigurePictures[BlankEntry], 0, BlockBytes);
-}
-
 void LoadLevelMap(int record) {
-    if (!ReadLevelRecord("MAPS1", record, LevelMap)) FatalDiskError();
+    if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError();
 }
 
 void Rufo2Main(int argc, char** argv) {
     StartPlatform(&argc, argv);
+    UseGameRules(Rufo2Rules);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
     for (long k = NumberOption("random-skip", 0); k > 0; --k) Random(0);
@@ -155,7 +139,7 @@ void Rufo2Main(int argc, char** argv) {
     LoadHighScores();
     LoadBlocks();
     SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
-    TickCounts = true;
+    TickCounts = ActiveRules().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();
 

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "world/blocks.h"
 #include "world/files.h"
+#include "world/level_map.h"
 
 namespace rufo2 {
 
@@ -14,22 +16,6 @@ constexpr int ScreenBufferBytes = 64000;
 extern uint8_t* BorderBuffer;
 // Each view is composed here before it is copied to the picture; the front end's work picture.
 extern uint8_t* BackBuffer;
-// All 198 blocks of BLOCKS; block k starts at byte 256 k.
-extern uint8_t* BlockSet;
-
-// The figure pictures back to back: entries 1..8 GuardPictures, 9 the BlankPicture,
-// 10..19 PlayerPictures 1..10 (held here as [0..18]).
-extern uint8_t FigurePictures[19][world::BlockBytes];
-// GuardPictures entry k (1..8).
-const uint8_t* GuardPicture(int k);
-// PlayerPictures entry k (0..10); entry 0 is the BlankPicture.
-const uint8_t* PlayerPicture(int k);
-// Block k (0..197) of the BlockSet.
-const uint8_t* Block(int k);
-
-// The map of the level being played: 120 columns by 66 rows, column after column.
-extern uint8_t LevelMap[world::LevelRecordBytes];
-
 // Levels of the game.
 constexpr int Rufo2Levels = 5;
 // One password: its length and its characters (a terminating 0 follows them).
@@ -48,9 +34,7 @@ const char* LevelPassword(int level);
 void ReserveMemory();
 // Frees the three reserved blocks (those that are reserved).
 void ReleaseMemory();
-// Fills BlockSet and the figure pictures from BLOCKS; a failure ends in FatalDiskError.
-void LoadBlocks();
-// Reads MAPS1 record (0-based) into LevelMap; a failure ends in FatalDiskError.
+// Reads MAPS1 record (0-based) into the LevelMap; a failure ends in FatalDiskError.
 void LoadLevelMap(int record);
 
 // The whole program: start-up, the games, the orderly end. Does not return.

@@ -26,9 +26,11 @@ void AppendKeys(std::string& out, const KeyFlagSet& k) {
     const struct {
         bool held;
         const char* name;
-    } keys[] = {{k.left, "Left"}, {k.right, "Right"}, {k.up, "Up"},   {k.down, "Down"},
-                {k.jump, "Jump"}, {k.f1, "F1"},       {k.f2, "F2"},   {k.f3, "F3"},
-                {k.esc, "Esc"},   {k.p, "P"}};
+    } keys[] = {{k.Has(GameKey::Left), "Left"}, {k.Has(GameKey::Right), "Right"},
+                {k.Has(GameKey::Up), "Up"},     {k.Has(GameKey::Down), "Down"},
+                {k.Has(GameKey::Jump), "Jump"}, {k.Has(GameKey::F1), "F1"},
+                {k.Has(GameKey::F2), "F2"},     {k.Has(GameKey::F3), "F3"},
+                {k.Has(GameKey::Esc), "Esc"},   {k.Has(GameKey::P), "P"}};
     out += '[';
     bool first = true;
     for (const auto& key : keys) {

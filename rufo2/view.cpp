@@ -4,12 +4,15 @@
 
 #include <cstring>
 
+#include "platform/blockcopy.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
 #include "rufo2/startup.h"
+#include "world/blocks.h"
 #include "world/cells.h"
+#include "world/level_map.h"
 
 using namespace platform;
 using namespace world;
@@ -32,17 +35,8 @@ constexpr uint8_t EdgeTop = 182, EdgeBottom = 164, EdgeLeft = 183, EdgeRight = 1
 void CopyBlock(uint8_t* buffer, uint16_t x, uint16_t y, uint8_t block) {
     if (block >= BlockCount) return;  // a value without a block draws nothing
     if (!ViewDrawing) return;
-    const uint8_t* src = Block(block);
-    for (uint16_t i = 0; i < 16; ++i) {
-        uint16_t py = static_cast<uint16_t>(y + i);
-        if (py > 199) continue;
-        for (uint16_t j = 0; j < 16; ++j) {
-            uint16_t px = static_cast<uint16_t>(x + j);
-            if (px > 319) continue;
-            uint8_t c = src[16 * i + j];
-            buffer[Width * py + px] = (FrozenLook && c != 0) ? 28 : c;
-        }
-    }
+    CopyBlock16(ScreenBufferOf(buffer), x, y, Block(block), BlockLook::Opaque,
+                FrozenLook ? FrozenLookColour : 0);
 }
 
 // True when a figure at picture position (sx, sy) is drawn at all.
@@ -114,7 +108,7 @@ void RenderView() {
     const int firstRow = centreRow(s.playerY) - 5;
     for (int c = firstColumn; c <= firstColumn + 20; ++c) {
         for (int r = firstRow; r <= firstRow + 12; ++r) {
-            if (c < 1 || c > LevelColumns || r < 1 || r > LevelRows) continue;
+            if (!InMap(c, r)) continue;
             uint8_t v = CellValue(c, r);
             if (v == 0) continue;
             int32_t sx = 16 * c - originX - 16;

@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/options.h"
 #include "world/keyflags.h"
+#include "world/rules.h"
 
 using namespace platform;
 using harness::StartHeadless;
@@ -63,7 +64,7 @@ protected:
         Delay(1);
         ReadAll();
         KeyBindings = DefaultKeyBindings;
-        FunctionKeyFlags = true;
+        UseGameRules(Rufo2Rules);
         ClearKeyFlags();
         sent.clear();
     }
@@ -351,40 +352,40 @@ TEST_F(KeyboardTest, EachFlagFollowsItsKey) {
     struct Case {
         const char* what;
         uint8_t code;
-        volatile bool* flag;
+        GameKey flag;
     };
     const Case cases[] = {
-        {"F2", 60, &KeyFlags.f2},     {"F3", 61, &KeyFlags.f3},    {"F1", 59, &KeyFlags.f1},
-        {"Esc", 1, &KeyFlags.esc},    {"P", 25, &KeyFlags.p},      {"'", 40, &KeyFlags.up},
-        {"/", 53, &KeyFlags.down},    {"Space", 57, &KeyFlags.jump}, {"Z", 44, &KeyFlags.left},
-        {"X", 45, &KeyFlags.right},
+        {"F2", 60, GameKey::F2},     {"F3", 61, GameKey::F3},    {"F1", 59, GameKey::F1},
+        {"Esc", 1, GameKey::Esc},    {"P", 25, GameKey::P},      {"'", 40, GameKey::Up},
+        {"/", 53, GameKey::Down},    {"Space", 57, GameKey::Jump}, {"Z", 44, GameKey::Left},
+        {"X", 45, GameKey::Right},
     };
     for (const Case& c : cases) {
         Down(c.code);
-        EXPECT_TRUE(*c.flag) << c.what;
+        EXPECT_TRUE(KeyHeld(c.flag)) << c.what;
         int held = 0;
-        for (const Case& d : cases) held += *d.flag;
+        for (const Case& d : cases) held += KeyHeld(d.flag);
         EXPECT_EQ(held, 1) << c.what;
         EXPECT_EQ(unsigned(LastScanCode), c.code);
         Up(c.code);
-        EXPECT_FALSE(*c.flag) << c.what;
+        EXPECT_FALSE(KeyHeld(c.flag)) << c.what;
         EXPECT_EQ(unsigned(LastScanCode), c.code + 128u);
     }
     // Both direction keys at once: both flags.
     Down(44);
     Down(45);
-    EXPECT_TRUE(KeyFlags.left && KeyFlags.right);
+    EXPECT_TRUE(KeyHeld(GameKey::Left) && KeyHeld(GameKey::Right));
 }
 
 TEST_F(KeyboardTest, BindingEqualToAFixedKeyMovesBothFlags) {
     KeyBindings.left = 59;  // F1
     InstallKeyboardHandler();
     Down(59);
-    EXPECT_TRUE(KeyFlags.f1);
-    EXPECT_TRUE(KeyFlags.left);
+    EXPECT_TRUE(KeyHeld(GameKey::F1));
+    EXPECT_TRUE(KeyHeld(GameKey::Left));
     Up(59);
-    EXPECT_FALSE(KeyFlags.f1);
-    EXPECT_FALSE(KeyFlags.left);
+    EXPECT_FALSE(KeyHeld(GameKey::F1));
+    EXPECT_FALSE(KeyHeld(GameKey::Left));
 }
 
 TEST_F(KeyboardTest, PrefixBytesMatchNoFlag) {
@@ -392,8 +393,8 @@ TEST_F(KeyboardTest, PrefixBytesMatchNoFlag) {
     // Every flag held; an extended key whose code is no game key changes none of them.
     for (uint8_t code : {60, 61, 59, 1, 25, 40, 53, 57, 44, 45}) Down(code);
     Down(82, true);  // Insert: 224 82
-    EXPECT_TRUE(KeyFlags.f2 && KeyFlags.f3 && KeyFlags.f1 && KeyFlags.esc && KeyFlags.p &&
-                KeyFlags.up && KeyFlags.down && KeyFlags.jump && KeyFlags.left && KeyFlags.right);
+    EXPECT_TRUE(KeyHeld(GameKey::F2) && KeyHeld(GameKey::F3) && KeyHeld(GameKey::F1) && KeyHeld(GameKey::Esc) && KeyHeld(GameKey::P) &&
+                KeyHeld(GameKey::Up) && KeyHeld(GameKey::Down) && KeyHeld(GameKey::Jump) && KeyHeld(GameKey::Left) && KeyHeld(GameKey::Right));
     EXPECT_EQ(unsigned(LastScanCode), 82u);
     ReleaseAllKeys();
 
@@ -403,12 +404,12 @@ TEST_F(KeyboardTest, PrefixBytesMatchNoFlag) {
     sent.clear();
     SetVector(VecSpare51, RecordingHandler);  // see each byte after the game's handler
     Down(72, true);
-    EXPECT_TRUE(KeyFlags.up);
+    EXPECT_TRUE(KeyHeld(GameKey::Up));
     EXPECT_EQ(Bytes(), (std::vector<int>{224, 72}));
     Up(72, true);
-    EXPECT_FALSE(KeyFlags.up);
+    EXPECT_FALSE(KeyHeld(GameKey::Up));
     Down(72);
-    EXPECT_TRUE(KeyFlags.up);
+    EXPECT_TRUE(KeyHeld(GameKey::Up));
     Up(72);
     SetVector(VecSpare51, SystemKeyboardHandler);
     ReadAll();
@@ -418,8 +419,8 @@ TEST_F(KeyboardTest, ReleaseOfAKeyNeverPressedChangesNothing) {
     InstallKeyboardHandler();
     Down(45);
     Up(44);  // Z released without having been pressed
-    EXPECT_FALSE(KeyFlags.left);
-    EXPECT_TRUE(KeyFlags.right);
+    EXPECT_FALSE(KeyHeld(GameKey::Left));
+    EXPECT_TRUE(KeyHeld(GameKey::Right));
     EXPECT_EQ(unsigned(LastScanCode), 44u + 128u);
 }
 
@@ -443,17 +444,17 @@ TEST_F(KeyboardTest, HandlerChainsTheSystemsAndIsRemovedCleanly) {
     EXPECT_EQ(GetVector(VecKeyboard), &SystemKeyboardHandler);
     EXPECT_EQ(GetVector(VecSpare51), &OtherSpare);
     Down(44);
-    EXPECT_FALSE(KeyFlags.left);  // no longer watched
+    EXPECT_FALSE(KeyHeld(GameKey::Left));  // no longer watched
 }
 
 TEST_F(KeyboardTest, SingleScreenGameKeepsSevenFlags) {
-    FunctionKeyFlags = false;
+    UseGameRules(Rufo1Rules);
     InstallKeyboardHandler();
     for (uint8_t code : {59, 60, 61}) Down(code);
-    EXPECT_FALSE(KeyFlags.f1 || KeyFlags.f2 || KeyFlags.f3);
+    EXPECT_FALSE(KeyHeld(GameKey::F1) || KeyHeld(GameKey::F2) || KeyHeld(GameKey::F3));
     Down(1);
     Down(25);
-    EXPECT_TRUE(KeyFlags.esc && KeyFlags.p);
+    EXPECT_TRUE(KeyHeld(GameKey::Esc) && KeyHeld(GameKey::P));
 }
 
 TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
@@ -462,24 +463,24 @@ TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
     Delay(2000);  // repeating at the slow rate, filling the buffer
     InstallKeyboardHandler();
     Delay(100);
-    EXPECT_TRUE(KeyFlags.left);  // a repeat has come since the handler went in
+    EXPECT_TRUE(KeyHeld(GameKey::Left));  // a repeat has come since the handler went in
     RemoveKeyboardHandler();
 
     BeginAttemptKeyboard();
     const uint64_t start = MachineTimeNs();
-    EXPECT_FALSE(KeyFlags.left);
+    EXPECT_FALSE(KeyHeld(GameKey::Left));
     EXPECT_FALSE(KeyWaiting());  // the typed keys were thrown away
     EXPECT_EQ(ShiftState(), 0);
     AdvanceTo(start + 249 * NsPerMs);
-    EXPECT_FALSE(KeyFlags.left);
+    EXPECT_FALSE(KeyHeld(GameKey::Left));
     AdvanceTo(start + 250 * NsPerMs);
-    EXPECT_TRUE(KeyFlags.left);  // the repeat, now at the fast setting
+    EXPECT_TRUE(KeyHeld(GameKey::Left));  // the repeat, now at the fast setting
     // ... and then 30 a second: the next one 33.3 ms later.
     ClearKeyFlags();
     AdvanceTo(start + 283 * NsPerMs);
-    EXPECT_FALSE(KeyFlags.left);
+    EXPECT_FALSE(KeyHeld(GameKey::Left));
     AdvanceTo(start + 284 * NsPerMs);
-    EXPECT_TRUE(KeyFlags.left);
+    EXPECT_TRUE(KeyHeld(GameKey::Left));
 
     EndAttemptKeyboard();
     EXPECT_FALSE(KeyboardHandlerInstalled());

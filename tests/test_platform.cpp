@@ -29,6 +29,7 @@ protected:
         std::memset(VisiblePicture, 0, PictureBytes);
         LoadDefaultPalette();
         FrozenLook = false;
+        FrozenLookColour = 28;
     }
 };
 

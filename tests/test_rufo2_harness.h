@@ -22,6 +22,7 @@
 #include "rufo2/level_loop.h"
 #include "rufo2/startup.h"
 #include "world/files.h"
+#include "world/rules.h"
 
 using namespace world;
 using namespace rufo2;
@@ -372,6 +373,7 @@ inline void StartRulesInProcess(std::string* workDir) {
     if (started) return;
     started = true;
     harness::StartHeadlessGraphics();
+    UseGameRules(Rufo2Rules);
     ReserveMemory();
     *workDir = MakeWorkDir();
     WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());

@@ -60,7 +60,7 @@ class Rufo2Review : public ::testing::Test {
     void Start(const std::vector<std::string>& picture, bool farAmbrel = true) {
         std::vector<uint8_t> map = BuildLevel(picture, 10, 10);
         if (farAmbrel) rufo2test::SetMapCell(map, 110, 60, 13);
-        std::memcpy(LevelMap, map.data(), map.size());
+        std::memcpy(LevelMap.cells, map.data(), map.size());
         GameValues = {0, 0, 7, 100, 1};
         LevelState = LevelStateRec{};
         ClearPicture();

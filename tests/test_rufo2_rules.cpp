@@ -62,7 +62,7 @@ class Rufo2Rules : public ::testing::Test {
                bool farAmbrel = true) {
         std::vector<uint8_t> map = BuildLevel(picture, column, row);
         if (farAmbrel) rufo2test::SetMapCell(map, 110, 60, 13);
-        std::memcpy(LevelMap, map.data(), map.size());
+        std::memcpy(LevelMap.cells, map.data(), map.size());
         GameValues = {0, 0, 7, 100, 1};
         LevelState = LevelStateRec{};
         LevelState.restart = false;
@@ -74,16 +74,16 @@ class Rufo2Rules : public ::testing::Test {
 
     // One pass with the given keys held.
     void Pass(const Keys& k = {}) {
-        KeyFlags.left = k.left;
-        KeyFlags.right = k.right;
-        KeyFlags.up = k.up;
-        KeyFlags.down = k.down;
-        KeyFlags.jump = k.jump;
-        KeyFlags.f1 = k.f1;
-        KeyFlags.f2 = k.f2;
-        KeyFlags.f3 = k.f3;
-        KeyFlags.esc = false;
-        KeyFlags.p = false;
+        KeyFlagSet held{0};
+        held.Set(GameKey::Left, k.left);
+        held.Set(GameKey::Right, k.right);
+        held.Set(GameKey::Up, k.up);
+        held.Set(GameKey::Down, k.down);
+        held.Set(GameKey::Jump, k.jump);
+        held.Set(GameKey::F1, k.f1);
+        held.Set(GameKey::F2, k.f2);
+        held.Set(GameKey::F3, k.f3);
+        WriteKeyFlags(held);
         RunPass();
     }
     void Passes(int n, const Keys& k = {}) {

@@ -135,7 +135,7 @@ TEST(Rufo2Startup, BlocksGiveTheFigurePicturesAndMapsGiveTheirRecords) {
     EXPECT_EQ(PlayerPicture(0), GuardPicture(8) + BlockBytes);
     for (int record = 0; record < 5; ++record) {
         LoadLevelMap(record);
-        EXPECT_EQ(std::memcmp(LevelMap, &maps[LevelRecordBytes * record], LevelRecordBytes), 0) << record;
+        EXPECT_EQ(std::memcmp(LevelMap.cells, &maps[LevelRecordBytes * record], LevelRecordBytes), 0) << record;
     }
     ReleaseMemory();
 }

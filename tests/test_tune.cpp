@@ -11,8 +11,10 @@
 #include "platform/options.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
+#include "world/tune_data.h"
 
 using namespace platform;
+using namespace world;
 using harness::StartHeadless;
 
 namespace {
@@ -29,6 +31,7 @@ class TuneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartHeadless();
+        SetTuneTracks(GameTune);
         RemoveTunePlayer();
         ResetTunePlayer();
         TickCounts = true;

@@ -12,6 +12,8 @@
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
+#include "world/rules.h"
+#include "world/tune_data.h"
 #include "world/keyflags.h"
 
 using namespace platform;
@@ -22,9 +24,8 @@ namespace {
 const char* const FlagNames[10] = {"F2", "F3", "F1", "Esc", "P", "Up", "Down", "Jump", "Left", "Right"};
 
 void ReadFlags(bool out[10]) {
-    const bool v[10] = {KeyFlags.f2,   KeyFlags.f3,   KeyFlags.f1,   KeyFlags.esc,  KeyFlags.p,
-                        KeyFlags.up,   KeyFlags.down, KeyFlags.jump, KeyFlags.left, KeyFlags.right};
-    for (int i = 0; i < 10; ++i) out[i] = v[i];
+    const KeyFlagSet flags = ReadKeyFlags();
+    for (int k = 0; k < 10; ++k) out[k] = flags.Has(static_cast<GameKey>(k));
 }
 
 void Finish() {
@@ -53,6 +54,7 @@ void Show(uint8_t c) {
 
 int main(int argc, char** argv) {
     StartPlatform(&argc, argv);
+    UseGameRules(Rufo2Rules);
     InitGraphics();
     InstallTunePlayer();
     NeutraliseBreakKey();

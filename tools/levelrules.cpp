@@ -4,6 +4,7 @@
 
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/rules.h"
 
 using namespace world;
 
@@ -15,13 +16,16 @@ namespace {
 // solid floor, which is a wall only in its lower seven rows.
 constexpr TypeSet FullStepWallTypes = StepWallTypes & ~MakeTypeSet({TypeSolidFloor});
 
+// The game's table of rules and limits.
+const GameRules& RulesOf(Game g) { return g == Game::Rufo2 ? Rufo2Rules : Rufo1Rules; }
+
 }  // namespace
 
 int Columns(Game g) { return g == Game::Rufo2 ? LevelColumns : ScreenColumns; }
 int Rows(Game g) { return g == Game::Rufo2 ? LevelRows : ScreenRows; }
-int MaxLifts(Game g) { return g == Game::Rufo2 ? 160 : 10; }
-int MaxGuards(Game g) { return g == Game::Rufo2 ? 160 : 10; }
-int LevelCount(Game g) { return g == Game::Rufo2 ? 5 : 20; }
+int MaxLifts(Game g) { return RulesOf(g).maxLifts; }
+int MaxGuards(Game g) { return RulesOf(g).maxGuards; }
+int LevelCount(Game g) { return RulesOf(g).levels; }
 int RecordOfLevel(Game g, int level) { return g == Game::Rufo2 ? level - 1 : level + 1; }
 
 bool IsGuardValue(int v) { return v >= FirstGuardStart && v <= LastGuardStart; }

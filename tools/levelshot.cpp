@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/blockcopy.h"
 #include "platform/picture.h"
 #include "tools/levelrules.h"
 #include "world/cells.h"
@@ -59,13 +60,10 @@ void DrawBlockAt(int x, int y, int n, bool transparent) {
         }
         return;
     }
-    const uint8_t* b = Blocks + n * BlockBytes;
-    for (int row = 0; row < 16; row++)
-        for (int col = 0; col < 16; col++) {
-            uint8_t c = b[16 * row + col];
-            if (transparent && c == 0) continue;
-            Shot.Put(x + col, y + row, c);
-        }
+    const PixelBuffer to = {Shot.pixels.data(), static_cast<uint16_t>(Shot.width),
+                            static_cast<uint16_t>(Shot.height)};
+    CopyBlock16(to, static_cast<uint16_t>(x), static_cast<uint16_t>(y), Blocks + n * BlockBytes,
+                transparent ? BlockLook::Transparent : BlockLook::Opaque, 0);
 }
 
 // A rectangle outline from (x0, y0) to (x1, y1), both included; dashed when asked.

@@ -22,7 +22,7 @@ namespace tools::playbot {
 namespace {
 
 // The game being planned on.
-const GameRules* Rules = nullptr;
+const PlayRules* Rules = nullptr;
 
 // The key sets the planner chooses from in a pass.
 constexpr int ActionCount = 8;
@@ -1109,7 +1109,7 @@ class Planner {
 
 }  // namespace
 
-PlanResult PlanAttempt(const GameRules& rules, const PlanLimits& limits) {
+PlanResult PlanAttempt(const PlayRules& rules, const PlanLimits& limits) {
     Rules = &rules;
     PassFrames = rules.passFrames;
     LiftFrames = rules.liftFrames;

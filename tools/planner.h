@@ -52,7 +52,7 @@ constexpr uint8_t GoalNone = 0, GoalAmbrel = 1, GoalCapsule = 2;
 
 // The operations of a game that the planner plays on. Cells are numbered as the game's map
 // stores them: index = rows * (column - 1) + (row - 1).
-struct GameRules {
+struct PlayRules {
     // Frames in a pass, and between two moves of a lift.
     int passFrames;
     int liftFrames;
@@ -122,6 +122,6 @@ struct PlanLimits {
 
 // Plans the attempt in progress (set up, no pass run yet) on the given rules and leaves the game
 // in the state the plan ends in.
-PlanResult PlanAttempt(const GameRules& rules, const PlanLimits& limits);
+PlanResult PlanAttempt(const PlayRules& rules, const PlanLimits& limits);
 
 }  // namespace tools::playbot

@@ -40,6 +40,7 @@
 #include "rufo2/view.h"
 #include "tools/planner.h"
 #include "tools/playbot_rufo2.h"
+#include "world/rules.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 
@@ -139,6 +140,7 @@ void StartLikeTheProgram(long skip) {
     static char* args[] = {name, headless, nullptr};
     int argc = 2;
     StartPlatform(&argc, args);
+    UseGameRules(Rufo2Rules);
     for (long k = skip; k > 0; --k) Random(0);
     ReserveMemory();
     RestorePasswords();
@@ -158,8 +160,8 @@ struct PlanHeader {
 
 void PlanInChild(const BotOptions& o, int fd) {
     StartLikeTheProgram(o.skip);
-    Rufo2Rules.setUpAttempt(o.level);
-    PlanResult r = PlanAttempt(Rufo2Rules, o.limits);
+    Rufo2PlayRules.setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(Rufo2PlayRules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -313,7 +315,7 @@ void Watch(void*) {
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = LevelState.frameCount / Rufo2Rules.passFrames + 2;
+            const int next = LevelState.frameCount / Rufo2PlayRules.passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {

@@ -15,6 +15,8 @@
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
+#include "world/level_map.h"
+#include "world/rules.h"
 
 using namespace platform;
 using namespace world;
@@ -24,8 +26,6 @@ namespace tools::playbot {
 
 namespace {
 
-// Lives at the start of a game.
-constexpr int StartLives = 7;
 // Frames in a pass, and between two moves of a lift.
 constexpr int PassFrames = 8;
 constexpr int LiftFrames = 6;
@@ -35,7 +35,7 @@ constexpr int LiftFrames = 6;
 void SetUpFirstAttempt(int level) {
     GameValuesRec& g = GameValues;
     LevelStateRec& s = LevelState;
-    g.lives = StartLives;
+    g.lives = Rufo2Rules.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
@@ -53,33 +53,21 @@ void SetUpFirstAttempt(int level) {
     ViewDrawing = false;  // the planner never looks at the picture
 }
 
-// The bot's key bits as the movement keys of a pass.
-KeyFlagSet MoveKeys(uint8_t keys) {
-    KeyFlagSet k = {};
-    k.left = (keys & KeyLeft) != 0;
-    k.right = (keys & KeyRight) != 0;
-    k.up = (keys & KeyUp) != 0;
-    k.down = (keys & KeyDown) != 0;
-    k.jump = (keys & KeyJump) != 0;
-    return k;
+// The bot's key bits as the set of game keys held.
+KeyFlagSet HeldKeys(uint8_t keys) {
+    KeyFlagSet held{0};
+    held.Set(GameKey::Left, (keys & KeyLeft) != 0);
+    held.Set(GameKey::Right, (keys & KeyRight) != 0);
+    held.Set(GameKey::Up, (keys & KeyUp) != 0);
+    held.Set(GameKey::Down, (keys & KeyDown) != 0);
+    held.Set(GameKey::Jump, (keys & KeyJump) != 0);
+    return held;
 }
 
-// Sets the key flags as the keyboard handler would leave them with these keys held.
-void HoldKeys(uint8_t keys) {
-    KeyFlags.left = (keys & KeyLeft) != 0;
-    KeyFlags.right = (keys & KeyRight) != 0;
-    KeyFlags.up = (keys & KeyUp) != 0;
-    KeyFlags.down = (keys & KeyDown) != 0;
-    KeyFlags.jump = (keys & KeyJump) != 0;
-    KeyFlags.f1 = false;
-    KeyFlags.f2 = false;
-    KeyFlags.f3 = false;
-    KeyFlags.esc = false;
-    KeyFlags.p = false;
-}
-
+// One pass of the game with the key flags as the keyboard handler would leave them with these
+// keys held.
 void Pass(uint8_t keys) {
-    HoldKeys(keys);
+    WriteKeyFlags(HeldKeys(keys));
     RunPass();
 }
 
@@ -89,7 +77,7 @@ void Pass(uint8_t keys) {
 bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
     LevelStateRec& s = LevelState;
     pick[0] = pick[1] = -1;
-    MoveByKeys(MoveKeys(keys));
+    MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
         if (s.playerX % 16 <= 4 && s.playerY % 16 == 8) {
             const int c = leftColumn(s.playerX), r = centreRow(s.playerY);
@@ -229,12 +217,12 @@ char CellGlyph(int c, int r) {
 
 }  // namespace
 
-const GameRules Rufo2Rules = {
+const PlayRules Rufo2PlayRules = {
     .passFrames = PassFrames,
     .liftFrames = LiftFrames,
     .columns = LevelColumns,
     .rows = LevelRows,
-    .cells = LevelMap,
+    .cells = LevelMap.cells,
     .setUpAttempt = SetUpFirstAttempt,
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,

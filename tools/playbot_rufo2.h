@@ -6,6 +6,6 @@
 namespace tools::playbot {
 
 // The rules of rufo2 (its level state, game values and map, its passes and its lifts).
-extern const GameRules Rufo2Rules;
+extern const PlayRules Rufo2PlayRules;
 
 }  // namespace tools::playbot

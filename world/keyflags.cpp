@@ -5,15 +5,15 @@
 
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "world/rules.h"
 
 using namespace platform;
 
 namespace world {
 
-volatile KeyFlagSet KeyFlags = {};
+volatile KeyFlagSet KeyFlags = {0};
 volatile uint8_t LastScanCode = 0;
 KeyBindingSet KeyBindings = DefaultKeyBindings;
-bool FunctionKeyFlags = true;
 
 namespace {
 
@@ -24,10 +24,10 @@ bool installed = false;
 InterruptHandler savedKeyboard = nullptr;
 InterruptHandler savedSpare = nullptr;
 
-// Sets the flag when s is the key's make code and clears it when s is its break code.
-void Track(volatile bool& flag, uint8_t key, uint8_t s) {
-    if (s == key) flag = true;
-    if (s == static_cast<uint8_t>(key + BreakBit)) flag = false;
+// Sets key k's flag when s is the key's make code and clears it when s is its break code.
+void Track(KeyFlagSet& flags, GameKey k, uint8_t code, uint8_t s) {
+    if (s == code) flags.Set(k, true);
+    if (s == static_cast<uint8_t>(code + BreakBit)) flags.Set(k, false);
 }
 
 }  // namespace
@@ -36,18 +36,20 @@ void KeyboardHandler() {
     const uint8_t s = InPort(0x60);
     // Every comparison is made: a binding equal to a fixed key's code moves both flags. A prefix
     // byte (224) matches nothing, so an extended key moves the flag of the code that follows.
-    if (FunctionKeyFlags) {
-        Track(KeyFlags.f2, CodeF2, s);
-        Track(KeyFlags.f3, CodeF3, s);
-        Track(KeyFlags.f1, CodeF1, s);
+    KeyFlagSet flags = ReadKeyFlags();
+    if (ActiveRules().functionKeys) {
+        Track(flags, GameKey::F2, CodeF2, s);
+        Track(flags, GameKey::F3, CodeF3, s);
+        Track(flags, GameKey::F1, CodeF1, s);
     }
-    Track(KeyFlags.esc, CodeEsc, s);
-    Track(KeyFlags.p, CodeP, s);
-    Track(KeyFlags.up, KeyBindings.up, s);
-    Track(KeyFlags.down, KeyBindings.down, s);
-    Track(KeyFlags.jump, KeyBindings.jump, s);
-    Track(KeyFlags.left, KeyBindings.left, s);
-    Track(KeyFlags.right, KeyBindings.right, s);
+    Track(flags, GameKey::Esc, CodeEsc, s);
+    Track(flags, GameKey::P, CodeP, s);
+    Track(flags, GameKey::Up, KeyBindings.up, s);
+    Track(flags, GameKey::Down, KeyBindings.down, s);
+    Track(flags, GameKey::Jump, KeyBindings.jump, s);
+    Track(flags, GameKey::Left, KeyBindings.left, s);
+    Track(flags, GameKey::Right, KeyBindings.right, s);
+    WriteKeyFlags(flags);
     LastScanCode = s;
     RaiseInterrupt(VecSpare51);
 }
@@ -71,18 +73,13 @@ void RemoveKeyboardHandler() {
 
 bool KeyboardHandlerInstalled() { return installed; }
 
-void ClearKeyFlags() {
-    KeyFlags.f2 = false;
-    KeyFlags.f3 = false;
-    KeyFlags.f1 = false;
-    KeyFlags.esc = false;
-    KeyFlags.p = false;
-    KeyFlags.up = false;
-    KeyFlags.down = false;
-    KeyFlags.jump = false;
-    KeyFlags.left = false;
-    KeyFlags.right = false;
-}
+KeyFlagSet ReadKeyFlags() { return KeyFlagSet{KeyFlags.bits}; }
+
+void WriteKeyFlags(KeyFlagSet keys) { KeyFlags.bits = keys.bits; }
+
+bool KeyHeld(GameKey k) { return ReadKeyFlags().Has(k); }
+
+void ClearKeyFlags() { WriteKeyFlags({0}); }
 
 void BeginAttemptKeyboard() {
     InstallKeyboardHandler();

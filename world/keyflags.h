@@ -1,18 +1,39 @@
 // The game's own keyboard handler and the key flags it keeps: which game keys are held now.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 namespace world {
 
-// The ten key flags of rufo2, in their stored order; cleared together as one block.
+// The game keys the handler keeps a flag for, in the flags' stored order. rufo1 keeps only the
+// seven flags from Esc on (its rules have no function keys).
+enum class GameKey : uint8_t { F2, F3, F1, Esc, P, Up, Down, Jump, Left, Right };
+
+// A set of game keys, bit k for GameKey k: the key flags, copied and cleared whole.
 struct KeyFlagSet {
-    bool f2, f3, f1, esc, p, up, down, jump, left, right;
+    uint16_t bits;  // GameKey k held when bit k is set
+    // True when key k is in the set.
+    constexpr bool Has(GameKey k) const { return (bits >> static_cast<int>(k)) & 1u; }
+    // Puts key k in the set or takes it out.
+    constexpr void Set(GameKey k, bool held) {
+        const uint16_t bit = static_cast<uint16_t>(1u << static_cast<int>(k));
+        bits = static_cast<uint16_t>(held ? (bits | bit) : (bits & ~bit));
+    }
 };
-// Held-down state of the game keys.
+// The set holding the listed keys.
+constexpr KeyFlagSet MakeKeySet(std::initializer_list<GameKey> keys) {
+    KeyFlagSet s{0};
+    for (GameKey k : keys) s.Set(k, true);
+    return s;
+}
+// Held-down state of the game keys, written by the handler.
 extern volatile KeyFlagSet KeyFlags;
-// The handler keeps the F1, F2 and F3 flags (rufo2); rufo1 clears this and keeps only the seven
-// flags Esc, P, Up, Down, Jump, Left, Right.
-extern bool FunctionKeyFlags;
+// The key flags now, as a plain set.
+KeyFlagSet ReadKeyFlags();
+// Replaces the key flags by the set, as the handler would leave them with those keys held.
+void WriteKeyFlags(KeyFlagSet keys);
+// True while key k's flag is set.
+bool KeyHeld(GameKey k);
 // The last raw byte the handler read.
 extern volatile uint8_t LastScanCode;
 // The five movement keys as make codes, in the order Left, Right, Up, Down, Jump.

@@ -1,0 +1,39 @@
+// The LevelMap grid: cell access by column and row inside the grid's own shape.
+#include "world/level_map.h"
+
+#include <cstring>
+
+#include "world/cells.h"
+
+namespace world {
+
+LevelMapRec LevelMap = {Rufo2Rules.map, {}};
+
+void SetMapShape(const MapShape& shape) {
+    LevelMap.shape = shape;
+    std::memset(LevelMap.cells, 0, sizeof LevelMap.cells);
+}
+
+int MapCellCount() { return LevelMap.shape.columns * LevelMap.shape.rows; }
+
+bool InMap(int c, int r) {
+    const MapShape& m = LevelMap.shape;
+    return c >= m.firstColumn && c < m.firstColumn + m.columns && r >= m.firstRow &&
+           r < m.firstRow + m.rows;
+}
+
+uint8_t CellValue(int c, int r) {
+    if (!InMap(c, r)) return 0;
+    const MapShape& m = LevelMap.shape;
+    return LevelMap.cells[m.rows * (c - m.firstColumn) + (r - m.firstRow)];
+}
+
+uint8_t CellTypeAt(int c, int r) { return CellType(CellValue(c, r)); }
+
+void SetCellValue(int c, int r, uint8_t v) {
+    if (!InMap(c, r)) return;
+    const MapShape& m = LevelMap.shape;
+    LevelMap.cells[m.rows * (c - m.firstColumn) + (r - m.firstRow)] = v;
+}
+
+}  // namespace world
