@@ -26,3 +26,5 @@ add_custom_command(
   COMMENT "Compiling the portraits"
   VERBATIM)
 add_library(portraits STATIC ${RUFO_PORTRAITS_CPP})
+# The front end's title and credits show them.
+target_link_libraries(frontend PUBLIC portraits)
