@@ -1,5 +1,6 @@
 // The block and map files: whole fixed-size records read and written through stdio, located by
-// record number times record size. Every operation opens the file, does its work and closes it.
+// record number times record size. Every operation opens the file, does its work and closes it,
+// except the block file that a game holds open while it reads a level's blocks one by one.
 #include "world/files.h"
 
 #include <cstdio>
@@ -19,7 +20,27 @@ bool ReadAt(const char* path, long offset, uint8_t* out, long size) {
     return ok;
 }
 
+std::FILE* openBlocks = nullptr;
+
 }  // namespace
+
+bool OpenBlockFile(const char* path) {
+    CloseBlockFile();
+    openBlocks = std::fopen(path, "rb");
+    return openBlocks != nullptr;
+}
+
+bool ReadOpenBlock(int n, uint8_t* block) {
+    if (openBlocks == nullptr || n < 0 || n >= BlockCount) return false;
+    return std::fseek(openBlocks, static_cast<long>(n) * BlockBytes, SEEK_SET) == 0 &&
+           std::fread(block, 1, BlockBytes, openBlocks) == static_cast<size_t>(BlockBytes);
+}
+
+void CloseBlockFile() {
+    if (openBlocks == nullptr) return;
+    std::fclose(openBlocks);
+    openBlocks = nullptr;
+}
 
 bool ReadBlocksFile(const char* path, uint8_t* blocks) {
     return ReadAt(path, 0, blocks, BlocksFileBytes);
