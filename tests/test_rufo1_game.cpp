@@ -175,6 +175,25 @@ TEST(Rufo1Game, EscapeAsksAndOnlyYesEndsTheGame) {
     EXPECT_TRUE(escSeen);
 }
 
+TEST(Rufo1Game, APauseStopsTheGameUntilAKeyTypesACharacter) {
+    std::vector<uint8_t> level = Screen(FloorWithRufoAt(5));
+    SetScreenCell(level, 20, 1, 13);
+    RunSetup setup;
+    setup.maps = Maps({level});
+    setup.script = "5000 down 25\n5150 up 25\n8000 type a\n";
+    setup.quitAt = 10000;
+    const RunResult r = RunRufo1(setup);
+    int during = 0, after = 0;
+    for (const Json& f : r.frames) {
+        const long long ms = f["ms"].Int();
+        during += ms > 5200 && ms < 8000;
+        after += ms > 8000;
+    }
+    EXPECT_EQ(during, 0);
+    EXPECT_GT(after, 100);
+    EXPECT_TRUE(r.attemptEnds.empty());
+}
+
 TEST(Rufo1Game, DataFailuresEndWithDiskAccessError) {
     struct Case {
         const char* name;

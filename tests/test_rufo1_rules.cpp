@@ -511,6 +511,34 @@ TEST_F(Rufo1Rules, ALevelWithoutAmbrelIsCompletedInItsFirstFrame) {
     EXPECT_EQ(S().frameCount, 1);
 }
 
+TEST_F(Rufo1Rules, CaughtInTheFrameOfTheLastAmbrelRufoDiesAndTheLevelStillCountsAsCompleted) {
+    std::vector<std::string> p(11, std::string(20, '.'));
+    p[10] = std::string(20, '=');
+    p[10][4] = 'A';
+    p[9][4] = 'K';
+    Start(p, false);
+    S().playerX = 64;
+    S().playerY = 152;
+    Pass();
+    EXPECT_TRUE(S().dead);
+    EXPECT_TRUE(S().completed);
+    EXPECT_EQ(S().result, r1::ResultCompleted);
+    EXPECT_EQ(GameValues.lives, 5);
+    EXPECT_EQ(S().frameCount, 1);
+}
+
+TEST_F(Rufo1Rules, TheStatusLineShowsOneIconForEachLifeAfterTheOneInPlay) {
+    Start(FloorWithRufoAt(5));
+    for (uint16_t lives : {uint16_t{1}, uint16_t{6}, uint16_t{10}}) {
+        ClearPicture();
+        GameValues.lives = lives;
+        r1::DrawStatusLine();
+        // Icon i covers x 9i + 35 to 9i + 50; its column 8 lies under no other icon.
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(Pixel(9 * i + 43, 190) == 194, i < lives) << lives << " lives, icon " << i;
+    }
+}
+
 TEST_F(Rufo1Rules, FallingOffTheBottomKillsAtPlayerY164) {
     std::vector<std::string> p(11, std::string(20, '.'));
     p[8][4] = 'R';
