@@ -92,6 +92,36 @@ TEST(Rufo1Game, ADeathGivesBackTheScoreOfTheAttemptsStartAndTheLastAttemptKeepsI
     }
 }
 
+TEST(Rufo1Game, AnExtraLifeEarnedInAFailedAttemptStaysWhileItsPointsAreLost) {
+    // Six levels without ambrel bring 6 x 2980 = 17880 points; on level 7 eleven pieces of
+    // ambrel pass 20000 before the spikes.
+    std::vector<uint8_t> empty = Screen(FloorWithRufoAt(1));
+    std::vector<std::string> p = FloorWithRufoAt(1);
+    for (int c = 2; c <= 12; ++c) p[10][c - 1] = 'A';
+    p[10][13] = '^';
+    p[10][19] = 'A';
+    const std::vector<uint8_t> seventh = Screen(p);
+    RunSetup setup;
+    setup.maps = Maps({empty, empty, empty, empty, empty, empty, seventh});
+    setup.script = "100 down " + std::to_string(KeyRight) + "\n";
+    setup.quitAt = 200000;
+    const RunResult r = RunRufo1(setup);
+    ASSERT_GE(r.attemptEnds.size(), 8u);
+    EXPECT_EQ(r.attemptEnds[5]["score"].Int(), 17880);
+    const Json& first = r.attemptEnds[6];
+    EXPECT_EQ(first["level"].Int(), 7);
+    EXPECT_EQ(first["result"].Int(), 1);
+    EXPECT_EQ(first["score"].Int(), 20080);
+    EXPECT_EQ(first["lives"].Int(), 6) << "six, plus the extra life, less the death";
+    const std::vector<Json> again = Attempt(r, 8);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.front()["score"].Int(), 17880);
+    EXPECT_EQ(again.front()["lives"].Int(), 6);
+    const Json& second = r.attemptEnds[7];
+    EXPECT_EQ(second["score"].Int(), 20080);
+    EXPECT_EQ(second["lives"].Int(), 5) << "the same 20000 gives no second life";
+}
+
 TEST(Rufo1Game, AFrameWaitsNineMillisecondsAndEighteenBelowTenEnergy) {
     // Nothing moves once Rufo stands: each frame's time is its frame wait alone.
     RunSetup setup;
