@@ -143,6 +143,37 @@ TEST_F(Rufo1Rules, AFloorCellOfRawValue11PushesAStepBackButOneOfType11DoesNot) {
     }
 }
 
+// ---- The build-up ----
+
+TEST_F(Rufo1Rules, TheBuildUpDrawsEveryCellOutsideTheSkipSetWaiting8MsForEach) {
+    const uint8_t skipped[] = {0, 21, 39, 172, 175, 179, 188, 192, 197};
+    const uint8_t drawn[] = {5, 20, 38, 100, 171, 180, 187};
+    std::vector<uint8_t> map(220, 0);
+    int c = 1;
+    for (uint8_t v : skipped) rufo1test::SetScreenCell(map, c++, 3, v);
+    c = 1;
+    for (uint8_t v : drawn) rufo1test::SetScreenCell(map, c++, 7, v);
+    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    r1::LoadLevelMap(2);
+    SetSolidFill(99);
+    FillRect(0, 0, 319, 199);
+    const uint64_t t0 = MachineTimeNs();
+    r1::BuildScreen();
+    EXPECT_EQ(MachineTimeNs() - t0, sizeof drawn * 8 * NsPerMs);
+    for (size_t i = 0; i < sizeof skipped; ++i)
+        EXPECT_EQ(Pixel(16 * static_cast<int>(i) + 8, 40), 0) << int(skipped[i]);
+    for (size_t i = 0; i < sizeof drawn; ++i)
+        EXPECT_EQ(Pixel(16 * static_cast<int>(i) + 8, 104), drawn[i]) << int(drawn[i]);
+    EXPECT_EQ(Pixel(300, 190), 0) << "the whole picture is cleared first";
+
+    // A map of skipped cells only is finished at once.
+    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({std::vector<uint8_t>(220, 0)}));
+    r1::LoadLevelMap(2);
+    const uint64_t t1 = MachineTimeNs();
+    r1::BuildScreen();
+    EXPECT_EQ(MachineTimeNs(), t1);
+}
+
 // ---- Support, ladders ----
 
 TEST_F(Rufo1Rules, RufoStandsOnAFloorUnderEitherProbeColumnAndOnlyAtStandingHeight) {
@@ -275,6 +306,32 @@ TEST_F(Rufo1Rules, ALiftTurnsAtBothEndsOfItsTrack) {
         EXPECT_EQ(l.y, c.expectY) << c.y;
         EXPECT_EQ(l.speed, c.expectSpeed) << c.y;
     }
+}
+
+TEST_F(Rufo1Rules, SetUpTakesTheHighestStopAndCountsAmbrelBeforeTheStartCellsAreEmptied) {
+    std::vector<uint8_t> map = rufo1test::Screen(std::vector<std::string>(11, std::string(20, '.')));
+    rufo1test::SetScreenCell(map, 3, 2, 1);   // two stops above the lift: rows 2 and 5
+    rufo1test::SetScreenCell(map, 3, 5, 1);
+    rufo1test::SetScreenCell(map, 3, 10, 21); // value 21 is a lift start too (type 3)
+    rufo1test::SetScreenCell(map, 8, 4, 175); // a Kelthar start of type 13
+    rufo1test::SetScreenCell(map, 12, 4, 193); // a Rufo start of type 13
+    rufo1test::SetScreenCell(map, 15, 4, 31); // ambrel
+    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    r1::LoadLevelMap(2);
+    ClearPicture();
+    GameValues = {0, 0, 6, 100, 1};
+    r1::SetUpAttempt(1);
+    ASSERT_EQ(S().liftCount, 1);
+    EXPECT_EQ(S().lifts[1].topY, 32);
+    EXPECT_EQ(S().lifts[1].bottomY, 144);
+    EXPECT_EQ(S().liftPicture[0], 21);
+    EXPECT_EQ(S().ambrelTotal, 3);
+    EXPECT_EQ(S().guardCount, 1);
+    EXPECT_EQ(S().playerX, 176);
+    EXPECT_EQ(CellValue(8, 4), 0);
+    EXPECT_EQ(CellValue(12, 4), 0);
+    // The picture of a taken pickup comes from the first ambrel found: 175 - 8.
+    EXPECT_EQ(S().collectedPicture[0], 167);
 }
 
 TEST_F(Rufo1Rules, ALiftWhoseTopPassesThroughAJumpsDescentCatchesRufo) {
