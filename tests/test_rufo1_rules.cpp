@@ -131,6 +131,19 @@ TEST_F(Rufo1Rules, WalkingStopsAtWallsAndAtTheScreenEdges) {
     }
 }
 
+TEST_F(Rufo1Rules, OpposingKeysTogetherMoveRufoNowhere) {
+    auto p = FloorWithRufoAt(5);
+    p[10][4] = 'L';
+    p[9][4] = 'H';
+    Start(p);
+    Settle();
+    const uint16_t x = S().playerX, y = S().playerY;
+    for (int i = 0; i < 4; ++i) Pass({.left = true, .right = true, .up = true, .down = true});
+    EXPECT_EQ(S().playerX, x);
+    EXPECT_EQ(S().playerY, y);
+    EXPECT_FALSE(S().climbing);
+}
+
 TEST_F(Rufo1Rules, AFloorCellOfRawValue11PushesAStepBackButOneOfType11DoesNot) {
     for (uint8_t v : {uint8_t{11}, uint8_t{29}}) {
         auto p = FloorWithRufoAt(10);
@@ -362,6 +375,55 @@ TEST_F(Rufo1Rules, ALiftWhoseTopPassesThroughAJumpsDescentCatchesRufo) {
         EXPECT_EQ(S().jumping, c.stillJumping) << c.liftY;
         EXPECT_EQ(S().playerY, 100);
     }
+}
+
+TEST_F(Rufo1Rules, ALiftCarryingRufoUpUnderAWallLeavesHimWhereHeWasAndGoesOnWithoutHim) {
+    std::vector<std::string> p(11, std::string(20, '.'));
+    p[1][9] = '1';
+    p[9][9] = 'T';
+    Start(p);
+    SetCellValue(10, 6, 9);  // a wall in the shaft, which the lift itself passes
+    r1::Lift& l = S().lifts[1];
+    l.y = 90;
+    l.speed = -2;
+    S().playerX = 144;
+    S().playerY = 82;
+    S().ridingLift = 1;
+    r1::MoveLifts();
+    EXPECT_EQ(l.y, 88);
+    EXPECT_EQ(S().playerY, 82);
+    EXPECT_EQ(S().ridingLift, 0);
+    EXPECT_TRUE(S().falling);
+    // Without the wall he rides up with it.
+    SetCellValue(10, 6, 0);
+    S().ridingLift = 1;
+    r1::MoveLifts();
+    EXPECT_EQ(l.y, 86);
+    EXPECT_EQ(S().playerY, 80);
+}
+
+TEST_F(Rufo1Rules, RufoStepsOntoALiftAtTheFloorAndRidesItToTheTopOfItsShaft) {
+    auto p = FloorWithRufoAt(7);
+    p[2][7] = '1';   // stop in row 3: topY 48
+    p[10][7] = 'T';  // start in the floor row: bottomY 160, a hole in the floor
+    Start(p);
+    Settle();
+    // At the floor's edge, with the lift arriving at the bottom in the first frame.
+    S().playerX = 108;
+    r1::Lift& l = S().lifts[1];
+    l.y = 158;
+    l.speed = 2;
+    Pass({.right = true});
+    ASSERT_EQ(S().ridingLift, 1);
+    EXPECT_EQ(S().playerX, 112);
+    int lowest = 1000;
+    for (int i = 0; i < 80; ++i) {
+        Pass();
+        ASSERT_FALSE(S().dead);
+        EXPECT_EQ(S().playerY, l.y - 8) << "pass " << i;
+        lowest = std::min<int>(lowest, S().playerY);
+    }
+    EXPECT_EQ(lowest, 40);
 }
 
 TEST_F(Rufo1Rules, ALiftWithoutAStopAboveOrWithItsStopDirectlyAboveStandsAtItsStartCell) {
