@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
 #include "frontend/screen_utils.h"
 #include "platform/display.h"
@@ -19,6 +20,7 @@
 #include "rufo1/game.h"
 #include "rufo1/screen.h"
 #include "rufo1/trace.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -33,6 +35,12 @@ namespace rufo1 {
 namespace {
 
 bool ended = false;
+
+// rufo1 as the front end serves it: its screens draw the level-1 frame behind their texts.
+const FrontEndGame frontEnd = {
+    Variant::Rufo1, "Rufo's Kelthar Adventure", Rufo1Rules.levels, LevelPassword, PlayGame,
+    GuardPicture,   PlayerPicture,              nullptr,           DrawFrontEndFrame,
+    Rufo1Rules.highScoreFile};
 
 // The fatal exit's own steps: the keyboard handler if a level is being played, the block file.
 void FatalRelease() {
@@ -77,7 +85,8 @@ void RunGames() {
         PlayGame();
         return;
     }
-    // Until the title sequence and the options page are in place: one game from level 1.
+    // Until the title sequence and the options page take this place (after them the picture is
+    // cleared): one game from level 1.
     GameValues.startLevel = 1;
     PlayGame();
 }
@@ -95,7 +104,7 @@ void Rufo1Main(int argc, char** argv) {
 
     InitGraphics();
     SaveStartPalette();
-    SetHighScoreStyle({ActiveRules().highScoreFile, Rufo1HighScoreRamp, DrawFrontEndFrame});
+    UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadSpritePictures();
     SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
