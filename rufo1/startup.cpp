@@ -85,8 +85,8 @@ void RunGames() {
         PlayGame();
         return;
     }
-    // Until the title sequence and the options page take this place (after them the picture is
-    // cleared): one game from level 1.
+    // Until the title show, a cleared picture and the options page take this place: one game
+    // from level 1.
     GameValues.startLevel = 1;
     PlayGame();
 }
