@@ -8,7 +8,9 @@
 
 #include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
+#include "frontend/options_page.h"
 #include "frontend/screen_utils.h"
+#include "frontend/title.h"
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
@@ -85,10 +87,9 @@ void RunGames() {
         PlayGame();
         return;
     }
-    // Until the title show, a cleared picture and the options page take this place: one game
-    // from level 1.
-    GameValues.startLevel = 1;
-    PlayGame();
+    TitleSequence();
+    ClearPicture();
+    OptionsPage();
 }
 
 }  // namespace
