@@ -514,6 +514,8 @@ void Pump() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    // Without the focus no controller events come either: let go of the pad too.
+                    PadReleaseAll();
                     ReleaseAllKeys();
                     enterConsumed = false;
                 }
