@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/highscores.h"
 #include "frontend/screen_utils.h"
@@ -61,8 +62,9 @@ const OptionSpec rufo2Options[] = {
 const ProgramOptions rufo2CommandLine = {
     "rufo2",
     "Rufo's Kelthar Adventure II: five large levels that scroll. Run it where BLOCKS and MAPS1 are.",
-    rufo2Switches, 4, " (they count as the first or the second argument)",
-    rufo2Options, 3,
+    rufo2Switches, static_cast<int>(std::size(rufo2Switches)),
+    " (they count as the first or the second argument)",
+    rufo2Options, static_cast<int>(std::size(rufo2Options)),
     true,  // other words are ignored
 };
 
