@@ -40,6 +40,7 @@ const OptionSpec platformOptions[] = {
     {"wav", OptionKind::Text, 0, 0, "FILE", "write what the speaker played as sound"},
     {"integer", OptionKind::Flag, 0, 0, nullptr, "window scaling by whole multiples only"},
     {"square", OptionKind::Flag, 0, 0, nullptr, "square pixels in the window"},
+    {"no-mouse", OptionKind::Flag, 0, 0, nullptr, "no mouse is installed (the mouse driver finds none)"},
     {"help", OptionKind::Flag, 0, 0, nullptr, "print this help and end"},
     {"version", OptionKind::Flag, 0, 0, nullptr, "print the version and end"},
 };
