@@ -6,8 +6,9 @@
 set(RUFO_ICON_SIZES 16 32 48 64 128 256)
 
 # rufo_program(NAME DATA dir SEED files... BLOCK n TITLE text COMMENT text CATEGORIES a,b)
-#   DATA: the folder of ${RUFO_DATA_DIR} whose files are installed; SEED: those the launcher
-#   copies into the player's folder; BLOCK: the block of BLOCKS drawn as the icon.
+#   DATA: the folder of ${RUFO_DATA_DIR} whose files SEED are installed into share/rufo/NAME,
+#   from where the launcher copies them into the player's folder; BLOCK: the block of BLOCKS
+#   drawn as the icon.
 function(rufo_program name)
   cmake_parse_arguments(P "" "DATA;BLOCK;TITLE;COMMENT;CATEGORIES" "SEED" ${ARGN})
   string(REPLACE "," ";" categories "${P_CATEGORIES};")
@@ -16,11 +17,10 @@ function(rufo_program name)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION libexec/rufo)
   foreach(file ${P_SEED})
-    install(FILES ${RUFO_DATA_DIR}/${P_DATA}/${file} DESTINATION share/rufo/${P_DATA})
+    install(FILES ${RUFO_DATA_DIR}/${P_DATA}/${file} DESTINATION share/rufo/${name})
   endforeach()
 
   set(PROGRAM ${name})
-  set(DATA ${P_DATA})
   list(JOIN P_SEED " " SEED_FILES)
   set(launcher ${CMAKE_BINARY_DIR}/launchers/${name})
   configure_file(${CMAKE_SOURCE_DIR}/cmake/launcher.sh.in ${launcher} @ONLY)

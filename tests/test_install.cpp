@@ -27,9 +27,9 @@ using rufo2test::ReadBytes;
 using rufo2test::ReadText;
 using rufo2test::WriteBytes;
 
-// Runs a shell command; its exit status, with what it wrote on both streams in *output.
-int Shell(const std::string& command, std::string* output) {
-    const fs::path log = fs::path(::testing::TempDir()) / "install-command.txt";
+// Runs a shell command; its exit status, with what it wrote on both streams in *output (by way
+// of the file log).
+int Shell(const std::string& command, const fs::path& log, std::string* output) {
     const int rc = std::system((command + " > '" + log.string() + "' 2>&1").c_str());
     *output = ReadText(log.string());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -67,7 +67,7 @@ protected:
         std::string out;
         ASSERT_EQ(Shell("'" + std::string(RUFO_CMAKE_COMMAND) + "' --install '" + RUFO_BUILD_DIR + "' --prefix '" +
                             prefix.string() + "'",
-                        &out),
+                        root / "install.txt", &out),
                   0)
             << out;
     }
@@ -76,7 +76,7 @@ protected:
                const std::string& env = "env -u XDG_DATA_HOME") {
         return Shell("cd '" + elsewhere.string() + "' && " + env + " HOME='" + home.string() + "' '" +
                          (prefix / "bin" / program).string() + "' " + args,
-                     out);
+                     root / "launch.txt", out);
     }
 };
 
@@ -173,6 +173,17 @@ TEST_F(Install, TheLauncherPlaysInThePlayersOwnFolderAndKeepsTheHighScores) {
     const std::string names(table.begin(), table.begin() + 210);
     EXPECT_NE(names.find("RUFO"), std::string::npos);
     EXPECT_EQ(names.find("KEL"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(Install, EachProgramHasAFolderOfItsOwn) {
+    if (!fs::exists(fs::path(RUFO_BIN_DIR) / "mapedit")) GTEST_SKIP() << "mapedit is not built";
+    std::string out;
+    ASSERT_EQ(Launch("mapedit", "--headless --quit-at=100", &out), 0) << out;
+    const fs::path folder = home / ".local/share/rufo/mapedit";
+    EXPECT_EQ(ReadBytes((folder / "BLOCKS").string()), ReadBytes(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS"));
+    EXPECT_FALSE(fs::exists(folder / "MAPS1"));
+    EXPECT_FALSE(fs::exists(home / ".local/share/rufo/rufo2"));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 

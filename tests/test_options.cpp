@@ -1,7 +1,7 @@
-// The command line: options are checked against the platform's table and the program's, taken
+// The command line of every program: options are checked against the platform's table and the program's, taken
 // out before a program reads its own switches and kept for it; screenshots are written at their
-// program time, any number of them. End to end: rufo2 refuses what it does not know with status
-// 2, answers --help and --version, and says in one line what is missing (a data file, a display,
+// program time, any number of them. End to end: rufo2 and mapedit refuse what they do not know
+// with status 2, answer --help and --version, and says in one line what is missing (a data file, a display,
 // a sound device).
 #include <gtest/gtest.h>
 
@@ -89,6 +89,19 @@ std::string Rufo2WorkDir() {
     return dir;
 }
 
+// program run with args ends with status 2, one line that names `named` and the usage line.
+void ExpectRefused(const std::string& dir, const std::string& program, const char* args, const char* named) {
+    SCOPED_TRACE(program + " " + args);
+    const Ran r = RunProgram(dir, program, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Lines(r.err), 2) << r.err;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first.rfind(program + ": ", 0), 0u) << first;
+    EXPECT_NE(first.find(named), std::string::npos) << first;
+    EXPECT_EQ(r.err.substr(first.size() + 1).rfind("usage: " + program + " ", 0), 0u) << r.err;
+}
+
 // A program's own table for the in-process test.
 const SwitchSpec testSwitches[] = {{"-s", "no sound"}, {"-S", "no sound"}};
 const OptionSpec testOptions[] = {
@@ -171,17 +184,36 @@ TEST(Rufo2CommandLine, RefusesWhatItDoesNotKnowWithOneLineAndTheUsage) {
         {"-s -sound", "-sound"},
         {"--headless -q", "-q"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Ran r = RunProgram(dir, "rufo2", c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        ASSERT_EQ(Lines(r.err), 2) << r.err;
-        const std::string first = r.err.substr(0, r.err.find('\n'));
-        EXPECT_EQ(first.rfind("rufo2: ", 0), 0u) << first;
-        EXPECT_NE(first.find(c.named), std::string::npos) << first;
-        EXPECT_EQ(r.err.substr(first.size() + 1).rfind("usage: rufo2 ", 0), 0u) << r.err;
+    for (const Case& c : cases) ExpectRefused(dir, "rufo2", c.args, c.named);
+}
+
+TEST(MapeditCommandLine, TakesNothingButTheOptionsOfEveryProgram) {
+    const std::string dir = TempDirOfTest();
+    struct Case {
+        const char* args;
+        const char* named;
+    } cases[] = {
+        {"blocks", "blocks"},
+        {"-s", "-s"},
+        {"--start-level=1", "--start-level=1"},
+        {"--no-mous", "--no-mous"},
+        {"--no-mouse=1", "--no-mouse=1"},
+    };
+    for (const Case& c : cases) ExpectRefused(dir, "mapedit", c.args, c.named);
+    for (const char* args : {"--help", "-h"}) {
+        SCOPED_TRACE(args);
+        const Ran r = RunProgram(dir, "mapedit", args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: mapedit [OPTION]...\n", 0), 0u) << r.out;
+        for (const char* listed : {"--no-mouse", "--headless", "--input=FILE", "--version"}) {
+            EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
+        }
+        EXPECT_EQ(r.out.find("Switches"), std::string::npos) << r.out;
     }
+    const Ran v = RunProgram(dir, "mapedit", "--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string("mapedit ") + ProgramVersion() + "\n");
 }
 
 TEST(Rufo2CommandLine, HelpAndVersionAnswerAndEndWithoutStartingTheGame) {
