@@ -204,7 +204,7 @@ TEST(PlaybotFixture, LeavesTheDirectoryItRunsInAsItWas) {
 }
 
 TEST(PlaybotFixture, RefusesWrongArguments) {
-    for (const char* args : {"", "rufo1 1 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 0"}) {
+    for (const char* args : {"", "rufo1 1 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 1000001 x.input", "rufo2 1 0"}) {
         const Ran bot = RunCommand("'" + Bin + "/playbot' " + args);
         EXPECT_EQ(bot.status, 2) << args;
     }

@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() != 4 || std::strcmp(positional[0], "rufo2") != 0 ||
         !ParseLong(positional[1], &level) || level < 1 || level > Rufo2Levels ||
-        !ParseLong(positional[2], &o.skip))
+        !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
     o.inputPath = std::filesystem::absolute(positional[3]).string();
