@@ -21,20 +21,12 @@
 #include "world/keyflags.h"
 #include "world/rules.h"
 
+#include "headless_start.h"
+
 using namespace platform;
 using namespace world;
 
 namespace {
-
-void StartHeadless() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    static char arg0[] = "test_gamepad", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, argv);
-}
 
 // Every byte that reaches vector 9 while the game's handler is not installed.
 std::vector<int> sent;
@@ -46,7 +38,7 @@ void RecordingHandler() {
 class GamepadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartHeadless();
+        harness::StartHeadless();
         KeyBindings = DefaultKeyBindings;
         UseGameRules(Rufo2Rules);
         SetVector(VecKeyboard, RecordingHandler);
@@ -168,7 +160,7 @@ TEST_F(GamepadTest, APadThatGoesAwayLetsGoOfEverythingItHeld) {
 }
 
 TEST(Screenshot, NumberedScreenshotsTakeTheFirstFreeNumberAndNeverWriteOver) {
-    StartHeadless();
+    harness::StartHeadless();
     InitGraphics();
     std::string base = ::testing::TempDir();
     if (base.empty() || base.back() != '/') base += '/';
