@@ -59,7 +59,7 @@ const SwitchSpec rufo2Switches[] = {
 const OptionSpec rufo2Options[] = {
     {"start-level", OptionKind::Number, 1, Rufo2Levels, "N",
      "play one game from level N, without the title and the options page"},
-    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first (another run of the lifts)"},
+    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
     {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
 };
 const ProgramOptions rufo2CommandLine = {
