@@ -14,6 +14,7 @@ bool quitting = false;
 
 #ifdef RUFO_NO_WINDOW
 const DisplayBackend* WindowBackend() { return nullptr; }
+bool DisplayPresent() { return false; }
 #endif
 
 const DisplayBackend* CurrentBackend() { return current; }

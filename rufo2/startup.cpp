@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
@@ -47,6 +48,28 @@ PasswordString PasswordTable[Rufo2Levels] = {
 namespace {
 
 constexpr uint8_t PasswordKey = 0x3C;
+
+// rufo2's command line: the sound and display switches, and the options for testing.
+const SwitchSpec rufo2Switches[] = {
+    {"-s", "no sound"},
+    {"-S", "no sound"},
+    {"-v", "skip the display check"},
+    {"-V", "skip the display check"},
+};
+const OptionSpec rufo2Options[] = {
+    {"start-level", OptionKind::Number, 1, Rufo2Levels, "N",
+     "play one game from level N, without the title and the options page"},
+    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
+    {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
+};
+const ProgramOptions rufo2CommandLine = {
+    "rufo2",
+    "Rufo's Kelthar Adventure II: five large levels that scroll. Run it where BLOCKS and MAPS1 are.",
+    rufo2Switches, static_cast<int>(std::size(rufo2Switches)),
+    " (they count as the first or the second argument)",
+    rufo2Options, static_cast<int>(std::size(rufo2Options)),
+    true,  // other words are ignored
+};
 
 bool passwordsRestored = false;
 bool ended = false;
@@ -92,15 +115,6 @@ bool ArgumentIs(int i, const char* a, const char* b) {
     return arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0);
 }
 
-// A decimal option value, or fallback when it is missing or not a number.
-long NumberOption(const char* name, long fallback) {
-    const char* v = OptionValue(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    return *end ? fallback : n;
-}
-
 }  // namespace
 
 void RestorePasswords() {
@@ -127,15 +141,15 @@ void ReleaseMemory() {
 }
 
 void LoadLevelMap(int record) {
-    if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError();
+    if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError("MAPS1");
 }
 
 void Rufo2Main(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    StartPlatform(&argc, argv, rufo2CommandLine);
     UseGameRules(Rufo2Rules);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = NumberOption("random-skip", 0); k > 0; --k) Random(0);
+    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
     if (const char* path = OptionValue("trace")) OpenTrace(path);
 
     ReserveMemory();
@@ -153,7 +167,7 @@ void Rufo2Main(int argc, char** argv) {
     NeutraliseBreakKey();
 
     // The games. Testing: --start-level=N plays one game from level N without the front end.
-    long start = NumberOption("start-level", 0);
+    long start = OptionNumber("start-level", 0);
     if (start > 0) {
         GameValues.startLevel = static_cast<uint16_t>(start);
         PlayGame();
