@@ -49,13 +49,7 @@ namespace {
 
 constexpr uint8_t PasswordKey = 0x3C;
 
-// rufo2's command line: the sound and display switches, and the options for testing.
-const SwitchSpec rufo2Switches[] = {
-    {"-s", "no sound"},
-    {"-S", "no sound"},
-    {"-v", "skip the display check"},
-    {"-V", "skip the display check"},
-};
+// rufo2's command line: the games' sound and display switches, and the options for testing.
 const OptionSpec rufo2Options[] = {
     {"start-level", OptionKind::Number, 1, Rufo2Levels, "N",
      "play one game from level N, without the title and the options page"},
@@ -65,7 +59,7 @@ const OptionSpec rufo2Options[] = {
 const ProgramOptions rufo2CommandLine = {
     "rufo2",
     "Rufo's Kelthar Adventure II: five large levels that scroll. Run it where BLOCKS and MAPS1 are.",
-    rufo2Switches, static_cast<int>(std::size(rufo2Switches)),
+    GameSwitches, static_cast<int>(std::size(GameSwitches)),
     " (they count as the first or the second argument)",
     rufo2Options, static_cast<int>(std::size(rufo2Options)),
     true,  // other words are ignored
@@ -108,12 +102,6 @@ void OrderlyEnd() {
 FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
                          LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
                          nullptr,        nullptr,       Rufo2Rules.highScoreFile};
-
-// True when program argument i is exactly a or b.
-bool ArgumentIs(int i, const char* a, const char* b) {
-    const char* arg = ProgramArg(i);
-    return arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0);
-}
 
 }  // namespace
 
@@ -161,7 +149,7 @@ void Rufo2Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadBlocks();
-    SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
+    SoundOff = GameSwitchGiven("-s", "-S");
     TickCounts = ActiveRules().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();

@@ -18,8 +18,6 @@ extern uint8_t* BorderBuffer;
 extern uint8_t* BackBuffer;
 // Levels of the game.
 constexpr int Rufo2Levels = 5;
-// The most random draws --random-skip may ask for before the game starts.
-constexpr long MaxRandomSkip = 1000000;
 // One password: its length and its characters (a terminating 0 follows them).
 struct PasswordString {
     uint8_t length;

@@ -187,6 +187,15 @@ TEST(Rufo2CommandLine, RefusesWhatItDoesNotKnowWithOneLineAndTheUsage) {
     for (const Case& c : cases) ExpectRefused(dir, "rufo2", c.args, c.named);
 }
 
+TEST(Rufo1CommandLine, TakesLevelsUpTo20AndRefusesTheRest) {
+    const std::string dir = TempDirOfTest();
+    for (const char* args : {"--start-level=0", "--start-level=21", "--start-levle=3", "--random-skip=1000001", "-x"})
+        ExpectRefused(dir, "rufo1", args, args);
+    const Ran help = RunProgram(dir, "rufo1", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--start-level=N"), std::string::npos) << help.out;
+}
+
 TEST(MapeditCommandLine, TakesNothingButTheOptionsOfEveryProgram) {
     const std::string dir = TempDirOfTest();
     struct Case {

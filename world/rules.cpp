@@ -2,7 +2,10 @@
 #include "world/rules.h"
 
 #include "platform/gamepad.h"
+#include <cstring>
+
 #include "platform/graphstart.h"
+#include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
 #include "world/keyflags.h"
@@ -37,6 +40,14 @@ PadKey GamePadKey(PadAction action) {
 }  // namespace
 
 const GameRules& ActiveRules() { return *active; }
+
+bool GameSwitchGiven(const char* a, const char* b) {
+    for (int i = 1; i <= 2; ++i) {
+        const char* arg = ProgramArg(i);
+        if (arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0)) return true;
+    }
+    return false;
+}
 
 void UseGameRules(const GameRules& rules) {
     active = &rules;
