@@ -30,16 +30,6 @@ constexpr const char* PasswordTable[Rufo1Levels] = {
 };
 
 
-// An extra life for every 20000 points; more than one multiple at once still gives one.
-void AwardExtraLifeAfterAttempt() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
-
 }  // namespace
 
 // The completed page: rufo1's texts over the level-1 frame.

@@ -36,16 +36,6 @@ namespace {
 // Rows of the picture that BorderBuffer takes over before every attempt.
 constexpr int BorderRows = 176;
 
-// An extra life for every 20000 points; more than one multiple at once still gives one.
-void AwardExtraLifeAfterAttempt() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
-
 }  // namespace
 
 void PlayGame() {

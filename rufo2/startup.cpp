@@ -90,10 +90,7 @@ void FatalRelease() {
 void OrderlyEnd() {
     if (ended) return;
     ended = true;
-    if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
-    if (TunePlayerInstalled()) RemoveTunePlayer();
-    NoSound();
-    if (GraphOpen()) CloseGraph();
+    EndGameDevices();
     CloseTrace();
     ReleaseMemory();
 }

@@ -5,4 +5,13 @@ namespace world {
 
 GameValuesRec GameValues = {0, 0, 7, 100, 1};
 
+void AwardExtraLifeAfterAttempt() {
+    GameValuesRec& g = GameValues;
+    if (g.score / 20000 > g.lastLifeScore / 20000) {
+        ++g.lives;
+        g.lastLifeScore = g.score;
+        if (g.lives > 10) g.lives = 10;
+    }
+}
+
 }  // namespace world

@@ -75,5 +75,8 @@ struct GameValuesRec {
 };
 // The game in progress.
 extern GameValuesRec GameValues;
+// After an attempt: an extra life for every 20000 points (one, even when the score passed more
+// than one multiple), up to ten lives.
+void AwardExtraLifeAfterAttempt();
 
 }  // namespace world

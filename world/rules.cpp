@@ -4,10 +4,13 @@
 #include "platform/gamepad.h"
 #include <cstring>
 
+#include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
 #include "platform/shared.h"
+#include "platform/tone.h"
 #include "platform/tune.h"
+#include "world/keyflags.h"
 #include "world/keyflags.h"
 #include "world/level_map.h"
 #include "world/tune_data.h"
@@ -40,6 +43,13 @@ PadKey GamePadKey(PadAction action) {
 }  // namespace
 
 const GameRules& ActiveRules() { return *active; }
+
+void EndGameDevices() {
+    if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
+    if (TunePlayerInstalled()) RemoveTunePlayer();
+    NoSound();
+    if (GraphOpen()) CloseGraph();
+}
 
 bool GameSwitchGiven(const char* a, const char* b) {
     for (int i = 1; i <= 2; ++i) {

@@ -65,6 +65,9 @@ inline constexpr platform::SwitchSpec GameSwitches[4] = {
     {"-v", "skip the display check"},
     {"-V", "skip the display check"},
 };
+// The steps of a game's orderly end that both games share: keyboard handler and timer handler
+// out where installed, speaker silent, graphics closed.
+void EndGameDevices();
 // True when the first or the second program argument is exactly a or b (the games' switches).
 bool GameSwitchGiven(const char* a, const char* b);
 
