@@ -641,6 +641,7 @@ const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
 
 }  // namespace
 
-const DisplayBackend* WindowBackend() { return &windowBackend; }
-
 }  // namespace platform
+
+// The module's one entry point, looked up by name when a program opens a window.
+extern "C" const platform::DisplayBackend* RufoWindowBackend() { return &platform::windowBackend; }

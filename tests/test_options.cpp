@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
 #include "platform/picture.h"
@@ -48,4 +49,18 @@ TEST(Options, DashDashOptionsAreRemovedAndKept) {
     EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
     std::fclose(f);
     EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
+}
+
+// The window backend is a module loaded beside the program: it must load, and find in the
+// program every platform routine it calls, without a window being opened.
+TEST(Options, WindowBackendLoadsFromBesideTheProgram) {
+#ifdef RUFO_NO_WINDOW
+    EXPECT_EQ(WindowBackend(), nullptr);
+#else
+    const DisplayBackend* window = WindowBackend();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window, HeadlessBackend());
+    EXPECT_TRUE(window->open && window->present && window->pump && window->sleep && window->tone &&
+                window->close);
+#endif
 }
