@@ -424,13 +424,15 @@ void Pump() {
 }
 
 // Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
-// an interrupt handler nothing is delivered, so there it is a plain sleep.
+// an interrupt handler nothing is delivered, so there it is a plain sleep. The wait is rounded
+// up to whole milliseconds, SDL's unit: one wake an event, at most a millisecond late, rather
+// than a second short sleep for the remainder.
 void Sleep(uint64_t ns) {
-    const uint64_t ms = ns / NsPerMs;
-    if (!videoUp || InInterrupt() || ms == 0) {
+    if (!videoUp || InInterrupt()) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         return;
     }
+    const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
     SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
 }
 
@@ -581,6 +583,29 @@ void StartSize(int* w, int* h) {
     *h = unitH * k;
 }
 
+// True when the renderer draws through OpenGL on a software rasteriser (no graphics card): for
+// a picture that changes a few times a second it costs several times what SDL's own software
+// renderer costs, most of it in waking the rasteriser's threads.
+bool SoftwareRasteriser(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned GlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(GlRenderer));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+// SDL's software renderer, showing its frames straight in the window rather than through a
+// further OpenGL step.
+SDL_Renderer* SoftwareRenderer(SDL_Window* w) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
 bool Open() {
     if (videoUp) return true;
     integerScaling = HasOption("integer");
@@ -601,7 +626,11 @@ bool Open() {
     if (window) {
         // The clock paces the refresh: no renderer waits for the display's own.
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer && SoftwareRasteriser(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) renderer = SoftwareRenderer(window);
     }
     if (!window || !renderer || !CreateTextures()) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
