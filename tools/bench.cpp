@@ -1,0 +1,178 @@
+// bench: the hot paths of the programs on Google Benchmark, in-process and headless: a rufo2 view,
+// a pass of each game, the build-up of a rufo1 screen, a second of the speaker's sound and the
+// bot's planning of one level. Run from a data directory of rufo2 (BLOCKS and MAPS1), or from
+// anywhere, when the build's own data directory is used:
+//   bench [--benchmark_filter=REGEX] [other Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "frontend/screen_utils.h"
+#include "platform/clock.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
+#include "platform/speaker.h"
+#include "platform/tune.h"
+#include "rufo2/game.h"
+#include "rufo2/level_loop.h"
+#include "rufo2/level_state.h"
+#include "rufo2/startup.h"
+#include "rufo2/view.h"
+#include "tools/playbot_plan.h"
+#include "world/cells.h"
+#include "world/keyflags.h"
+#include "world/rules.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+using namespace rufo2;
+
+namespace {
+
+// The level whose view and passes are measured: the largest and busiest of rufo2.
+constexpr int BenchLevel = 3;
+// Random draws at start-up, as the bot's shipped runs make them.
+constexpr long BenchSkip = 3;
+// Lives at the start of a game.
+constexpr int StartLives = 7;
+
+// The random seed right after the start-up: every attempt begins from it, as the bot's own
+// fresh process does.
+uint32_t startSeed = 0;
+
+// rufo2's own start-up, headless, as far as a level needs it; once per process.
+void StartRufo2() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (access("BLOCKS", R_OK) != 0 && chdir(RUFO_DATA_DIR "/rufo2") != 0) {
+        std::fprintf(stderr, "bench: no BLOCKS here nor in %s/rufo2\n", RUFO_DATA_DIR);
+        std::exit(2);
+    }
+    static char name[] = "bench", headless[] = "--headless";
+    static char* args[] = {name, headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    UseGameRules(Rufo2Rules);
+    for (long k = BenchSkip; k > 0; --k) Random(0);
+    ReserveMemory();
+    RestorePasswords();
+    InitGraphics();
+    SaveStartPalette();
+    LoadBlocks();
+    TickCounts = true;
+    InstallTunePlayer();
+    startSeed = RandomSeed();
+}
+
+// A fresh first attempt at level, as a new game starts it, unpaced, drawing or not.
+void FirstAttempt(int level, bool drawing) {
+    GameValuesRec& g = GameValues;
+    LevelStateRec& s = LevelState;
+    g.lives = StartLives;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    g.energy = 100;
+    LastResult = ResultCompleted;
+    InGame = true;
+    s.teleportX = s.teleportY = 0;
+    s.teleportAvailable = false;
+    s.restart = false;
+    SetRandomSeed(startSeed);
+    LoadLevelMap(level - 1);
+    s.ambrelCollected = 0;
+    SetUpAttempt(level);
+    PaceByTick = false;
+    ViewDrawing = drawing;
+}
+
+// One view of the scrolling level: the cells, lifts, Kelthars, Rufo and the frame composed and
+// copied to the picture.
+void Rufo2View(benchmark::State& state) {
+    StartRufo2();
+    FirstAttempt(BenchLevel, true);
+    for (auto _ : state) {
+        RenderView();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Rufo2View);
+
+// One pass of the level loop with Rufo walking right and left in turn: the keys, the steps, the
+// Kelthars and lifts, eight frames and one view. A new attempt begins whenever one ends.
+void Rufo2Pass(benchmark::State& state) {
+    StartRufo2();
+    FirstAttempt(BenchLevel, state.range(0) != 0);
+    int n = 0;
+    for (auto _ : state) {
+        playbot::HoldKeys((n++ / 40) % 2 == 0 ? playbot::KeyRight : playbot::KeyLeft);
+        RunPass();
+        if (AttemptOver()) {
+            state.PauseTiming();
+            FirstAttempt(BenchLevel, state.range(0) != 0);
+            state.ResumeTiming();
+        }
+    }
+    ViewDrawing = true;
+}
+BENCHMARK(Rufo2Pass)->ArgName("drawing")->Arg(1)->Arg(0);
+
+// Named places for the single-screen game, which is not in this build yet: its pass and the
+// build-up of one of its screens.
+void Rufo1Pass(benchmark::State& state) {
+    for (auto _ : state) {}
+    state.SkipWithError("rufo1 is not in this build yet");
+}
+BENCHMARK(Rufo1Pass);
+
+void Rufo1ScreenBuildUp(benchmark::State& state) {
+    for (auto _ : state) {}
+    state.SkipWithError("rufo1 is not in this build yet");
+}
+BENCHMARK(Rufo1ScreenBuildUp);
+
+// One second of the speaker's sound at 48 kHz, in the audio device's buffers of 512 samples,
+// with a new tone every 20 ms as a tune makes them.
+void SpeakerSecond(benchmark::State& state) {
+    static float buffer[512];
+    SpeakerSynth synth;
+    SpeakerReset(&synth);
+    unsigned step = 0;
+    for (auto _ : state) {
+        for (int done = 0; done < SpeakerSampleRate; done += 512) {
+            if (done % 960 < 512) SpeakerSetTone(&synth, (step++ % 7) == 6 ? 0 : 220 + 55 * (step % 12));
+            SpeakerRender(&synth, buffer, 512);
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(SpeakerSecond)->Unit(benchmark::kMicrosecond);
+
+// The bot's plan of a whole level, from the attempt's set-up to its last key; the planner never
+// draws.
+void BotPlanLevel(benchmark::State& state) {
+    StartRufo2();
+    const int level = static_cast<int>(state.range(0));
+    long passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FirstAttempt(level, false);
+        state.ResumeTiming();
+        playbot::Planner planner(playbot::PlanLimits{});
+        playbot::PlanResult r = planner.Run();
+        if (!r.ok) state.SkipWithError(r.why.c_str());
+        passes = r.simulatedPasses;
+    }
+    state.counters["passes simulated"] = static_cast<double>(passes);
+    ViewDrawing = true;
+}
+BENCHMARK(BotPlanLevel)->ArgName("level")->DenseRange(1, 5)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
