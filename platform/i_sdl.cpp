@@ -2,6 +2,7 @@
 // pixels, turns SDL's keyboard and mouse into the PC's scan codes and pointer, and sounds the
 // speaker through an audio device. The only file of the project that includes SDL.
 #include <SDL.h>
+#include <dirent.h>
 
 #include <chrono>
 #include <cmath>
@@ -599,6 +600,20 @@ bool SoftwareRasteriser(SDL_Renderer* r) {
                     std::strstr(name, "Software Rasterizer"));
 }
 
+// True when the machine has no graphics device (no direct-rendering node) and no driver has
+// been asked for by name.
+bool NoGraphicsDevice() {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return true;
+    bool any = false;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0) any = true;
+    }
+    closedir(dir);
+    return !any;
+}
+
 // SDL's software renderer, showing its frames straight in the window rather than through a
 // further OpenGL step.
 SDL_Renderer* SoftwareRenderer(SDL_Window* w) {
@@ -625,7 +640,11 @@ bool Open() {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) {
         // The clock paces the refresh: no renderer waits for the display's own.
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        // Without a graphics device OpenGL can only rasterise in software: not worth its start.
+        if (NoGraphicsDevice())
+            renderer = nullptr;
+        else
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer && SoftwareRasteriser(renderer)) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
@@ -649,8 +668,8 @@ bool Open() {
     systemCursorShown = true;
     enterConsumed = false;
     videoUp = true;
+    Present();  // the first picture before the audio device, which may take a while to open
     OpenAudio();
-    Present();
     return true;
 }
 
