@@ -600,10 +600,15 @@ bool SoftwareRasteriser(SDL_Renderer* r) {
                     std::strstr(name, "Software Rasterizer"));
 }
 
-// True when the machine has no graphics device (no direct-rendering node) and no driver has
-// been asked for by name.
+// True when a renderer has been asked for by name (SDL_RENDER_DRIVER): then it is used as SDL
+// chooses it.
+bool RendererChosen() {
+    const char* name = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return name && *name;
+}
+
+// True when the machine has no graphics device (no direct-rendering node).
 bool NoGraphicsDevice() {
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
     DIR* dir = opendir("/dev/dri");
     if (!dir) return true;
     bool any = false;
@@ -641,11 +646,12 @@ bool Open() {
     if (window) {
         // The clock paces the refresh: no renderer waits for the display's own.
         // Without a graphics device OpenGL can only rasterise in software: not worth its start.
-        if (NoGraphicsDevice())
+        const bool chosen = RendererChosen();
+        if (!chosen && NoGraphicsDevice())
             renderer = nullptr;
         else
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer && SoftwareRasteriser(renderer)) {
+        if (renderer && !chosen && SoftwareRasteriser(renderer)) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
