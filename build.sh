@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for people and CI: installs what is missing, builds, and then plays or tests.
-#   ./build.sh play [ARGS]   build and start rufo2 in a window (ARGS go to the program)
+#   ./build.sh play [GAME] [ARGS]   build and start GAME (rufo2, the default, or rufo1) in a
+#                                   window; ARGS go to the program
 #   ./build.sh test          build and run the whole test suite
 #   ./build.sh build         only build
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
@@ -31,8 +32,13 @@ cmake --build build -j "$jobs"
 
 case "$what" in
   play)
-    cd build/data/rufo2
-    exec ../../bin/rufo2 "$@"
+    game=rufo2
+    if [ $# -gt 0 ] && { [ "$1" = rufo2 ] || [ "$1" = rufo1 ]; }; then
+      game=$1
+      shift
+    fi
+    cd "build/data/$game"
+    exec "../../bin/$game" "$@"
     ;;
   test)
     ctest --test-dir build --output-on-failure -j "$jobs"
@@ -42,5 +48,5 @@ case "$what" in
     build/bin/bench "$@"
     tools/benchfigures.sh build
     ;;
-  *) echo "usage: $0 play|test|build|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench" >&2; exit 2 ;;
 esac

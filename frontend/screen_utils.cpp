@@ -9,8 +9,10 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
+#include "world/portraits.h"
 
 using namespace platform;
+using namespace world;
 
 namespace frontend {
 
@@ -69,9 +71,25 @@ void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
     }
 }
 
+void DrawPortrait(int n, int x, int y) {
+    const uint8_t* p = Portraits[n - 1];
+    for (int r = 0; r < PortraitHeight; ++r)
+        std::memcpy(VisiblePicture + PictureWidth * (y + r) + x, p + PortraitWidth * r,
+                    PortraitWidth);
+}
+
 uint8_t WaitForKey() {
     DrainTypedKeys();
     return ReadChar();
+}
+
+bool WaitForYesOrNo() {
+    for (;;) {
+        uint8_t ch = ReadChar();
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (ch == 'Y') return true;
+        if (ch == 'N') return false;
+    }
 }
 
 }  // namespace frontend

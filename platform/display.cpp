@@ -12,6 +12,11 @@
 
 #include "platform/shared.h"
 
+#ifndef RUFO_NO_WINDOW
+#include "platform/gamepad.h"
+#include "platform/snapshot.h"
+#endif
+
 namespace platform {
 
 namespace {
@@ -22,13 +27,17 @@ bool quitting = false;
 
 #ifdef RUFO_NO_WINDOW
 const DisplayBackend* WindowBackend() { return nullptr; }
+bool DisplayPresent() { return false; }
 #else
+namespace {
+
 // The window backend is a module beside the program, loaded only when a window is wanted: SDL
-// and the fifty libraries it brings cost a headless run nothing.
-const DisplayBackend* WindowBackend() {
-    static const DisplayBackend* backend = nullptr;
+// and the fifty libraries it brings cost a headless run nothing. Loaded once; nullptr when it
+// cannot be (said once on standard error).
+void* WindowModule() {
+    static void* handle = nullptr;
     static bool tried = false;
-    if (tried) return backend;
+    if (tried) return handle;
     tried = true;
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -44,19 +53,40 @@ const DisplayBackend* WindowBackend() {
         return nullptr;
     }
     std::strcpy(slash, module);
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "platform: no window backend (%s)\n", dlerror());
-        return nullptr;
-    }
+    handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) std::fprintf(stderr, "platform: no window backend (%s)\n", dlerror());
+    return handle;
+}
+
+
+// An entry point of the window module, nullptr when there is none.
+void* WindowEntry(const char* name) {
+    void* module = WindowModule();
+    return module ? dlsym(module, name) : nullptr;
+}
+
+}  // namespace
+
+// The module calls back into the program for the platform's services. A program links from the
+// platform library only what it uses itself, so one routine of each part that only the window
+// uses is named here (with external linkage, so that it is kept): every program that can open a
+// window then holds them all for the module to find.
+extern void* const WindowServices[];
+void* const WindowServices[] = {
+    reinterpret_cast<void*>(&SaveNumberedScreenshot),  // the F12 screenshot
+    reinterpret_cast<void*>(&PadReleaseAll),           // the game controller
+};
+
+const DisplayBackend* WindowBackend() {
     using Entry = const DisplayBackend* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, "RufoWindowBackend"));
-    if (!entry) {
-        std::fprintf(stderr, "platform: no window backend in %s\n", path);
-        return nullptr;
-    }
-    backend = entry();
-    return backend;
+    auto entry = reinterpret_cast<Entry>(WindowEntry("RufoWindowBackend"));
+    return entry ? entry() : nullptr;
+}
+
+bool DisplayPresent() {
+    using Entry = bool (*)();
+    auto entry = reinterpret_cast<Entry>(WindowEntry("RufoDisplayPresent"));
+    return entry && entry();
 }
 #endif
 

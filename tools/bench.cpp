@@ -22,7 +22,8 @@
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/playbot_plan.h"
+#include "tools/planner.h"
+#include "tools/playbot_rufo2.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
@@ -32,14 +33,13 @@ using namespace world;
 using namespace frontend;
 using namespace rufo2;
 
+namespace tools {
 namespace {
 
 // The level whose view and passes are measured: the largest and busiest of rufo2.
 constexpr int BenchLevel = 3;
 // Random draws at start-up, as the bot's shipped runs make them.
 constexpr long BenchSkip = 3;
-// Lives at the start of a game.
-constexpr int StartLives = 7;
 
 // The random seed right after the start-up: every attempt begins from it, as the bot's own
 // fresh process does.
@@ -70,25 +70,19 @@ void StartRufo2() {
     startSeed = RandomSeed();
 }
 
-// A fresh first attempt at level, as a new game starts it, unpaced, drawing or not.
+// A fresh first attempt at level, as a new game starts it (and as the bot sets it up: unpaced,
+// not drawing), from the seed the start-up left; drawing or not.
 void FirstAttempt(int level, bool drawing) {
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = StartLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.energy = 100;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    s.restart = false;
     SetRandomSeed(startSeed);
-    LoadLevelMap(level - 1);
-    s.ambrelCollected = 0;
-    SetUpAttempt(level);
-    PaceByTick = false;
+    tools::playbot::Rufo2PlayRules.setUpAttempt(level);
     ViewDrawing = drawing;
+}
+
+// Holds Right or Left as the keyboard handler would leave the key flags.
+void HoldWalk(bool right) {
+    KeyFlagSet held{0};
+    held.Set(right ? GameKey::Right : GameKey::Left, true);
+    WriteKeyFlags(held);
 }
 
 // One view of the scrolling level: the cells, lifts, Kelthars, Rufo and the frame composed and
@@ -110,7 +104,7 @@ void Rufo2Pass(benchmark::State& state) {
     FirstAttempt(BenchLevel, state.range(0) != 0);
     int n = 0;
     for (auto _ : state) {
-        playbot::HoldKeys((n++ / 40) % 2 == 0 ? playbot::KeyRight : playbot::KeyLeft);
+        HoldWalk((n++ / 40) % 2 == 0);
         RunPass();
         if (AttemptOver()) {
             state.PauseTiming();
@@ -163,8 +157,8 @@ void BotPlanLevel(benchmark::State& state) {
         state.PauseTiming();
         FirstAttempt(level, false);
         state.ResumeTiming();
-        playbot::Planner planner(playbot::PlanLimits{});
-        playbot::PlanResult r = planner.Run();
+        tools::playbot::PlanResult r =
+            tools::playbot::PlanAttempt(tools::playbot::Rufo2PlayRules, tools::playbot::PlanLimits{});
         if (!r.ok) state.SkipWithError(r.why.c_str());
         passes = r.simulatedPasses;
     }
@@ -174,5 +168,6 @@ void BotPlanLevel(benchmark::State& state) {
 BENCHMARK(BotPlanLevel)->ArgName("level")->DenseRange(1, 5)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+}  // namespace tools
 
 BENCHMARK_MAIN();

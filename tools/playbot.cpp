@@ -6,7 +6,7 @@
 // of random draws made at start-up (rufo2's --random-skip=K), which decides where the lifts start.
 // Three steps, each in a fresh process so that every run starts from the program's own start:
 //   1. plan: the attempt is set up as the program sets it up and played in-process on RunPass,
-//      the keys of every pass chosen by a search over the game's simulation (playbot_plan.h);
+//      the keys of every pass chosen by a search over the game's simulation (planner.cpp, on the rules of playbot_rufo2.cpp);
 //   2. record: rufo2's own start-up runs headless with --start-level=LEVEL --random-skip=K, and a
 //      timed event every millisecond of program time presses and releases the planned keys
 //      through the keyboard as soon as a pass has read its own; every press goes to FILE with
@@ -14,12 +14,15 @@
 //   3. replay: build/bin/rufo2 --headless --start-level=LEVEL --random-skip=K --input=FILE
 //      --trace=... must end that attempt with result 0.
 // The exit status is 0 only when all three agree that the level was completed without a death.
+// The bot plays in a temporary directory of its own with copies of BLOCKS and MAPS1, so that the
+// games' own files where it was started (the high scores) are never touched.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +41,8 @@
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/playbot_plan.h"
+#include "tools/planner.h"
+#include "tools/playbot_rufo2.h"
 #include "world/rules.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
@@ -50,7 +54,7 @@ using namespace rufo2;
 
 namespace {
 
-using namespace playbot;
+using namespace tools::playbot;
 
 // Keys of the game's screens that the recorder uses after the attempt.
 constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
@@ -150,28 +154,6 @@ void StartLikeTheProgram(long skip) {
     InstallTunePlayer();
 }
 
-// What PlayGame does before the first attempt at a level of a new game.
-void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = StartLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    g.energy = 100;
-    s.playerX = s.startX;
-    s.playerY = s.startY;
-    s.restart = false;
-    LoadLevelMap(level - 1);
-    s.ambrelCollected = 0;
-    SetUpAttempt(level);
-    PaceByTick = false;
-    ViewDrawing = false;  // the planner never looks at the picture
-}
-
 // The plan as it travels from the planning process: a header, the reason, the keys.
 struct PlanHeader {
     int32_t ok, frameCount, score, whyLength, keyCount, moveMapNodes;
@@ -181,9 +163,8 @@ struct PlanHeader {
 
 void PlanInChild(const BotOptions& o, int fd) {
     StartLikeTheProgram(o.skip);
-    SetUpFirstAttempt(o.level);
-    Planner planner(o.limits);
-    PlanResult r = planner.Run();
+    Rufo2PlayRules.setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(Rufo2PlayRules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -337,7 +318,7 @@ void Watch(void*) {
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = LevelState.frameCount / PassFrames + 2;
+            const int next = LevelState.frameCount / Rufo2PlayRules.passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {
@@ -461,6 +442,31 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     return ok;
 }
 
+// The bot's own directory: made with copies of the data files it was started beside, the
+// current directory while it runs, and removed with everything in it at the end.
+struct PrivateDirectory {
+    std::filesystem::path path;
+    bool Make() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path from = fs::current_path(ec);
+        std::string templ = (fs::temp_directory_path(ec) / "playbot-XXXXXX").string();
+        if (!mkdtemp(templ.data())) return false;
+        path = templ;
+        for (const char* name : {"BLOCKS", "MAPS1"}) {
+            // A file that is missing stays missing: the game's own start-up reports it.
+            fs::copy_file(from / name, path / name, ec);
+        }
+        fs::current_path(path, ec);
+        return !ec;
+    }
+    ~PrivateDirectory() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -490,10 +496,15 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() != 4 || std::strcmp(positional[0], "rufo2") != 0 ||
         !ParseLong(positional[1], &level) || level < 1 || level > Rufo2Levels ||
-        !ParseLong(positional[2], &o.skip))
+        !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
-    o.inputPath = positional[3];
+    o.inputPath = std::filesystem::absolute(positional[3]).string();
+    PrivateDirectory own;
+    if (!own.Make()) {
+        std::printf("playbot: FAILED: cannot make a directory of its own\n");
+        return 1;
+    }
 
     std::printf("playbot: rufo2 level %d, %ld random draws\n", o.level, o.skip);
     std::string bytes;

@@ -1,0 +1,121 @@
+// Start-up and end of rufo1: graphics first, the start palette, the high scores, the figure
+// pictures, the tick (only with sound on) and the break key; then the games; then the orderly end.
+// rufo1 reserves no picture buffers and keeps no copy of BLOCKS: it reads blocks as it needs them.
+#include "rufo1/startup.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <cstring>
+
+#include "frontend/frontend_game.h"
+#include "frontend/highscores.h"
+#include "frontend/options_page.h"
+#include "frontend/screen_utils.h"
+#include "frontend/title.h"
+#include "platform/display.h"
+#include "platform/graph.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
+#include "platform/shared.h"
+#include "platform/tone.h"
+#include "platform/tune.h"
+#include "rufo1/game.h"
+#include "rufo1/screen.h"
+#include "rufo1/trace.h"
+#include "world/blocks.h"
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/keyflags.h"
+#include "world/rules.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo1 {
+
+namespace {
+
+bool ended = false;
+
+// rufo1 as the front end serves it: its screens draw the level-1 frame behind their texts.
+const FrontEndGame frontEnd = {
+    Variant::Rufo1, "Rufo's Kelthar Adventure", Rufo1Rules.levels, LevelPassword, PlayGame,
+    GuardPicture,   PlayerPicture,              nullptr,           DrawFrontEndFrame,
+    Rufo1Rules.highScoreFile};
+
+// The fatal exit's own steps: the keyboard handler if a level is being played, the block file.
+void FatalRelease() {
+    if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
+    CloseBlockFile();
+    CloseTrace();
+}
+
+// The orderly end: timer handler out (if it was installed), speaker silent, graphics closed.
+void OrderlyEnd() {
+    if (ended) return;
+    ended = true;
+    EndGameDevices();
+    CloseBlockFile();
+    CloseTrace();
+}
+
+// rufo1's command line: the games' sound and display switches, and the options for testing.
+const OptionSpec rufo1Options[] = {
+    {"start-level", OptionKind::Number, 1, Rufo1Rules.levels, "N",
+     "play one game from level N, without the title and the options page"},
+    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
+    {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
+};
+const ProgramOptions rufo1CommandLine = {
+    "rufo1",
+    "Rufo's Kelthar Adventure: twenty single-screen levels. Run it where BLOCKS and MAPS1 are.",
+    GameSwitches, static_cast<int>(std::size(GameSwitches)),
+    " (they count as the first or the second argument)",
+    rufo1Options, static_cast<int>(std::size(rufo1Options)),
+    true,  // other words are ignored
+};
+
+// What the player sees between start-up and the end: the games.
+void RunGames() {
+    // Testing: --start-level=N (1..20) plays one game from level N without the front end.
+    const long start = OptionNumber("start-level", 0);
+    if (start > 0) {
+        GameValues.startLevel = static_cast<uint16_t>(start);
+        PlayGame();
+        return;
+    }
+    TitleSequence();
+    ClearPicture();
+    OptionsPage();
+}
+
+}  // namespace
+
+void Rufo1Main(int argc, char** argv) {
+    StartPlatform(&argc, argv, rufo1CommandLine);
+    UseGameRules(Rufo1Rules);
+    SetQuitHook(OrderlyEnd);
+    SetFatalReleaseHook(FatalRelease);
+    // Testing: start the one random sequence further on, as earlier draws would have.
+    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
+    if (const char* path = OptionValue("trace")) OpenTrace(path);
+
+    InitGraphics();
+    SaveStartPalette();
+    UseFrontEndGame(frontEnd);
+    LoadHighScores();
+    LoadSpritePictures();
+    SoundOff = GameSwitchGiven("-s", "-S");
+    TickCounts = ActiveRules().tickPaced;
+    if (!SoundOff) InstallTunePlayer();
+    NeutraliseBreakKey();
+
+    RunGames();
+
+    OrderlyEnd();
+    ExitProgram(0);
+}
+
+}  // namespace rufo1
