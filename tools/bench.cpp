@@ -1,13 +1,14 @@
 // bench: the hot paths of the programs on Google Benchmark, in-process and headless: a rufo2 view,
 // a pass of each game, the build-up of a rufo1 screen, a second of the speaker's sound and the
-// bot's planning of one level. Run from a data directory of rufo2 (BLOCKS and MAPS1), or from
-// anywhere, when the build's own data directory is used:
+// bot's planning of each rufo2 level. Each game reads its data from the build's data folder.
 //   bench [--benchmark_filter=REGEX] [other Google Benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "frontend/screen_utils.h"
@@ -18,6 +19,8 @@
 #include "platform/speaker.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo1/level_loop.h"
+#include "rufo1/screen.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
@@ -45,30 +48,52 @@ constexpr long BenchSkip = 3;
 // fresh process does.
 uint32_t startSeed = 0;
 
-// rufo2's own start-up, headless, as far as a level needs it; once per process.
-void StartRufo2() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    if (access("BLOCKS", R_OK) != 0 && chdir(RUFO_DATA_DIR "/rufo2") != 0) {
-        std::fprintf(stderr, "bench: no BLOCKS here nor in %s/rufo2\n", RUFO_DATA_DIR);
+// The game whose rules, data and pictures are in place.
+enum class Game { None, Rufo2, Rufo1 };
+Game current = Game::None;
+
+// Goes into a game's data folder; a missing folder ends the benchmarks.
+void EnterDataFolder(const char* game) {
+    const std::string dir = std::string(RUFO_DATA_DIR) + "/" + game;
+    if (chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "bench: no data folder %s\n", dir.c_str());
         std::exit(2);
     }
-    static char name[] = "bench", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo2Rules);
-    for (long k = BenchSkip; k > 0; --k) Random(0);
-    ReserveMemory();
-    RestorePasswords();
-    InitGraphics();
-    SaveStartPalette();
-    LoadBlocks();
-    TickCounts = true;
-    InstallTunePlayer();
-    startSeed = RandomSeed();
 }
+
+// The platform's start as the programs make it, headless, once per process; then the rules,
+// data and pictures of game, as its own start-up loads them.
+void UseGame(Game game) {
+    if (current == Game::None) {
+        static char name[] = "bench", headless[] = "--headless";
+        static char* args[] = {name, headless, nullptr};
+        int argc = 2;
+        StartPlatform(&argc, args);
+        UseGameRules(Rufo2Rules);
+        for (long k = BenchSkip; k > 0; --k) Random(0);
+        ReserveMemory();
+        RestorePasswords();
+        InitGraphics();
+        SaveStartPalette();
+        InstallTunePlayer();
+        startSeed = RandomSeed();
+    }
+    if (game == current) return;
+    current = game;
+    if (game == Game::Rufo2) {
+        EnterDataFolder("rufo2");
+        UseGameRules(Rufo2Rules);
+        LoadBlocks();
+    } else {
+        EnterDataFolder("rufo1");
+        UseGameRules(Rufo1Rules);
+        rufo1::LoadSpritePictures();
+    }
+    TickCounts = ActiveRules().tickPaced;
+}
+
+// rufo2's start-up as far as a level needs it.
+void StartRufo2() { UseGame(Game::Rufo2); }
 
 // A fresh first attempt at level, as a new game starts it (and as the bot sets it up: unpaced,
 // not drawing), from the seed the start-up left; drawing or not.
@@ -83,6 +108,22 @@ void HoldWalk(bool right) {
     KeyFlagSet held{0};
     held.Set(right ? GameKey::Right : GameKey::Left, true);
     WriteKeyFlags(held);
+}
+
+// The rufo1 level whose screen and passes are measured.
+constexpr int Rufo1BenchLevel = 1;
+
+// A fresh first attempt at a rufo1 level on its built-up screen, as a new game starts it.
+void Rufo1FirstAttempt(int level) {
+    SetRandomSeed(startSeed);
+    GameValuesRec& g = GameValues;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    g.lives = Rufo1Rules.startLives;
+    g.energy = 100;
+    rufo1::LoadLevelMap(level + 1);  // record 1 is the front end's frame
+    rufo1::BuildScreen();
+    rufo1::SetUpAttempt(level);
 }
 
 // One view of the scrolling level: the cells, lifts, Kelthars, Rufo and the frame composed and
@@ -116,19 +157,35 @@ void Rufo2Pass(benchmark::State& state) {
 }
 BENCHMARK(Rufo2Pass)->ArgName("drawing")->Arg(1)->Arg(0);
 
-// Named places for the single-screen game, which is not in this build yet: its pass and the
-// build-up of one of its screens.
+// One pass of a rufo1 level with Rufo walking right and left in turn: the keys, the steps, the
+// Kelthars and lifts and eight frames, each drawing its figures over their saved backgrounds.
+// A new attempt begins whenever one ends.
 void Rufo1Pass(benchmark::State& state) {
-    for (auto _ : state) {}
-    state.SkipWithError("rufo1 is not in this build yet");
+    UseGame(Game::Rufo1);
+    Rufo1FirstAttempt(Rufo1BenchLevel);
+    int n = 0;
+    for (auto _ : state) {
+        HoldWalk((n++ / 40) % 2 == 0);
+        rufo1::RunPass();
+        if (rufo1::AttemptOver()) {
+            state.PauseTiming();
+            Rufo1FirstAttempt(Rufo1BenchLevel);
+            state.ResumeTiming();
+        }
+    }
 }
 BENCHMARK(Rufo1Pass);
 
+// The build-up of a rufo1 screen: the picture cleared and every cell drawn in random order.
 void Rufo1ScreenBuildUp(benchmark::State& state) {
-    for (auto _ : state) {}
-    state.SkipWithError("rufo1 is not in this build yet");
+    UseGame(Game::Rufo1);
+    rufo1::LoadLevelMap(Rufo1BenchLevel + 1);
+    for (auto _ : state) {
+        rufo1::BuildScreen();
+        benchmark::ClobberMemory();
+    }
 }
-BENCHMARK(Rufo1ScreenBuildUp);
+BENCHMARK(Rufo1ScreenBuildUp)->Unit(benchmark::kMicrosecond);
 
 // One second of the speaker's sound at 48 kHz, in the audio device's buffers of 512 samples,
 // with a new tone every 20 ms as a tune makes them.

@@ -63,7 +63,7 @@ for level in 1 2 3 4 5; do
 done
 row "headless: program time / wall time, all rufo2 levels" \
   "$(ratio "$((program_ms_total * 1000000))" "$wall_ns_total" "%.0f") x" "at least 10000 x"
-row "headless: program time / wall time, all rufo1 levels" "(no rufo1)" "at least 10000 x"
+row "headless: program time / wall time, all rufo1 levels" "(no rufo1 bot)" "at least 10000 x"
 row "traced / untraced wall time, all rufo2 levels" "$(ratio "$traced_ns_total" "$wall_ns_total") x" "at most 1.30 x"
 row "bot: slowest level" "$(ms "$bot_worst_ns")" "at most 1000 ms"
 
@@ -75,6 +75,11 @@ row "peak memory, headless replay of rufo2 level 3" "$peak_kb KB" ""
 
 # ---- Start-up to the first picture: a run that ends at 1 ms of program time ----
 row "start-up to the first picture, headless" "$(ms "$(median_ns 11 "$rufo2" --headless --quit-at=1)")" "at most 5 ms"
+if [ -x "$build/bin/rufo1" ]; then
+  mkdir -p rufo1 && cp "$build/data/rufo1/"* rufo1/
+  rufo1_start=$(cd rufo1 && median_ns 11 "$build/bin/rufo1" --headless --quit-at=1)
+  row "start-up to the first picture, headless, rufo1" "$(ms "$rufo1_start")" "at most 5 ms"
+fi
 
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 90 120); do
