@@ -4,6 +4,7 @@
 #                                   window; ARGS go to the program
 #   ./build.sh test          build and run the whole test suite
 #   ./build.sh build         only build
+#   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -11,6 +12,8 @@ what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           hershey-fonts-data console-data)
+# The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
+[ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,5 +44,9 @@ case "$what" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   build) ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build" >&2; exit 2 ;;
+  bench)
+    build/bin/bench "$@"
+    tools/benchfigures.sh build
+    ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench" >&2; exit 2 ;;
 esac

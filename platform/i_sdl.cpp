@@ -2,6 +2,7 @@
 // pixels, turns SDL's keyboard and mouse into the PC's scan codes and pointer, and sounds the
 // speaker through an audio device. The only file of the project that includes SDL.
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -543,13 +544,15 @@ void Pump() {
 }
 
 // Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
-// an interrupt handler nothing is delivered, so there it is a plain sleep.
+// an interrupt handler nothing is delivered, so there it is a plain sleep. The wait is rounded
+// up to whole milliseconds, SDL's unit: one wake an event, at most a millisecond late, rather
+// than a second short sleep for the remainder.
 void Sleep(uint64_t ns) {
-    const uint64_t ms = ns / NsPerMs;
-    if (!videoUp || InInterrupt() || ms == 0) {
+    if (!videoUp || InInterrupt()) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         return;
     }
+    const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
     SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
 }
 
@@ -702,6 +705,48 @@ void StartSize(int* w, int* h) {
     *h = unitH * k;
 }
 
+// True when the renderer draws through OpenGL on a software rasteriser (no graphics card): for
+// a picture that changes a few times a second it costs several times what SDL's own software
+// renderer costs, most of it in waking the rasteriser's threads.
+bool SoftwareRasteriser(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned GlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(GlRenderer));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+// True when a renderer has been asked for by name (SDL_RENDER_DRIVER): then it is used as SDL
+// chooses it.
+bool RendererChosen() {
+    const char* name = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return name && *name;
+}
+
+// True when the machine has no graphics device (no direct-rendering node).
+bool NoGraphicsDevice() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return true;
+    bool any = false;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0) any = true;
+    }
+    closedir(dir);
+    return !any;
+}
+
+// SDL's software renderer, showing its frames straight in the window rather than through a
+// further OpenGL step.
+SDL_Renderer* SoftwareRenderer(SDL_Window* w) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
 bool Open() {
     if (videoUp) return true;
     integerScaling = HasOption("integer");
@@ -726,8 +771,17 @@ bool Open() {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) {
         // The clock paces the refresh: no renderer waits for the display's own.
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        // Without a graphics device OpenGL can only rasterise in software: not worth its start.
+        const bool chosen = RendererChosen();
+        if (!chosen && NoGraphicsDevice())
+            renderer = nullptr;
+        else
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer && !chosen && SoftwareRasteriser(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) renderer = SoftwareRenderer(window);
     }
     if (!window || !renderer || !CreateTextures()) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -746,9 +800,9 @@ bool Open() {
     systemCursorShown = true;
     enterConsumed = false;
     videoUp = true;
+    Present();  // the first picture before the audio device, which may take a while to open
     OpenAudio();
     OpenPads();
-    Present();
     return true;
 }
 
@@ -765,13 +819,8 @@ void Close() {
     SDL_Quit();
 }
 
-const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
-
-}  // namespace
-
-const DisplayBackend* WindowBackend() { return &windowBackend; }
-
-bool DisplayPresent() {
+// True when there is a display to open the window on.
+bool WindowDisplayPresent() {
     // A video driver named in the environment is the user's choice, whatever it is.
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
         if (*chosen) return true;
@@ -790,4 +839,13 @@ bool DisplayPresent() {
     return present;
 }
 
+const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
+
+}  // namespace
+
 }  // namespace platform
+
+// The module's entry points, looked up by name when a program wants a window: the backend, and
+// whether there is a display for it.
+extern "C" const platform::DisplayBackend* RufoWindowBackend() { return &platform::windowBackend; }
+extern "C" bool RufoDisplayPresent() { return platform::WindowDisplayPresent(); }

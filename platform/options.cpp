@@ -307,7 +307,7 @@ void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions)
     headless = HasOption("headless");
     const DisplayBackend* window = headless ? nullptr : WindowBackend();
     if (!headless && !window) {
-        std::fprintf(stderr, "platform: built without a window; running headless\n");
+        std::fprintf(stderr, "platform: no window; running headless\n");
         headless = true;
     }
     if (!headless && !DisplayPresent()) {

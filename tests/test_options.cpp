@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
 #include "platform/picture.h"
@@ -298,3 +299,17 @@ TEST(Rufo2CommandLine, WithoutASoundDeviceItSaysSoInOneLineAndPlays) {
     EXPECT_EQ(r.err, "rufo2: no sound device; playing without sound\n");
 }
 #endif
+
+// The window backend is a module loaded beside the program: it must load, and find in the
+// program every platform routine it calls, without a window being opened.
+TEST(Options, WindowBackendLoadsFromBesideTheProgram) {
+#ifdef RUFO_NO_WINDOW
+    EXPECT_EQ(WindowBackend(), nullptr);
+#else
+    const DisplayBackend* window = WindowBackend();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window, HeadlessBackend());
+    EXPECT_TRUE(window->open && window->present && window->pump && window->sleep && window->tone &&
+                window->close);
+#endif
+}
