@@ -18,7 +18,8 @@ add_test(NAME levelcheck_rufo1 COMMAND levelcheck rufo1 WORKING_DIRECTORY ${RUFO
 
 # The portraits are compiled into a C++ table by mkdata's own source, built here a second time
 # on its own (mkdata proper links the libraries that the table is part of).
-add_executable(portraitgen ${CMAKE_SOURCE_DIR}/tools/mkdata.cpp ${CMAKE_SOURCE_DIR}/world/files.cpp)
+add_executable(portraitgen ${CMAKE_SOURCE_DIR}/tools/mkdata.cpp ${CMAKE_SOURCE_DIR}/world/files.cpp
+               ${CMAKE_SOURCE_DIR}/platform/regular_file.cpp)
 set_target_properties(portraitgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set(RUFO_PORTRAITS_CPP ${CMAKE_CURRENT_BINARY_DIR}/portraits.cpp)
 add_custom_command(

@@ -13,6 +13,8 @@
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
+#include "platform/regular_file.h"
+#include "platform/shared.h"
 
 namespace platform {
 
@@ -243,7 +245,9 @@ void DeliverNext(void*) {
 // ---- Recording ----
 
 std::FILE* recording = nullptr;
+const char* recordingPath = nullptr;
 bool recordingStarted = false;
+bool recordingFailed = false;  // a write failed: reported once, and nothing more is written
 int lastMouseX = -1, lastMouseY = -1;
 
 void WriteTime() {
@@ -256,25 +260,53 @@ void WriteTime() {
         std::fprintf(recording, "%llu.%06llu ", ms, fraction);
 }
 
-bool RecordingNow() { return recording && !replaying; }
+bool RecordingNow() { return recording && !replaying && !recordingFailed; }
+
+// Every event goes to the disk at once, so that a session that ends abruptly keeps its input.
+void FlushRecording() {
+    if (std::fflush(recording) == 0 && std::ferror(recording) == 0) return;
+    recordingFailed = true;
+    ReportOutputFailure("--record", recordingPath);
+}
 
 }  // namespace
 
 void LoadInputScript(const char* path, uint64_t originNs) {
-    std::FILE* f = std::fopen(path, "r");
+    // A directory, a device or a named pipe is no script (and /dev/zero would never end).
+    std::FILE* f = OpenRegularFile(path);
     if (!f) {
-        std::fprintf(stderr, "%s: cannot read the input script\n", path);
+        std::fprintf(stderr, "%s: cannot read the input script (missing, unreadable or not a regular file)\n", path);
         std::exit(2);
     }
     LineReader r{path, 0, originNs};
     uint64_t lastNs = 0;  // script time of the previous line
     const int start = scriptCount;
+    // Read a character at a time, so that a NUL byte is seen rather than silently ending the
+    // line for the parser.
     char text[1024];
-    while (std::fgets(text, sizeof text, f)) {
+    size_t len = 0;
+    int c = 0;
+    do {
+        c = std::getc(f);
+        if (c != EOF && c != '\n') {
+            if (c == 0) {
+                r.line += 1;
+                BadLine(r, "a NUL byte in the line");
+            }
+            if (len == sizeof text - 1) {
+                r.line += 1;
+                BadLine(r, "line too long");
+            }
+            text[len++] = static_cast<char>(c);
+            continue;
+        }
+        if (c == EOF && len == 0) break;
+        text[len] = 0;
         ++r.line;
-        if (std::strlen(text) == sizeof text - 1 && text[sizeof text - 2] != '\n') BadLine(r, "line too long");
         ParseLine(r, text, &lastNs);
-    }
+        len = 0;
+    } while (c != EOF);
+    if (std::ferror(f)) BadLine(r, "the input script cannot be read");
     std::fclose(f);
     // A typed text runs on past later lines: put every event into time order, keeping the
     // order of the file for events at the same time.
@@ -299,8 +331,19 @@ void StartRecording() {
         std::fprintf(stderr, "--record: cannot write %s\n", path);
         std::exit(2);
     }
+    recordingPath = path;
     std::fprintf(recording, "# input recorded by the window: MS EVENT ARGS, virtual time\n");
-    std::fflush(recording);
+    FlushRecording();
+}
+
+void FinishRecording() {
+    if (!recording) return;
+    const bool ok = std::fclose(recording) == 0;
+    recording = nullptr;
+    if (!ok && !recordingFailed) {
+        recordingFailed = true;
+        ReportOutputFailure("--record", recordingPath);
+    }
 }
 
 bool Recording() { return recording != nullptr; }
@@ -309,7 +352,7 @@ void RecordKey(bool down, uint8_t code, bool extended) {
     if (!RecordingNow()) return;
     WriteTime();
     std::fprintf(recording, "%s %s%u\n", down ? "down" : "up", extended ? "e0 " : "", code & 0x7Fu);
-    std::fflush(recording);
+    FlushRecording();
 }
 
 void RecordMouseMove(int x, int y) {
@@ -318,14 +361,14 @@ void RecordMouseMove(int x, int y) {
     lastMouseY = y;
     WriteTime();
     std::fprintf(recording, "mouse %d %d\n", x, y);
-    std::fflush(recording);
+    FlushRecording();
 }
 
 void RecordMouseButton(bool down) {
     if (!RecordingNow()) return;
     WriteTime();
     std::fprintf(recording, "button %s\n", down ? "down" : "up");
-    std::fflush(recording);
+    FlushRecording();
 }
 
 }  // namespace platform

@@ -15,6 +15,8 @@ void LoadInputScript(const char* path, uint64_t originNs);
 void StartRecording();
 // True while a recording is being written.
 bool Recording();
+// Closes the recording, reporting a failed write (the program's end does this).
+void FinishRecording();
 
 // Called by the keyboard and mouse sides for every event they are given; they write it to the
 // recording unless the event comes from the input script itself.

@@ -12,6 +12,7 @@
 #include "platform/input_script.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
+#include "platform/shared.h"
 #include "platform/tone.h"
 
 namespace platform {
@@ -39,9 +40,7 @@ int shotCount = 0;
 
 void TakeScreenshot(void* context) {
     const Shot* shot = static_cast<const Shot*>(context);
-    if (!WritePicturePng(shot->path)) {
-        std::fprintf(stderr, "platform: cannot write screenshot %s\n", shot->path);
-    }
+    if (!WritePicturePng(shot->path)) ReportOutputFailure("--screenshot", shot->path);
 }
 
 void QuitNow(void*) { RequestQuit(); }

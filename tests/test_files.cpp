@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "world/files.h"
 
 using namespace world;
@@ -84,6 +86,21 @@ TEST_F(FilesTest, ShortOrMissingBlocksFileFails) {
     EXPECT_FALSE(ReadBlocksFile(Path("BLOCKS").c_str(), blocks.data()));
     EXPECT_TRUE(ReadBlockRecord(Path("BLOCKS").c_str(), 196, block));
     EXPECT_FALSE(ReadBlockRecord(Path("BLOCKS").c_str(), 197, block));
+}
+
+TEST_F(FilesTest, OnlyARegularFileIsRead) {
+    // A named pipe would block the reader until a writer came; a directory or a device in the
+    // place of a data file is no data file either.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    std::vector<uint8_t> bytes(LevelRecordBytes);
+    for (const std::string& path : {Path("pipe"), Path("folder"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ReadBlocksFile(path.c_str(), bytes.data()));
+        EXPECT_FALSE(ReadLevelRecord(path.c_str(), 0, bytes.data()));
+        EXPECT_FALSE(ReadScreenRecord(path.c_str(), 0, bytes.data()));
+        EXPECT_FALSE(ReadMapFile(path.c_str(), bytes.data()));
+    }
 }
 
 TEST_F(FilesTest, MapFileIsExactly220BytesWithCell20_11Last) {

@@ -3,6 +3,7 @@
 // run twice from one script giving the same sound log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -211,6 +212,21 @@ TEST_F(InputDeathTest, BadLinesNameFileAndLine) {
     }
     EXPECT_EXIT(LoadInputScript((WorkDir() / "missing.txt").c_str(), 0), ::testing::ExitedWithCode(2),
                 "missing.txt: cannot read");
+    // A NUL byte would end the line for the parser and hide what follows it.
+    const fs::path nul = WriteFile("nul.txt", std::string("100 down 30\n200 up 30") + '\0' + " junk\n");
+    EXPECT_EXIT(LoadInputScript(nul.c_str(), origin), ::testing::ExitedWithCode(2), "nul\\.txt:2: a NUL byte");
+}
+
+TEST_F(InputDeathTest, AnythingButARegularFileIsRefusedAtOnce) {
+    // A directory would read as an empty script, /dev/zero would never end and a named pipe
+    // would wait for a writer.
+    const fs::path fifo = WorkDir() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {WorkDir().string(), std::string("/dev/zero"), fifo.string()}) {
+        EXPECT_EXIT(LoadInputScript(path.c_str(), origin), ::testing::ExitedWithCode(2),
+                    "not a regular file")
+            << path;
+    }
 }
 
 TEST_F(InputTest, RecordingReplaysToTheSameBytes) {

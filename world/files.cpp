@@ -4,14 +4,17 @@
 
 #include <cstdio>
 
+#include "platform/regular_file.h"
+
 namespace world {
 
 namespace {
 
-// Reads size bytes at byte offset of the file into out; false unless all of them arrive.
+// Reads size bytes at byte offset of the file into out; false unless all of them arrive. Anything
+// but a regular file (a directory, a device, a named pipe) cannot be read.
 bool ReadAt(const char* path, long offset, uint8_t* out, long size) {
     if (offset < 0) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = platform::OpenRegularFile(path);
     if (f == nullptr) return false;
     bool ok = std::fseek(f, offset, SEEK_SET) == 0 &&
               std::fread(out, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
