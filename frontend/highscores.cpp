@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/regular_file.h"
+#include "world/files.h"
 
 using namespace platform;
 
@@ -34,17 +33,8 @@ constexpr int ScoresOffset = 10 * NameSlotBytes;
 constexpr int MaxName = 20;
 
 HighScoreStyle style = {"HISCORE.RK2", Rufo2HighScoreRamp, nullptr};
-int writeLimit = -1;
 
 uint8_t RowTint(int, int y) { return static_cast<uint8_t>(128 + y / 3); }
-
-// Writes size bytes, or fewer when the tests' limit says so; true when all were written.
-bool WriteBytes(std::FILE* f, const uint8_t* bytes, size_t size) {
-    size_t n = size;
-    if (writeLimit >= 0 && static_cast<size_t>(writeLimit) < n) n = static_cast<size_t>(writeLimit);
-    if (std::fwrite(bytes, 1, n, f) != n) return false;
-    return n == size;
-}
 
 }  // namespace
 
@@ -62,7 +52,7 @@ void Rufo1HighScoreRamp(int i, uint8_t* rgb) {
 
 void SetHighScoreStyle(const HighScoreStyle& s) { style = s; }
 
-void SetHighScoreWriteLimit(int bytes) { writeLimit = bytes; }
+void SetHighScoreWriteLimit(int bytes) { world::SetWriteFault(bytes, nullptr); }
 
 void DefaultHighScores() { HighScoreTable = DefaultTable; }
 
@@ -105,22 +95,10 @@ void LoadHighScores() {
 }
 
 bool SaveHighScores() {
-    // The new table goes to a temporary file beside the old one, which is replaced only once the
-    // whole record has been written and closed: a failure at any point leaves the old file.
-    char tempName[1024];
-    int n = std::snprintf(tempName, sizeof tempName, "%s.tmp", style.fileName);
-    if (n < 0 || n >= static_cast<int>(sizeof tempName)) return false;
+    // The shared crash-safe writer: a failure at any point leaves the old file.
     uint8_t bytes[HighScoreFileBytes];
     PackHighScores(HighScoreTable, bytes);
-    std::FILE* f = std::fopen(tempName, "wb");
-    if (!f) return false;
-    bool ok = WriteBytes(f, bytes, sizeof bytes);
-    // On the disk before the rename, so that a crash cannot leave an empty file in its place.
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(tempName, style.fileName) == 0;
-    if (!ok) std::remove(tempName);
-    return ok;
+    return world::ReplaceFile(style.fileName, bytes, sizeof bytes) == 0;
 }
 
 int EnterText(char* out) {

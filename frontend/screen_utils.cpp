@@ -9,8 +9,10 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
+#include "world/portraits.h"
 
 using namespace platform;
+using namespace world;
 
 namespace frontend {
 
@@ -67,6 +69,13 @@ void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
             if (row[x] == 255) row[x] = rule(x, y);
         }
     }
+}
+
+void DrawPortrait(int n, int x, int y) {
+    const uint8_t* p = Portraits[n - 1];
+    for (int r = 0; r < PortraitHeight; ++r)
+        std::memcpy(VisiblePicture + PictureWidth * (y + r) + x, p + PortraitWidth * r,
+                    PortraitWidth);
 }
 
 uint8_t WaitForKey() {

@@ -29,6 +29,8 @@ void SetRampEntry(int i, uint8_t r, uint8_t g, uint8_t b);
 using TintRule = uint8_t (*)(int x, int y);
 // Replaces every pixel of colour 255 in the rectangle (inclusive) by rule(x, y).
 void TintMarked(int x0, int y0, int x1, int y1, TintRule rule);
+// Draws portrait n (1..4) of world::Portraits opaque with its top-left corner at (x, y).
+void DrawPortrait(int n, int x, int y);
 // Throws away the waiting typed keys, then reads one key, waiting for it.
 uint8_t WaitForKey();
 

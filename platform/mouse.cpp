@@ -1,8 +1,10 @@
 // The mouse driver: the pointer position in picture pixels within its confinement, the left
 // button, and the driver's show/hide counter (the pointer is shown while the counter is 0).
+// A mouse is always installed unless the platform option --no-mouse takes it away.
 #include "platform/mouse.h"
 
 #include "platform/input_script.h"
+#include "platform/options.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -36,7 +38,7 @@ bool MousePresent() {
     rawX = PictureWidth / 2;
     rawY = PictureHeight / 2;
     PlacePointer();
-    return true;
+    return !HasOption("no-mouse");
 }
 
 void ShowPointer() {

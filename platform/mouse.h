@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Resets the driver; true when a mouse is installed.
+// Resets the driver; true when a mouse is installed (always, unless --no-mouse was given).
 bool MousePresent();
 // Shows the pointer (counted: every show is matched by a hide).
 void ShowPointer();

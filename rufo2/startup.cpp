@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
+#include "frontend/options_page.h"
 #include "frontend/screen_utils.h"
+#include "frontend/title.h"
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
@@ -78,6 +81,11 @@ void OrderlyEnd() {
     ReleaseMemory();
 }
 
+// rufo2 as the front end serves it; the work picture is BackBuffer once it is reserved.
+FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
+                         LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
+                         nullptr,        nullptr,       Rufo2Rules.highScoreFile};
+
 // True when program argument i is exactly a or b.
 bool ArgumentIs(int i, const char* a, const char* b) {
     const char* arg = ProgramArg(i);
@@ -135,7 +143,8 @@ void Rufo2Main(int argc, char** argv) {
     RestorePasswords();
     InitGraphics();
     SaveStartPalette();
-    SetHighScoreStyle({"HISCORE.RK2", Rufo2HighScoreRamp, nullptr});
+    frontEnd.workPicture = BackBuffer;
+    UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadBlocks();
     SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
@@ -149,9 +158,8 @@ void Rufo2Main(int argc, char** argv) {
         GameValues.startLevel = static_cast<uint16_t>(start);
         PlayGame();
     } else {
-        // Until the title sequence and the options page are in place: one game from level 1.
-        GameValues.startLevel = 1;
-        PlayGame();
+        TitleSequence();
+        OptionsPage();
     }
 
     OrderlyEnd();

@@ -159,4 +159,86 @@ TEST_F(FilesTest, Rufo1LevelTwentyIsBytes4620To4839) {
     EXPECT_FALSE(ReadScreenRecord(Path("MISSING").c_str(), 1, screen));
 }
 
+TEST_F(FilesTest, ReadsGiveTheRunTimeErrorNumbers) {
+    Write("TEN", Pattern(10, 0));
+    fs::create_directory(dir / "DIR");
+    uint8_t out[16];
+    struct Case {
+        const char* name;
+        long offset, size;
+        int error;
+    } cases[] = {
+        {"TEN", 0, 10, 0},
+        {"TEN", 4, 6, 0},
+        {"TEN", 0, 11, ErrorDiskRead},
+        {"TEN", 10, 1, ErrorDiskRead},
+        {"MISSING", 0, 1, ErrorFileNotFound},
+        {"TEN/INSIDE", 0, 1, ErrorPathNotFound},  // a file where a directory should be
+        {"DIR", 0, 1, ErrorAccessDenied},         // a directory is no file to read
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadFileBytes(Path(c.name).c_str(), c.offset, out, c.size), c.error) << c.name;
+}
+
+TEST_F(FilesTest, ARangeWriteKeepsEveryOtherByte) {
+    // Bytes past the 198 blocks stay, and a file too short for the range is filled up with zeros.
+    std::vector<uint8_t> longer = Pattern(BlocksFileBytes + 77, 4);
+    Write("BLOCKS", longer);
+    std::vector<uint8_t> block(BlockBytes, 0xC3);
+    ASSERT_EQ(ReplaceFileRange(Path("BLOCKS").c_str(), 197L * BlockBytes, block.data(), BlockBytes), 0);
+    std::fill(longer.begin() + 197 * BlockBytes, longer.begin() + 198 * BlockBytes, 0xC3);
+    EXPECT_EQ(Bytes("BLOCKS"), longer);
+
+    Write("SHORT", Pattern(100, 1));
+    ASSERT_EQ(ReplaceFileRange(Path("SHORT").c_str(), 200, block.data(), 16), 0);
+    std::vector<uint8_t> want = Pattern(100, 1);
+    want.resize(200, 0);
+    want.insert(want.end(), 16, 0xC3);
+    EXPECT_EQ(Bytes("SHORT"), want);
+
+    EXPECT_EQ(ReplaceFileRange(Path("MISSING").c_str(), 0, block.data(), 16), ErrorFileNotFound);
+    EXPECT_FALSE(fs::exists(dir / "MISSING"));
+    EXPECT_FALSE(fs::exists(dir / "MISSING.tmp"));
+}
+
+TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
+    const std::vector<uint8_t> old = Pattern(300, 2), fresh = Pattern(300, 9);
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& dir);
+        int error;
+    } cases[] = {
+        {"the disk fills after 100 bytes", [](const fs::path&) { SetWriteFault(100, nullptr); }, ErrorDiskWrite},
+        {"the disk is full at once", [](const fs::path&) { SetWriteFault(0, nullptr); }, ErrorDiskWrite},
+        {"the temporary name is taken by a directory",
+         [](const fs::path& d) { fs::create_directories(d / "F.tmp" / "keep"); }, ErrorAccessDenied},
+    };
+    for (const Case& c : cases) {
+        Write("F", old);
+        c.prepare(dir);
+        EXPECT_EQ(ReplaceFile(Path("F").c_str(), fresh.data(), 300), c.error) << c.what;
+        EXPECT_EQ(ReplaceFileRange(Path("F").c_str(), 10, fresh.data(), 20), c.error) << c.what;
+        SetWriteFault(-1, nullptr);
+        EXPECT_EQ(Bytes("F"), old) << c.what;
+        EXPECT_EQ(fs::is_directory(dir / "F.tmp"), c.error == ErrorAccessDenied) << c.what;
+        fs::remove_all(dir / "F.tmp");
+    }
+    // A leftover of a crash is no obstacle, and a directory in the file's place is not replaced.
+    Write("F.tmp", Pattern(5, 0));
+    EXPECT_EQ(ReplaceFile(Path("F").c_str(), fresh.data(), 300), 0);
+    EXPECT_EQ(Bytes("F"), fresh);
+    EXPECT_FALSE(fs::exists(dir / "F.tmp"));
+    fs::create_directory(dir / "D");
+    EXPECT_EQ(ReplaceFile(Path("D").c_str(), fresh.data(), 300), ErrorAccessDenied);
+    EXPECT_TRUE(fs::is_directory(dir / "D"));
+    EXPECT_FALSE(fs::exists(dir / "D.tmp"));
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
+    Write("F", Pattern(10, 0));
+    fs::permissions(dir / "F", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(ReplaceFile(Path("F").c_str(), Pattern(20, 1).data(), 20), 0);
+    EXPECT_EQ(fs::status(dir / "F").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 }  // namespace

@@ -1,0 +1,247 @@
+// The block editor on BLOCKS: the block picker (the 198 blocks in 11 rows of 18), the colour
+// picker (the 256 colours in 16 rows of 16), the pixel editor with its seven copies of the block,
+// and clearing and copying. BLOCKS is opened for every step; nothing is kept between operations.
+#include "mapedit/block_editor.h"
+
+#include <cstring>
+
+#include "mapedit/editor.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/picture.h"
+
+using namespace platform;
+using namespace world;
+
+namespace mapedit {
+
+namespace {
+
+constexpr uint8_t EscKey = 27;
+// The lines between the blocks of the picker, and its background.
+constexpr uint8_t PickerBackground = 13;
+
+// The drawing colour of the pixel editor.
+int drawingColour = 10;
+// Where the pointer last painted, or -1: forgotten.
+int lastPaintX = -1, lastPaintY = -1;
+// Zero blocks for a cleared file.
+uint8_t zeroBlocks[BlocksFileBytes];
+
+// Pixel (row j, column i) of the block buffer, both 1..16.
+uint8_t& Pixel(int j, int i) { return BlockBuffer[16 * (j - 1) + (i - 1)]; }
+
+// Writes the block buffer as record n of BLOCKS; a failure ends the editor.
+void WriteBlock(int n) {
+    int e = ReplaceFileRange(BlocksFileName, static_cast<long>(n) * BlockBytes, BlockBuffer, BlockBytes);
+    if (e != 0) RuntimeError(e);
+}
+
+// Cell (i, j) of the edit grid, a 7 x 7 square in the pixel's colour.
+void FillCell(int i, int j) {
+    SetSolidFill(Pixel(j, i));
+    FillRect((i - 1) * 8 + 1, (j - 1) * 8 + 1, i * 8 - 1, j * 8 - 1);
+}
+
+// The block at real size and the 3 x 2 tiling preview.
+void DrawBlockCopies() {
+    DrawBlockAt(216, 0, BlockBuffer);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) DrawBlockAt(200 + 16 * col, 30 + 16 * row, BlockBuffer);
+}
+
+void DrawEditScreen() {
+    SetSolidFill(static_cast<uint8_t>(drawingColour));
+    FillRect(20, 150, 50, 180);
+    SetSolidFill(15);
+    FillRect(0, 0, 128, 128);
+    for (int i = 1; i <= 16; ++i)
+        for (int j = 1; j <= 16; ++j) FillCell(i, j);
+    DrawBlockCopies();
+    static const struct {
+        int x, y;
+        uint8_t colour;
+        const char* text;
+    } lines[] = {
+        {150, 100, 50, "Available commands:-"}, {158, 116, 51, "S - Save and exit"},
+        {158, 132, 52, "Esc - Just exit"},      {158, 148, 53, "C - Change colour"},
+        {158, 164, 55, "F - Fill block"},       {158, 180, 56, "R - Reflect in Y"},
+    };
+    for (const auto& l : lines) {
+        SetDrawColor(l.colour);
+        OutTextXY(l.x, l.y, l.text);
+    }
+}
+
+// Paints the pixel under the pointer when the pointer has moved since the last paint.
+void PaintAtPointer() {
+    int x = 0, y = 0;
+    ReadPointer(&x, &y);
+    if (x == lastPaintX && y == lastPaintY) return;
+    const int i = (x - 1) / 8 + 1, j = (y - 1) / 8 + 1;
+    Pixel(j, i) = static_cast<uint8_t>(drawingColour);
+    lastPaintX = x;
+    lastPaintY = y;
+    DrawBlockCopies();
+    HidePointer();
+    FillCell(i, j);
+    ShowPointer();
+}
+
+// Mirrors every row: left and right change places.
+void ReflectInY() {
+    for (int j = 1; j <= 16; ++j)
+        for (int i = 1; i <= 8; ++i) {
+            const uint8_t t = Pixel(j, i);
+            Pixel(j, i) = Pixel(j, 17 - i);
+            Pixel(j, 17 - i) = t;
+        }
+}
+
+// Asks a question on a cleared picture, its text fading in and out in (r, g, b); true on Y.
+bool Confirm(const char* question, int r, int g, int b) {
+    SetPaletteEntry(255, 0, 0, 0);
+    ClearPicture();
+    OutTextXY(1, 30, question);
+    FadeTextIn(r, g, b);
+    const char answer = AskYesNo();
+    FadeTextOut(r, g, b);
+    return answer == 'Y';
+}
+
+}  // namespace
+
+int PickBlock() {
+    int e = ReadBlock(0);
+    if (CannotOpen(e)) {
+        ShowMessage("Cannot open block file.", 0, 1, 0);
+        return NothingChosen;
+    }
+    SetSolidFill(PickerBackground);
+    FillRect(0, 0, PictureWidth - 1, PictureHeight - 1);
+    for (int n = 0; n < BlockCount; ++n) {
+        if (n > 0) e = ReadBlock(n);
+        if (e != 0) RuntimeError(e);
+        DrawBlockAt(17 * (n % 18), 17 * (n / 18), BlockBuffer);
+    }
+    ConfinePointer(0, 0, 305, 186);
+    ShowPointer();
+    for (;;) {
+        if (KeyWaiting() && ReadKey() == EscKey) {
+            HidePointer();
+            return NothingChosen;
+        }
+        if (LeftButtonDown()) {
+            int x = 0, y = 0;
+            ReadPointer(&x, &y);
+            HidePointer();
+            // A click on a line between blocks counts for the block to its left or above.
+            return 18 * (y / 17) + x / 17;
+        }
+        Idle();
+    }
+}
+
+int PickColour() {
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            // Each swatch reaches one pixel into its right and lower neighbours, which cover it.
+            SetSolidFill(static_cast<uint8_t>(16 * r + c));
+            FillRect(20 * c, 12 * r, 21 * (c + 1), 12 * (r + 1));
+        }
+    ConfinePointer(0, 0, 319, 191);
+    ShowPointer();
+    int result = drawingColour;
+    for (;;) {
+        if (KeyWaiting() && ReadKey() == EscKey) break;
+        if (LeftButtonDown()) {
+            int x = 0, y = 0;
+            ReadPointer(&x, &y);
+            result = 16 * (y / 12) + x / 20;
+            break;
+        }
+        Idle();
+    }
+    HidePointer();
+    ClearPicture();
+    return result;
+}
+
+void ClearBlockFile() {
+    if (!Confirm("Really clear block file?", 1, 1, 1)) return;
+    const int e = ReplaceFile(BlocksFileName, zeroBlocks, BlocksFileBytes);
+    if (e != 0) RuntimeError(e);
+    ShowMessage("Block file cleared.", 1, 0, 1);
+}
+
+void ClearOneBlock() {
+    const int n = PickBlock();
+    if (n == NothingChosen) return;
+    if (!Confirm("Really clear block?", 0, 1, 1)) return;
+    std::memset(BlockBuffer, 0, sizeof BlockBuffer);
+    WriteBlock(n);
+    ShowMessage("Selected block now cleared!", 1, 0, 0);
+}
+
+void CopyBlock() {
+    ClearPicture();
+    SetPaletteEntry(255, 0, 0, 0);
+    SetDrawColor(255);
+    ShowMessage("Select source block...", 1, 1, 0);
+    const int s = PickBlock();
+    ClearPicture();
+    if (s == NothingChosen) return;
+    ShowMessage("Select destination block...", 1, 0, 1);
+    const int d = PickBlock();
+    ClearPicture();
+    if (d == NothingChosen) return;
+    const int e = ReadBlock(s);
+    if (e != 0) RuntimeError(e);
+    WriteBlock(d);
+    ShowMessage("Block now copied.", 0, 1, 1);
+    ClearPicture();
+}
+
+void EditBlock() {
+    const int n = PickBlock();
+    if (n == NothingChosen) return;
+    const int e = ReadBlock(n);
+    if (e != 0) RuntimeError(e);
+    ClearPicture();
+    drawingColour = 10;
+    for (;;) {
+        // The screen pass: the whole edit screen anew.
+        lastPaintX = lastPaintY = -1;
+        DrawEditScreen();
+        ConfinePointer(1, 1, 127, 127);
+        ShowPointer();
+        // A button still held from the pick paints the cell under the pointer at once, as the
+        // editor always did: ConfinePointer has pulled the pointer into the grid.
+        uint8_t key = 0;
+        for (;;) {
+            if (KeyWaiting()) key = Upper(ReadKey());
+            if (LeftButtonDown()) PaintAtPointer();
+            if (key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey) break;
+            Idle();
+        }
+        if (key == 'S') {
+            WriteBlock(n);
+            HidePointer();
+            return;
+        }
+        HidePointer();
+        if (key == EscKey) return;
+        if (key == 'C') {
+            drawingColour = PickColour();
+        } else if (key == 'F') {
+            const int c = PickColour();
+            if (c != drawingColour) std::memset(BlockBuffer, c, sizeof BlockBuffer);
+        } else {
+            ReflectInY();
+        }
+    }
+}
+
+}  // namespace mapedit

@@ -1,0 +1,4 @@
+// mapedit: the editor of the blocks in BLOCKS and of single-screen "MAP." files.
+#include "mapedit/menus.h"
+
+int main(int argc, char** argv) { mapedit::MapEditMain(argc, argv); }

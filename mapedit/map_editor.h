@@ -1,0 +1,17 @@
+// The map editor: one single-screen map of a "MAP." file, drawn block by block and edited by
+// placing the chosen block with the mouse.
+#pragma once
+#include <cstdint>
+
+namespace mapedit {
+
+// The longest map name the prompt takes: the rest of its row of character cells.
+constexpr int MaxMapNameLength = 36;
+
+// True when the typed name (length bytes) may name a map file: no path separator, NUL or
+// control character, not "." or "..", and not the temporary name of another map's save.
+bool AcceptableMapName(const uint8_t* name, int length);
+// Asks for a map name, then edits that map until Esc or S.
+void EditMap();
+
+}  // namespace mapedit
