@@ -18,6 +18,18 @@ namespace {
 
 long writeFaultBytes = -1;
 void (*writeFault)() = nullptr;
+int faultStep = 0;  // the step of the crash-safe writer that fails (0: none)
+void (*stepFault)() = nullptr;
+int stepsTaken = 0;
+
+// One step of a crash-safe write is about to be taken; true when the tests' fault is set for it
+// (its routine has then run, and may have ended the process).
+bool StepFails() {
+    ++stepsTaken;
+    if (stepsTaken != faultStep) return false;
+    if (stepFault) stepFault();
+    return true;
+}
 
 // The run-time error number of a failed system call; otherwise is the number of the operation
 // (100 for a read, 101 for a write, 5 for an open) when the cause has no number of its own.
@@ -87,6 +99,7 @@ int BeginReplace(const char* path, TempFile* t) {
     unlink(t->path);
     struct stat old;
     bool hadOld = stat(path, &old) == 0 && S_ISREG(old.st_mode);
+    if (StepFails()) return ErrorAccessDenied;
     t->fd = open(t->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (t->fd < 0) return errno == ENOENT ? ErrorPathNotFound : ErrorNumber(errno, ErrorAccessDenied);
     if (hadOld) fchmod(t->fd, old.st_mode & 07777);
@@ -104,6 +117,7 @@ int WriteTemp(TempFile* t, const uint8_t* data, long size) {
     }
     long done = 0;
     while (done < allowed) {
+        if (StepFails()) return ErrorDiskWrite;
         ssize_t n = write(t->fd, data + done, static_cast<size_t>(allowed - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return ErrorNumber(errno, ErrorDiskWrite);
@@ -126,18 +140,23 @@ void AbandonReplace(TempFile* t) {
 
 // Puts the temporary file on the disk and renames it over path. 0 or the error number.
 int FinishReplace(const char* path, TempFile* t) {
-    if (fsync(t->fd) != 0) {
+    if (StepFails() || fsync(t->fd) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
     }
     int fd = t->fd;
     t->fd = -1;
+    if (StepFails()) {
+        close(fd);
+        AbandonReplace(t);
+        return ErrorDiskWrite;
+    }
     if (close(fd) != 0) {
         AbandonReplace(t);
         return ErrorDiskWrite;
     }
-    if (rename(t->path, path) != 0) {
+    if (StepFails() || rename(t->path, path) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
@@ -152,6 +171,8 @@ int FinishReplace(const char* path, TempFile* t) {
         std::memcpy(dir, path, len);
         dir[len] = 0;
     }
+    // Past the rename the new file stands: a fault here skips the directory's sync.
+    if (StepFails()) return 0;
     int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -170,6 +191,14 @@ void SetWriteFault(long bytes, void (*fault)()) {
     writeFaultBytes = bytes;
     writeFault = fault;
 }
+
+void SetStepFault(int step, void (*fault)()) {
+    faultStep = step;
+    stepFault = fault;
+    stepsTaken = 0;
+}
+
+int WriteStepsTaken() { return stepsTaken; }
 
 int ReadFileBytes(const char* path, long offset, uint8_t* out, long size) {
     if (offset < 0 || size < 0) return ErrorDiskRead;
