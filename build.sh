@@ -45,7 +45,11 @@ build_main() {
 # UndefinedBehaviorSanitizer and libFuzzer's coverage, compiled by clang.
 build_san() {
   CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUFO_FUZZ=ON >/dev/null
-  cmake --build build-san -j "$jobs" "$@"
+  if [ $# -gt 0 ]; then
+    cmake --build build-san -j "$jobs" --target "$@"
+  else
+    cmake --build build-san -j "$jobs"
+  fi
 }
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
@@ -59,11 +63,13 @@ test_san() {
 # time; the corpus grows in build-san/corpus, and a crash lands in build-san/crashes.
 run_fuzz() {
   local seconds=$1 targets=0 execs=0 crashes=0 t
-  local data=build-san/data seeds=build-san/seeds
-  mkdir -p build-san/crashes "$seeds"
+  # Absolute paths: the targets work in a directory of their own.
+  local top=$PWD/build-san
+  local data=$top/data seeds=$top/seeds
+  mkdir -p "$top/crashes" "$seeds"
   for t in fuzz/corpus/*/; do
     t=$(basename "$t")
-    mkdir -p "build-san/corpus/$t" "$seeds/$t"
+    mkdir -p "$top/corpus/$t" "$seeds/$t"
     cp fuzz/corpus/"$t"/* "$seeds/$t/"
   done
   # The shipped data as seeds: BLOCKS, each rufo2 level, a rufo1 screen as a "MAP." file, the
@@ -90,10 +96,10 @@ run_fuzz() {
       t=${list[$((i + k))]}
       local dict=fuzz/mkdata.dict
       [ "$t" = fuzz_input_script ] && dict=fuzz/input_script.dict
-      local opts=(-max_total_time="$seconds" -artifact_prefix=build-san/crashes/"$t"- -print_final_stats=1)
-      case "$t" in fuzz_mkdata_*|fuzz_input_script) opts+=(-dict="$dict") ;; esac
+      local opts=(-max_total_time="$seconds" -artifact_prefix="$top/crashes/$t-" -print_final_stats=1)
+      case "$t" in fuzz_mkdata_*|fuzz_input_script) opts+=(-dict="$PWD/$dict") ;; esac
       [ "$t" = fuzz_rufo2_level ] && opts+=(-max_len=8200)
-      (build-san/fuzz/"$t" "${opts[@]}" "build-san/corpus/$t" "$seeds/$t" > "$logs/$t.log" 2>&1) &
+      ("$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > "$logs/$t.log" 2>&1) &
       pids+=($!); names+=("$t")
     done
     for k in "${!pids[@]}"; do
