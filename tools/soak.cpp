@@ -3,6 +3,7 @@
 // generous wall-clock limit (no hang), with nothing from a sanitizer on standard error, and
 // without its peak memory growing from run to run.
 //   soak MINUTES BIN_DIR DATA_DIR [SEED]
+// The programs are rufo2, mapedit and keytest.
 // Each program is run again and again, from a fresh directory holding its game data, with a new
 // script every run, until MINUTES of program time have been played. A failing run keeps its
 // directory and is named with the seed, so that it can be played again.
@@ -28,12 +29,14 @@ using namespace platform;
 namespace {
 
 // One program to soak: its name in BIN_DIR, the folder of DATA_DIR with its files (or none),
-// whether it writes a trace, and the make codes its random input presses.
+// whether it writes a trace, the make codes its random input presses, and whether the input
+// also moves and clicks the mouse.
 struct SoakProgram {
     const char* name;
     const char* dataFolder;
     bool traces;
     std::vector<int> keys;
+    bool mouse;
 };
 
 // Longest stretch of program time one run is given.
@@ -60,15 +63,25 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 // A script of random presses over ms of program time: every key goes down and up again before
 // the next one goes down, so that the lines stay in time order.
-std::string RandomScript(const std::vector<int>& keys, long ms) {
+std::string RandomScript(const SoakProgram& p, long ms) {
     std::string s = "# random input of the soak\n";
     long t = 300;
     while (t < ms) {
         const int gap = 40 + Random(900);
         const int hold = 10 + Random(static_cast<uint16_t>(gap - 20));
-        const int code = keys[Random(static_cast<uint16_t>(keys.size()))];
-        s += std::to_string(t) + " down " + std::to_string(code) + "\n";
-        s += std::to_string(t + hold) + " up " + std::to_string(code) + "\n";
+        if (p.mouse && Random(2) == 0) {
+            // The pointer goes somewhere, and half the time the button is clicked there.
+            s += std::to_string(t) + " mouse " + std::to_string(Random(320)) + " " +
+                 std::to_string(Random(200)) + "\n";
+            if (Random(2) == 0) {
+                s += std::to_string(t + hold / 2) + " button down\n";
+                s += std::to_string(t + hold) + " button up\n";
+            }
+        } else {
+            const int code = p.keys[Random(static_cast<uint16_t>(p.keys.size()))];
+            s += std::to_string(t) + " down " + std::to_string(code) + "\n";
+            s += std::to_string(t + hold) + " up " + std::to_string(code) + "\n";
+        }
         t += gap;
     }
     return s;
@@ -86,6 +99,7 @@ struct RunOutcome {
     std::string why;
     long programMs = 0;
     long peakKb = 0;
+    long frames = 0;  // traced frames of play
 };
 
 RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::string& dataDir,
@@ -101,7 +115,7 @@ RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::s
     }
     {
         std::ofstream script(dir + "/input.txt");
-        script << RandomScript(p.keys, ms);
+        script << RandomScript(p, ms);
     }
     const std::string bin = binDir + "/" + p.name;
     const std::string quitAt = "--quit-at=" + std::to_string(ms);
@@ -155,7 +169,9 @@ RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::s
     }
     r.programMs = ms;
     if (p.traces) {
-        const long last = LastTracedMs(ReadText(dir + "/trace.jsonl"));
+        const std::string trace = ReadText(dir + "/trace.jsonl");
+        r.frames = static_cast<long>(std::count(trace.begin(), trace.end(), '\n'));
+        const long last = LastTracedMs(trace);
         // A game that ended early played until its last frame (at least a second is counted, so
         // that a game over before the first frame still moves the soak on).
         if (last >= 0 && last < ms) r.programMs = std::max(last, 1000L);
@@ -193,17 +209,23 @@ int main(int argc, char** argv) {
     setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
 
-    // Movement, function, pause and quit keys, Y and N, Enter, Backspace and letters for a name.
-    const std::vector<int> gameKeys = {44, 45, 40, 53, 57, 44, 45, 57, 59, 60, 61, 25, 1,
-                                       21, 49, 28, 14, 30, 31, 32, 19, 22};
+    // The options page's digits, the movement keys (twice as often), the function, pause and
+    // quit-prompt keys, Y and N, Enter, Backspace and letters for a name or a password; never Q,
+    // which ends the program from the options page.
+    const std::vector<int> gameKeys = {2,  3,  4,  5,  7,  8,  44, 45, 40, 53, 57, 44, 45, 40, 53, 57,
+                                       59, 60, 61, 25, 1,  21, 49, 28, 14, 30, 31, 32, 19, 22};
+    // The editor's menu digits, Y and N, Enter, Backspace, Esc and letters and digits for a map's
+    // name; never Q, which leaves the editor.
+    const std::vector<int> editorKeys = {2, 3, 4, 5, 6, 21, 49, 28, 14, 1, 30, 31, 32, 11, 10};
     const SoakProgram programs[] = {
-        {"rufo2", "rufo2", true, gameKeys},
-        {"keytest", nullptr, false, {2, 3, 4, 5, 34, 44, 45, 57, 30, 31, 28, 14, 1}},
+        {"rufo2", "rufo2", true, gameKeys, false},
+        {"mapedit", "rufo1", false, editorKeys, true},
+        {"keytest", nullptr, false, {2, 3, 4, 5, 34, 44, 45, 57, 30, 31, 28, 14}, false},
     };
 
     int failures = 0;
     for (const SoakProgram& p : programs) {
-        long played = 0, firstPeak = -1, maxPeak = 0;
+        long played = 0, firstPeak = -1, maxPeak = 0, frames = 0;
         int runs = 0;
         while (played < minutes * 60000) {
             const long ms = std::min(ChunkMs, minutes * 60000 - played);
@@ -228,12 +250,15 @@ int main(int argc, char** argv) {
                 break;
             }
             maxPeak = std::max(maxPeak, r.peakKb);
+            frames += r.frames;
             played += r.programMs;
             std::string rm = std::string("rm -rf '") + dir + "'";
             if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "soak: cannot remove %s\n", dir);
         }
-        std::printf("soak: %s: %d runs, %ld ms of program time, peak memory %ld to %ld KB\n", p.name,
+        std::printf("soak: %s: %d runs, %ld ms of program time, peak memory %ld to %ld KB", p.name,
                     runs, played, firstPeak, maxPeak);
+        if (p.traces) std::printf(", %ld traced lines of play", frames);
+        std::printf("\n");
     }
     return failures == 0 ? 0 : 1;
 }
