@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for people and CI: installs what is missing, builds, and then plays or tests.
-#   ./build.sh play [ARGS]   build and start rufo2 in a window (ARGS go to the program)
+#   ./build.sh play [GAME] [ARGS]   build and start GAME (rufo2, the default, or rufo1) in a
+#                                   window; ARGS go to the program
 #   ./build.sh test          build and run the whole test suite
 #   ./build.sh build         only build
 #   ./build.sh sanitize      build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
@@ -124,8 +125,13 @@ run_fuzz() {
 case "$what" in
   play)
     build_main
-    cd build/data/rufo2
-    exec ../../bin/rufo2 "$@"
+    game=rufo2
+    if [ $# -gt 0 ] && { [ "$1" = rufo2 ] || [ "$1" = rufo1 ]; }; then
+      game=$1
+      shift
+    fi
+    cd "build/data/$game"
+    exec "../../bin/$game" "$@"
     ;;
   test)
     build_main
@@ -151,8 +157,9 @@ case "$what" in
   soak)
     minutes=${1:-10}
     case "$minutes" in ''|*[!0-9]*) echo "usage: $0 soak MINUTES" >&2; exit 2 ;; esac
-    build_san soak rufo2 keytest gamedata
+    build_san soak rufo2 mapedit keytest gamedata
     build-san/bin/soak "$minutes" build-san/bin build-san/data
     ;;
-  *) echo "usage: $0 play|test|build|sanitize|fuzz SECONDS|soak MINUTES" >&2; exit 2 ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | sanitize | fuzz SECONDS | soak MINUTES" >&2
+     exit 2 ;;
 esac

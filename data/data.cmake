@@ -16,17 +16,15 @@ add_custom_target(gamedata ALL DEPENDS ${RUFO_DATA_OUTPUTS})
 add_test(NAME levelcheck_rufo2 COMMAND levelcheck rufo2 WORKING_DIRECTORY ${RUFO_DATA_DIR}/rufo2)
 add_test(NAME levelcheck_rufo1 COMMAND levelcheck rufo1 WORKING_DIRECTORY ${RUFO_DATA_DIR}/rufo1)
 
-# The portraits are compiled into a C++ table by mkdata's own source, built here a second time
-# on its own (mkdata proper links the libraries that the table is part of).
-add_executable(portraitgen ${CMAKE_SOURCE_DIR}/tools/mkdata.cpp ${CMAKE_SOURCE_DIR}/world/files.cpp
-               ${CMAKE_SOURCE_DIR}/platform/regular_file.cpp)
-set_target_properties(portraitgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# The portraits are compiled into a C++ table by mkdata, into a library of its own that the
+# programs showing them link (mkdata's own libraries do not, so there is no cycle).
 set(RUFO_PORTRAITS_CPP ${CMAKE_CURRENT_BINARY_DIR}/portraits.cpp)
 add_custom_command(
   OUTPUT ${RUFO_PORTRAITS_CPP}
-  COMMAND portraitgen portraits ${CMAKE_CURRENT_SOURCE_DIR}/portraits.txt ${RUFO_PORTRAITS_CPP}
-  DEPENDS portraitgen ${CMAKE_CURRENT_SOURCE_DIR}/portraits.txt
+  COMMAND mkdata portraits ${CMAKE_CURRENT_SOURCE_DIR}/portraits.txt ${RUFO_PORTRAITS_CPP}
+  DEPENDS mkdata ${CMAKE_CURRENT_SOURCE_DIR}/portraits.txt
   COMMENT "Compiling the portraits"
   VERBATIM)
 add_library(portraits STATIC ${RUFO_PORTRAITS_CPP})
-target_link_libraries(world PUBLIC portraits)
+# The front end's title and credits show them.
+target_link_libraries(frontend PUBLIC portraits)

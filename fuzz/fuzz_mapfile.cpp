@@ -5,6 +5,8 @@
 
 #include "fuzz_common.h"
 #include "tools/datasrc.h"
+
+namespace datasrc = tools::datasrc;
 #include "world/files.h"
 
 using namespace world;

@@ -7,6 +7,8 @@
 #include "fuzz_common.h"
 #include "tools/datasrc.h"
 
+namespace datasrc = tools::datasrc;
+
 namespace fuzzing {
 
 // The texts of the current input.

@@ -133,25 +133,33 @@ void SetUpAttempt(int level) {
     s.glowStep = 1;
 }
 
-void RunPass() {
+void MoveByKeys(const KeyFlagSet& keys) {
     LevelStateRec& s = LevelState;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
     if (!s.jumping) s.jumpDir = 0;
-    if (KeyHeld(GameKey::Left) != KeyHeld(GameKey::Right) && !s.falling && !s.jumping) {
-        if (KeyHeld(GameKey::Left))
+    if (keys.Has(GameKey::Left) != keys.Has(GameKey::Right) && !s.falling && !s.jumping) {
+        if (keys.Has(GameKey::Left))
             StepLeft();
         else
             StepRight();
         s.jumpDir = s.facing;
     }
     // A jump in the same pass as a step carries Rufo in that step's direction.
-    if (KeyHeld(GameKey::Jump) && !s.falling && !s.jumping)
+    if (keys.Has(GameKey::Jump) && !s.falling && !s.jumping)
         StartJump();
     else if (!s.jumping)
         s.jumpDir = 0;
-    if (KeyHeld(GameKey::Up) && !KeyHeld(GameKey::Down) && !s.falling && !s.jumping) ClimbUp();
-    if (KeyHeld(GameKey::Down) && !KeyHeld(GameKey::Up) && !s.falling && !s.jumping) ClimbDown();
+    const bool up = keys.Has(GameKey::Up), down = keys.Has(GameKey::Down);
+    if (up && !down && !s.falling && !s.jumping) ClimbUp();
+    if (down && !up && !s.falling && !s.jumping) ClimbDown();
+}
+
+void RunPass() {
+    LevelStateRec& s = LevelState;
+    DrainTypedKeys();
+    PassKeys = ReadKeyFlags();
+    MoveByKeys(PassKeys);
+    // The other keys are read as they stand when their turn comes: a teleport or a prompt before
+    // them lets time pass, in which keys may be pressed or released.
     if (KeyHeld(GameKey::F2) && s.teleportAvailable) SetTeleportPoint();
     if (KeyHeld(GameKey::F3) && s.teleportX != 0 && s.teleportY != 0) Teleport();
     if (KeyHeld(GameKey::F1)) OverviewMap();

@@ -17,6 +17,9 @@ uint16_t PlayLevel(int level);
 void SetUpAttempt(int level);
 // One pass: keys read once, Rufo and the Kelthars moved, then up to eight frames.
 void RunPass();
+// Rufo's moves for the keys of a pass: a step, a jump and a climb, in that order (the first
+// part of RunPass, also run on its own by a program that tries his moves).
+void MoveByKeys(const world::KeyFlagSet& keys);
 // True when the attempt has ended (completed, dead or quit).
 bool AttemptOver();
 // The end of the attempt: keyboard handler out, death or level-complete sequence, slow repeat.

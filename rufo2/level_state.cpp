@@ -2,6 +2,8 @@
 // find Rufo's start and count the ambrel.
 #include "rufo2/level_state.h"
 
+#include <cstring>
+
 #include "world/cells.h"
 #include "world/level_map.h"
 
@@ -10,6 +12,64 @@ using namespace world;
 namespace rufo2 {
 
 LevelStateRec LevelState;
+
+namespace {
+
+// A saved state leaves out the lift and Kelthar slots beyond the level's counts and holds every
+// other byte of the record, so that a field added anywhere is saved with the rest: three spans,
+// from the start to the last lift in use, from the end of the lift array to the last Kelthar in
+// use, and from the end of the Kelthar array to the end of the record.
+static_assert(offsetof(LevelStateRec, lifts) < offsetof(LevelStateRec, guards),
+              "the saved spans expect the lifts before the Kelthars");
+
+struct SavedSpans {
+    size_t liftsEnd, guardsStart, guardsEnd, tailStart;
+};
+
+SavedSpans SpansFor(uint16_t liftCount, uint16_t guardCount) {
+    SavedSpans p;
+    p.liftsEnd = offsetof(LevelStateRec, lifts) + sizeof(Lift) * (size_t{liftCount} + 1);
+    p.guardsStart = offsetof(LevelStateRec, lifts) + sizeof(LevelStateRec::lifts);
+    p.guardsEnd = offsetof(LevelStateRec, guards) + sizeof(Guard) * (size_t{guardCount} + 1);
+    p.tailStart = offsetof(LevelStateRec, guards) + sizeof(LevelStateRec::guards);
+    return p;
+}
+
+// The two counts come first, so that a restore knows the spans before it copies them.
+constexpr size_t CountBytes = 2 * sizeof(uint16_t);
+
+}  // namespace
+
+size_t LevelStateSavedBytes() {
+    const SavedSpans p = SpansFor(LevelState.liftCount, LevelState.guardCount);
+    return CountBytes + p.liftsEnd + (p.guardsEnd - p.guardsStart) + (sizeof(LevelStateRec) - p.tailStart);
+}
+
+void SaveLevelState(uint8_t* out) {
+    const uint16_t counts[2] = {LevelState.liftCount, LevelState.guardCount};
+    const SavedSpans p = SpansFor(counts[0], counts[1]);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(&LevelState);
+    std::memcpy(out, counts, CountBytes);
+    out += CountBytes;
+    std::memcpy(out, s, p.liftsEnd);
+    out += p.liftsEnd;
+    std::memcpy(out, s + p.guardsStart, p.guardsEnd - p.guardsStart);
+    out += p.guardsEnd - p.guardsStart;
+    std::memcpy(out, s + p.tailStart, sizeof(LevelStateRec) - p.tailStart);
+}
+
+void RestoreLevelState(const uint8_t* in) {
+    uint16_t counts[2];
+    std::memcpy(counts, in, CountBytes);
+    in += CountBytes;
+    const SavedSpans p = SpansFor(counts[0], counts[1]);
+    uint8_t* s = reinterpret_cast<uint8_t*>(&LevelState);
+    std::memcpy(s, in, p.liftsEnd);
+    in += p.liftsEnd;
+    std::memcpy(s + p.guardsStart, in, p.guardsEnd - p.guardsStart);
+    in += p.guardsEnd - p.guardsStart;
+    std::memcpy(s + p.tailStart, in, sizeof(LevelStateRec) - p.tailStart);
+}
 
 void PlacePlayer() {
     LevelStateRec& s = LevelState;

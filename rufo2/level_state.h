@@ -1,6 +1,7 @@
 // The level being played: its lifts, Kelthars and pickup effects, Rufo's movement state and the
 // end conditions of an attempt; the map cells as the rules see them; the level set-up.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "world/level_map.h"
@@ -76,6 +77,14 @@ struct LevelStateRec {
 };
 // The level being played.
 extern LevelStateRec LevelState;
+
+// Bytes that SaveLevelState writes for the level being played.
+size_t LevelStateSavedBytes();
+// Writes the whole of LevelState but the unused lift and Kelthar slots to out
+// (LevelStateSavedBytes() bytes), for a program that goes back to earlier states.
+void SaveLevelState(uint8_t* out);
+// Puts a state written by SaveLevelState back into LevelState.
+void RestoreLevelState(const uint8_t* in);
 
 // Finds Rufo's start cell, puts him there, takes his facing from it and empties it.
 void PlacePlayer();

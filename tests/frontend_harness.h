@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "frontend/screen_utils.h"
+#include "headless_start.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
@@ -24,15 +25,12 @@ using namespace frontend;
 
 namespace harness {
 
-// Starts the headless platform and graphics once per test program.
-inline void StartHeadless() {
+// Starts the headless platform, the graphics and the start palette once per test program.
+inline void StartHeadlessGraphics() {
     static bool started = false;
     if (started) return;
     started = true;
-    static char arg0[] = "test", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, argv);
+    StartHeadless();
     InitGraphics();
     SaveStartPalette();
 }

@@ -19,7 +19,7 @@ namespace {
 class Frontend : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartHeadless();
+        StartHeadlessGraphics();
         ClearTyped();
         Watchdog();
         std::memset(VisiblePicture, 0, PictureBytes);

@@ -63,7 +63,7 @@ class HighScores : public ::testing::Test {
 protected:
     std::string dir, file;
     void SetUp() override {
-        StartHeadless();
+        StartHeadlessGraphics();
         ClearTyped();
         Watchdog();
         char pattern[] = "/tmp/rufo-hiscore-XXXXXX";

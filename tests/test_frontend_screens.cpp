@@ -77,7 +77,7 @@ class Screens : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        StartHeadless();
+        StartHeadlessGraphics();
         for (int k = 1; k <= 8; ++k) std::memset(guardBlocks[k], 100 + k, 256);
         for (int k = 1; k <= 10; ++k) std::memset(playerBlocks[k], 110 + k, 256);
         char pattern[] = "/tmp/rufo-screens-XXXXXX";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_start.h"
 #include "platform/clock.h"
 #include "platform/input_script.h"
 #include "platform/interrupts.h"
@@ -22,6 +23,7 @@
 #include "platform/options.h"
 
 using namespace platform;
+using harness::StartHeadless;
 
 namespace fs = std::filesystem;
 
@@ -49,15 +51,10 @@ const ::testing::Environment* const removeWorkDir =
 
 fs::path RecordPath() { return WorkDir() / "recorded.txt"; }
 
-void StartHeadless() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    static std::string record = "--record=" + RecordPath().string();
-    static char arg0[] = "test_input", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, record.data(), nullptr};
-    int argc = 3;
-    StartPlatform(&argc, argv);
+// The platform option that records this program's input into RecordPath().
+const std::string& RecordOption() {
+    static const std::string option = "--record=" + RecordPath().string();
+    return option;
 }
 
 fs::path WriteFile(const std::string& name, const std::string& text) {
@@ -93,7 +90,7 @@ std::vector<int> ReadAll() {
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartHeadless();
+        StartHeadless(RecordOption().c_str());
         SetVector(VecKeyboard, RecordingHandler);
         SetKeyRepeat(1, 11);
         ClearShiftState();

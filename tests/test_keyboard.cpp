@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "headless_start.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -15,19 +16,10 @@
 #include "world/rules.h"
 
 using namespace platform;
+using harness::StartHeadless;
 using namespace world;
 
 namespace {
-
-void StartHeadless() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    static char arg0[] = "test_keyboard", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, argv);
-}
 
 // Every byte that reaches vector 9, with its time; the bytes go on to the system's handler.
 struct SentByte {

@@ -15,6 +15,7 @@
 #include "world/files.h"
 
 using namespace world;
+using namespace tools;
 
 namespace {
 

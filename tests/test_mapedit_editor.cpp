@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_start.h"
 #include "mapedit/block_editor.h"
 #include "mapedit/map_editor.h"
 #include "mapedit/menus.h"
@@ -110,10 +111,7 @@ Bytes PatternMap() {
 class EditorInProcess : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static char arg0[] = "test", arg1[] = "--headless";
-        static char* argv[] = {arg0, arg1, nullptr};
-        int argc = 2;
-        StartPlatform(&argc, argv);
+        harness::StartHeadless();
         OpenGraph(RegisterDriverName("VGA256"), 0, "");
     }
     void SetUp() override {

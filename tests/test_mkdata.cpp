@@ -4,6 +4,7 @@
 
 #include "run_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,7 +19,7 @@ using namespace world;
 
 namespace {
 
-using namespace datasrc;
+using namespace tools::datasrc;
 namespace fs = std::filesystem;
 
 // A block source that draws block 0 from rows and every other block as its mirror, so that a
@@ -280,6 +281,83 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), cells));
     EXPECT_EQ(RunCommand(mkdata + " mapsource " + (dir / "MAP.2").string() + " " + back + " legend.txt", &out), 1);
     EXPECT_EQ(out, (dir / "MAP.2").string() + ": block 23 of cell (1, 6) has no character in the legends\n");
+    fs::remove_all(dir);
+}
+
+// A block source written back from blocks: each case puts one block that no source can hold.
+TEST(BlockSourceBack, RefusesBlocksThatNoSourceCanHold) {
+    static uint8_t blocks[BlocksFileBytes];
+    struct Case {
+        const char* what;
+        void (*draw)(uint8_t* block);
+        const char* message;
+    } cases[] = {
+        {"an entry of the front-end ramps", [](uint8_t* b) { b[16 * 2 + 5] = 130; },
+         "block 7 uses palette entry 130 at (5, 2), which a block source cannot hold (0..127 or 192..247)"},
+        {"more entries than characters", [](uint8_t* b) { for (int i = 0; i < 92; i++) b[i] = static_cast<uint8_t>(i); },
+         "block 7 uses more than 91 palette entries, more than a block source has characters for"},
+    };
+    for (const Case& c : cases) {
+        std::fill(blocks, blocks + BlocksFileBytes, 0);
+        c.draw(blocks + 7 * BlockBytes);
+        std::string text;
+        SourceError err;
+        EXPECT_FALSE(BlocksSourceText("BLOCKS", blocks, &text, &err)) << c.what;
+        EXPECT_EQ(err.message, c.message) << c.what;
+    }
+    // Ninety-one entries in one block, and others in the next, still fit: characters that the
+    // block at hand does not draw with are taken for new entries.
+    std::fill(blocks, blocks + BlocksFileBytes, 0);
+    for (int i = 0; i < 91; i++) blocks[7 * BlockBytes + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 40; i++) blocks[8 * BlockBytes + i] = static_cast<uint8_t>(200 + i);
+    blocks[8 * BlockBytes + 255] = 90;
+    std::string text;
+    SourceError err;
+    ASSERT_TRUE(BlocksSourceText("BLOCKS", blocks, &text, &err)) << err.message;
+    static uint8_t again[BlocksFileBytes];
+    ASSERT_TRUE(CompileBlocks("back.txt", text, again, &err)) << FormatError(err);
+    EXPECT_TRUE(std::equal(blocks, blocks + BlocksFileBytes, again));
+}
+
+// The editor's files on their way to the games: MAP. files into the records of a rufo1 MAPS1,
+// and the shipped BLOCKS through a block source back to the same bytes.
+TEST(MkdataProgram, AssemblesMapFilesAndWritesBlocksBackToASource) {
+    fs::path dir = fs::temp_directory_path() / "rufo_mkdata_back";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
+    std::string out;
+
+    uint8_t first[ScreenMapBytes], second[ScreenMapBytes];
+    for (int i = 0; i < ScreenMapBytes; i++) {
+        first[i] = static_cast<uint8_t>(i % 198);
+        second[i] = static_cast<uint8_t>(197 - i % 198);
+    }
+    ASSERT_TRUE(WriteMapFile((dir / "MAP.1").string().c_str(), first));
+    ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), second));
+    const std::string maps = (dir / "MAPS1").string();
+    EXPECT_EQ(RunCommand(mkdata + " mapfiles " + maps + " - " + (dir / "MAP.1").string() + " " +
+                             (dir / "MAP.2").string(), &out), 0) << out;
+    EXPECT_EQ(fs::file_size(maps), 3u * ScreenMapBytes);
+    uint8_t record[ScreenMapBytes];
+    ASSERT_TRUE(ReadScreenRecord(maps.c_str(), 0, record));
+    EXPECT_TRUE(std::all_of(record, record + ScreenMapBytes, [](uint8_t v) { return v == 0; }));
+    ASSERT_TRUE(ReadScreenRecord(maps.c_str(), 1, record));
+    EXPECT_TRUE(std::equal(record, record + ScreenMapBytes, first));
+    ASSERT_TRUE(ReadScreenRecord(maps.c_str(), 2, record));
+    EXPECT_TRUE(std::equal(record, record + ScreenMapBytes, second));
+    // A file that is missing is named, and nothing is written.
+    const std::string none = (dir / "MAPS1.none").string();
+    EXPECT_EQ(RunCommand(mkdata + " mapfiles " + none + " " + (dir / "MAP.1").string() + " " +
+                             (dir / "MAP.9").string(), &out), 1);
+    EXPECT_EQ(out, "mkdata: cannot read " + (dir / "MAP.9").string() + " (a \"MAP.\" file of 220 bytes)\n");
+    EXPECT_FALSE(fs::exists(none));
+
+    const std::string shipped = std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS";
+    const std::string source = (dir / "blocks.txt").string(), blocks = (dir / "BLOCKS").string();
+    EXPECT_EQ(RunCommand(mkdata + " blocksource " + shipped + " " + source, &out), 0) << out;
+    EXPECT_EQ(RunCommand(mkdata + " blocks " + source + " " + blocks, &out), 0) << out;
+    EXPECT_EQ(RunCommand("cmp " + shipped + " " + blocks, &out), 0) << out;
     fs::remove_all(dir);
 }
 

@@ -199,7 +199,7 @@ TEST(Rufo2FrontEnd, TheFigureWalksOnPastOtherKeysTurnsAt280And40AndPageDownEndsT
 // True when the screenshot shows text in the small font at size 4, left-justified and centred
 // vertically at (x, y), in colour c, and nothing else of that colour in the rows around it.
 bool ShowsName(const Shot& s, int x, int y, uint8_t c, const char* text) {
-    harness::StartHeadless();
+    harness::StartHeadlessGraphics();
     ClearPicture();
     SetDrawColor(1);
     SetTextStyle(FontSmall, DirHorizontal, 4);

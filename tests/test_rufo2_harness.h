@@ -378,7 +378,7 @@ inline void StartRulesInProcess(std::string* workDir) {
     static bool started = false;
     if (started) return;
     started = true;
-    harness::StartHeadless();
+    harness::StartHeadlessGraphics();
     UseGameRules(Rufo2Rules);
     ReserveMemory();
     *workDir = MakeWorkDir();

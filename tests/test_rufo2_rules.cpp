@@ -713,3 +713,33 @@ TEST_F(Rufo2Rules, StatusLineShowsOneIconForEveryLifeButTheOneInPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved level state holds every byte of the record but the lift and Kelthar slots beyond the
+// level's counts, whatever the fields are and wherever they stand.
+TEST(LevelStateSave, RestoresEveryByteButTheUnusedSlots) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&LevelState);
+    for (size_t i = 0; i < sizeof(LevelStateRec); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    LevelState.liftCount = 3;
+    LevelState.guardCount = 2;
+    std::vector<uint8_t> before(bytes, bytes + sizeof(LevelStateRec));
+    std::vector<uint8_t> saved(LevelStateSavedBytes());
+    SaveLevelState(saved.data());
+    EXPECT_LT(saved.size(), sizeof(LevelStateRec));
+
+    std::memset(&LevelState, 0, sizeof(LevelStateRec));
+    RestoreLevelState(saved.data());
+    const auto slot = [bytes](const void* p) {
+        return static_cast<size_t>(static_cast<const uint8_t*>(p) - bytes);
+    };
+    const size_t unusedLifts = slot(&LevelState.lifts[4]), liftsEnd = slot(&LevelState.lifts[MaxLifts + 1]);
+    const size_t unusedGuards = slot(&LevelState.guards[3]), guardsEnd = slot(&LevelState.guards[MaxGuards + 1]);
+    for (size_t i = 0; i < sizeof(LevelStateRec); ++i) {
+        const bool unused = (i >= unusedLifts && i < liftsEnd) || (i >= unusedGuards && i < guardsEnd);
+        EXPECT_EQ(bytes[i], unused ? 0 : before[i]) << "byte " << i;
+    }
+    LevelState = LevelStateRec{};
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "headless_start.h"
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/options.h"
@@ -14,18 +15,9 @@
 
 using namespace platform;
 using namespace world;
+using harness::StartHeadless;
 
 namespace {
-
-void StartHeadless() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    static char arg0[] = "test_tune", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, argv);
-}
 
 // What one tick did: the tone sounding after it, and how much program time it took.
 struct TickResult {

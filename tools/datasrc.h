@@ -1,21 +1,15 @@
 // The text sources of the game data and their compilers: block pictures drawn as characters with
 // a colour legend, maps drawn as characters with a block legend, manifests that put maps together
-// into a MAPS1 file, and the grey portraits. Shared by mkdata, the portrait table generator and
-// the tests; every compiler refuses a bad source with its file, line, column and a sentence.
+// into a MAPS1 file, and the grey portraits; and the way back from BLOCKS and maps to a source.
+// Shared by mkdata and the tests; every compiler refuses a bad source with its file, line,
+// column and a sentence.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/regular_file.h"
-#include "world/files.h"
-
-using namespace world;
-
-namespace datasrc {
+namespace tools::datasrc {
 
 // Where a source went wrong, and why.
 struct SourceError {
@@ -26,476 +20,47 @@ struct SourceError {
 };
 
 // "file:line:column: message", the form in which every tool prints a refusal.
-inline std::string FormatError(const SourceError& e) {
-    return e.file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
-           e.message;
-}
+std::string FormatError(const SourceError& e);
 
 // Reads a whole text file; false when it cannot be read.
 using TextReader = std::function<bool(const std::string& path, std::string* text)>;
-
 // The reader of the real file system.
-inline bool ReadTextFile(const std::string& path, std::string* text) {
-    // Only a regular file: a named pipe or a device would block or never end.
-    FILE* f = platform::OpenRegularFile(path.c_str());
-    if (f == nullptr) return false;
-    text->clear();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
-
-// The directory part of a path, with its trailing slash ("" for a bare name).
-inline std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// A path named inside a source, taken relative to that source's directory.
-inline std::string RelativeTo(const std::string& source, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
-    return DirectoryOf(source) + name;
-}
-
-// One line of a source, without its line ending and trailing blanks.
-struct SourceLine {
-    int number;
-    std::string text;
-};
-
-// Splits a text into lines, numbered from 1; "\r\n" endings and trailing blanks are dropped.
-inline std::vector<SourceLine> SplitLines(const std::string& text) {
-    std::vector<SourceLine> lines;
-    size_t start = 0;
-    int number = 1;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        lines.push_back({number, line});
-        start = end + 1;
-        number++;
-    }
-    return lines;
-}
-
-// True for a line with nothing to compile: blank, or a comment starting with '#'.
-inline bool IsBlankOrComment(const std::string& line) {
-    size_t i = line.find_first_not_of(" \t");
-    return i == std::string::npos || line[i] == '#';
-}
-
-// A whitespace-separated word of a line and the column (from 1) where it starts.
-struct Word {
-    std::string text;
-    int column;
-};
-
-// The words of a line; with stopAtComment, only up to a later word that begins with '#'.
-inline std::vector<Word> SplitWords(const std::string& line, bool stopAtComment = true) {
-    std::vector<Word> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
-        if (i >= line.size()) break;
-        if (stopAtComment && line[i] == '#' && !words.empty()) break;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
-        words.push_back({line.substr(start, i - start), static_cast<int>(start) + 1});
-    }
-    return words;
-}
-
-// Parses a decimal number of at most 5 digits; false when the word is not one.
-inline bool ParseNumber(const std::string& word, int* value) {
-    if (word.empty() || word.size() > 5) return false;
-    int v = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    *value = v;
-    return true;
-}
-
-// Shows a character in a message: 'x', or its code when it is not printable.
-inline std::string ShowChar(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 33 && u <= 126) return std::string("'") + c + "'";
-    return "character code " + std::to_string(u);
-}
-
-// True when a character may be given a meaning in a legend: printable, not a blank.
-inline bool IsLegendChar(char c) { return c >= 33 && c <= 126; }
-
-// Sets *err and answers false, so that compilers can "return Fail(...)".
-inline bool Fail(SourceError* err, const std::string& file, int line, int column,
-                 const std::string& message) {
-    err->file = file;
-    err->line = line;
-    err->column = column;
-    err->message = message;
-    return false;
-}
-
-// --- Block pictures -----------------------------------------------------------------------
-//
-//   colour C N [: name]          from here on, character C draws palette entry N
-//   block N [: description]      block N, drawn in the 16 lines that follow
-//   block N on M [: description] the same, starting from block M: '-' keeps M's pixel
-//   block N mirror M [: ...]     block N is block M mirrored left to right (no lines follow)
-//
-// Every block 0..197 is defined once. Colours are kept to entries 0..127 and 192..247: the
-// front-end screens load their own ramps into 128..191 and tint 255, and 248..254 are black.
-
-// True for a palette entry that block pictures may use.
-inline bool IsBlockColour(int n) { return (n >= 0 && n <= 127) || (n >= 192 && n <= 247); }
+bool ReadTextFile(const std::string& path, std::string* text);
+// Writes a text to a file, replacing it; false on failure.
+bool WriteTextFile(const std::string& path, const std::string& text);
 
 // Compiles a block source into the 50688 bytes of a BLOCKS file.
-inline bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* blocks,
-                          SourceError* err) {
-    std::vector<SourceLine> lines = SplitLines(text);
-    int colourOf[256];
-    for (int& c : colourOf) c = -1;
-    int definedAt[BlockCount];
-    for (int& d : definedAt) d = 0;
-    std::memset(blocks, 0, BlocksFileBytes);
+bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* blocks,
+                   SourceError* err);
 
-    size_t i = 0;
-    while (i < lines.size()) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) {
-            i++;
-            continue;
-        }
-        std::vector<Word> words = SplitWords(line.text, false);
-        const std::string directive = words[0].text;
-        if (directive == "colour") {
-            // "colour C N", then an optional name: C may be any printable character.
-            if (words.size() < 3)
-                return Fail(err, file, line.number, words[0].column,
-                            "a colour line is \"colour C N\": one character and a palette entry");
-            if (words[1].text.size() != 1 || !IsLegendChar(words[1].text[0]))
-                return Fail(err, file, line.number, words[1].column,
-                            "the colour's character must be a single printable character");
-            char c = words[1].text[0];
-            if (c == '-')
-                return Fail(err, file, line.number, words[1].column,
-                            "'-' cannot be a colour: it keeps the base block's pixel");
-            int n;
-            if (!ParseNumber(words[2].text, &n) || n > 255)
-                return Fail(err, file, line.number, words[2].column,
-                            "\"" + words[2].text + "\" is not a palette entry (0..255)");
-            if (!IsBlockColour(n))
-                return Fail(err, file, line.number, words[2].column,
-                            "palette entry " + std::to_string(n) +
-                                " changes colour on the front-end screens; use 0..127 or 192..247");
-            colourOf[static_cast<unsigned char>(c)] = n;
-            i++;
-            continue;
-        }
-        if (directive != "block")
-            return Fail(err, file, line.number, words[0].column,
-                        "unknown directive \"" + directive + "\" (expected colour or block)");
-        // A ':' ends the words that matter; the rest of the line is a description.
-        words = SplitWords(line.text.substr(0, line.text.find(':')));
-        int n;
-        if (words.size() < 2 || !ParseNumber(words[1].text, &n))
-            return Fail(err, file, line.number, words[0].column,
-                        "a block line needs the block's number");
-        if (n >= BlockCount)
-            return Fail(err, file, line.number, words[1].column,
-                        "block " + std::to_string(n) + " does not exist (blocks are 0..197)");
-        if (definedAt[n] != 0)
-            return Fail(err, file, line.number, words[1].column,
-                        "block " + std::to_string(n) + " is already drawn at line " +
-                            std::to_string(definedAt[n]));
-        int base = -1;
-        bool mirror = false;
-        if (words.size() > 2) {
-            if (words.size() != 4 || (words[2].text != "on" && words[2].text != "mirror"))
-                return Fail(err, file, line.number, words[2].column,
-                            "after the block's number only \"on M\" or \"mirror M\" may follow "
-                            "(put a description after ':')");
-            mirror = words[2].text == "mirror";
-            if (!ParseNumber(words[3].text, &base) || base >= BlockCount)
-                return Fail(err, file, line.number, words[3].column,
-                            "\"" + words[3].text + "\" is not a block number (0..197)");
-            if (definedAt[base] == 0)
-                return Fail(err, file, line.number, words[3].column,
-                            "block " + std::to_string(base) +
-                                " must be drawn above the blocks that are made from it");
-        }
-        definedAt[n] = line.number;
-        uint8_t* out = blocks + n * BlockBytes;
-        i++;
-        if (mirror) {
-            const uint8_t* from = blocks + base * BlockBytes;
-            for (int y = 0; y < 16; y++)
-                for (int x = 0; x < 16; x++) out[16 * y + x] = from[16 * y + 15 - x];
-            continue;
-        }
-        for (int y = 0; y < 16; y++, i++) {
-            if (i >= lines.size())
-                return Fail(err, file, lines.empty() ? 1 : lines.back().number + 1, 1,
-                            "the file ends in block " + std::to_string(n) + " after " +
-                                std::to_string(y) + " of its 16 rows");
-            const SourceLine& row = lines[i];
-            if (row.text.size() != 16)
-                return Fail(err, file, row.number, 1,
-                            "row " + std::to_string(y) + " of block " + std::to_string(n) +
-                                " has " + std::to_string(row.text.size()) +
-                                " characters; a block row has 16");
-            for (int x = 0; x < 16; x++) {
-                char c = row.text[x];
-                if (c == '-') {
-                    if (base < 0)
-                        return Fail(err, file, row.number, x + 1,
-                                    "'-' keeps a pixel of the base block, and block " +
-                                        std::to_string(n) + " has none (\"block N on M\")");
-                    out[16 * y + x] = blocks[base * BlockBytes + 16 * y + x];
-                    continue;
-                }
-                int colour = colourOf[static_cast<unsigned char>(c)];
-                if (colour < 0)
-                    return Fail(err, file, row.number, x + 1,
-                                ShowChar(c) + " is not a colour of the legend above");
-                out[16 * y + x] = static_cast<uint8_t>(colour);
-            }
-        }
-    }
-    for (int n = 0; n < BlockCount; n++)
-        if (definedAt[n] == 0)
-            return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
-                        "block " + std::to_string(n) + " is not drawn; every block 0..197 must be");
-    return true;
-}
-
-// --- Maps ---------------------------------------------------------------------------------
-//
-//   include FILE                 reads legend lines from FILE (relative to this source)
-//   C N [description]            character C stands for block N ('C' quoted works too: '#')
-//   map                          the grid follows: one line per row, one character per cell
-//
-// A character may be given a meaning once. Blank and comment lines may stand anywhere outside
-// the grid; after the grid only they may follow.
-
-// What each character of a map stands for, and where that was said.
-struct Legend {
-    int block[256];
-    std::string where[256];
-    Legend() {
-        for (int& b : block) b = -1;
-    }
-};
-
-// The most files one map may read through its includes, all levels together: the nesting is
-// limited as well, but without this a few files that include each other many times over would
-// be read an exponential number of times.
-constexpr int MaxIncludedFiles = 256;
-
-// Reads legend lines (and includes) of file into legend, up to a "map" line when stopAtMap.
-// *mapLine is the index of the "map" line in lines, or lines.size() when there is none.
-// *includesLeft counts down the files the map may still include (MaxIncludedFiles to begin with).
-inline bool ReadLegend(const std::string& file, const std::vector<SourceLine>& lines,
-                       bool stopAtMap, const TextReader& read, int depth, Legend* legend,
-                       size_t* mapLine, SourceError* err, int* includesLeft) {
-    for (size_t i = 0; i < lines.size(); i++) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) continue;
-        std::vector<Word> words = SplitWords(line.text);
-        if (words[0].text == "map" && words.size() == 1) {
-            if (!stopAtMap)
-                return Fail(err, file, line.number, words[0].column,
-                            "a legend file holds no map");
-            *mapLine = i;
-            return true;
-        }
-        if (words[0].text == "include") {
-            if (words.size() != 2)
-                return Fail(err, file, line.number, words[0].column,
-                            "an include line names one file");
-            if (depth >= 8)
-                return Fail(err, file, line.number, words[0].column,
-                            "includes nest too deeply (does a file include itself?)");
-            if (*includesLeft <= 0)
-                return Fail(err, file, line.number, words[0].column,
-                            "too many includes: a map may read at most " +
-                                std::to_string(MaxIncludedFiles) + " included files");
-            --*includesLeft;
-            std::string path = RelativeTo(file, words[1].text);
-            std::string text;
-            if (!read(path, &text))
-                return Fail(err, file, line.number, words[1].column,
-                            "cannot read the included file " + path);
-            size_t ignored;
-            if (!ReadLegend(path, SplitLines(text), false, read, depth + 1, legend, &ignored, err,
-                            includesLeft))
-                return false;
-            continue;
-        }
-        // A character may be quoted ('#'), which is how '#' is given a meaning: unquoted, a line
-        // that starts with it is a comment.
-        std::string& key = words[0].text;
-        if (key.size() == 3 && key[0] == '\'' && key[2] == '\'') key = key.substr(1, 1);
-        if (key.size() != 1 || !IsLegendChar(key[0]))
-            return Fail(err, file, line.number, words[0].column,
-                        "a legend line is \"C N\": one character (or a quoted one, '#') and a "
-                        "block number");
-        if (words.size() < 2)
-            return Fail(err, file, line.number, words[0].column,
-                        "the legend line gives " + ShowChar(words[0].text[0]) + " no block number");
-        int n;
-        if (!ParseNumber(words[1].text, &n))
-            return Fail(err, file, line.number, words[1].column,
-                        "\"" + words[1].text + "\" is not a block number");
-        if (n >= BlockCount)
-            return Fail(err, file, line.number, words[1].column,
-                        "block " + std::to_string(n) + " does not exist (blocks are 0..197)");
-        unsigned char c = static_cast<unsigned char>(words[0].text[0]);
-        std::string here = file + ":" + std::to_string(line.number);
-        if (legend->block[c] >= 0)
-            return Fail(err, file, line.number, words[0].column,
-                        ShowChar(words[0].text[0]) + " already stands for block " +
-                            std::to_string(legend->block[c]) + " (" + legend->where[c] + ")");
-        legend->block[c] = n;
-        legend->where[c] = here;
-    }
-    *mapLine = lines.size();
-    return true;
-}
+// Writes a block source that compiles to blocks (a whole BLOCKS file, read from path): every
+// block drawn in its 16 rows, each preceded by the colour lines for the entries it is the first
+// to need. Fails when a block uses an entry that block sources keep out, or more entries than
+// there are characters.
+bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::string* text,
+                      SourceError* err);
 
 // Compiles a map source of width x height cells into cells, stored column after column (the
 // byte of column c, row r, both from 1, at height * (c - 1) + (r - 1)).
-inline bool CompileMap(const std::string& file, const std::string& text, int width, int height,
-                       const TextReader& read, uint8_t* cells, SourceError* err) {
-    std::vector<SourceLine> lines = SplitLines(text);
-    Legend legend;
-    size_t mapLine;
-    int includesLeft = MaxIncludedFiles;
-    if (!ReadLegend(file, lines, true, read, 0, &legend, &mapLine, err, &includesLeft)) return false;
-    if (mapLine >= lines.size())
-        return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
-                    "there is no \"map\" line: the grid of the map is missing");
-    size_t i = mapLine + 1;
-    for (int r = 0; r < height; r++, i++) {
-        if (i >= lines.size())
-            return Fail(err, file, lines.back().number + 1, 1,
-                        "the map has " + std::to_string(r) + " rows; it needs " +
-                            std::to_string(height));
-        const SourceLine& row = lines[i];
-        if (static_cast<int>(row.text.size()) != width)
-            return Fail(err, file, row.number, 1,
-                        "row " + std::to_string(r + 1) + " has " +
-                            std::to_string(row.text.size()) + " cells; the map is " +
-                            std::to_string(width) + " wide");
-        for (int c = 0; c < width; c++) {
-            unsigned char ch = static_cast<unsigned char>(row.text[c]);
-            if (legend.block[ch] < 0)
-                return Fail(err, file, row.number, c + 1,
-                            ShowChar(row.text[c]) + " is not in the legend");
-            cells[height * c + r] = static_cast<uint8_t>(legend.block[ch]);
-        }
-    }
-    for (; i < lines.size(); i++)
-        if (!IsBlankOrComment(lines[i].text))
-            return Fail(err, file, lines[i].number, 1,
-                        "the map has more than " + std::to_string(height) + " rows");
-    return true;
-}
+bool CompileMap(const std::string& file, const std::string& text, int width, int height,
+                const TextReader& read, uint8_t* cells, SourceError* err);
 
 // Writes a map source for cells (column after column) that includes the given legend files
 // (named relative to the source at path) and draws every cell with a character of theirs: the
 // way back from a "MAP." file of the editor to a text source. Fails when a block has no
 // character in those legends.
-inline bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int height,
-                          const std::vector<std::string>& includes, const TextReader& read,
-                          std::string* text, SourceError* err) {
-    std::string head;
-    for (const std::string& inc : includes) head += "include " + inc + "\n";
-    Legend legend;
-    size_t ignored;
-    int includesLeft = MaxIncludedFiles;
-    if (!ReadLegend(path, SplitLines(head), false, read, 0, &legend, &ignored, err, &includesLeft))
-        return false;
-    char charOf[256] = {};
-    for (int c = 255; c >= 33; c--)
-        if (legend.block[c] >= 0) charOf[legend.block[c]] = static_cast<char>(c);
-    std::string grid;
-    for (int r = 0; r < height; r++) {
-        for (int c = 0; c < width; c++) {
-            uint8_t v = cells[height * c + r];
-            if (charOf[v] == 0)
-                return Fail(err, path, 0, 0,
-                            "block " + std::to_string(v) + " of cell (" + std::to_string(c + 1) +
-                                ", " + std::to_string(r + 1) + ") has no character in the legends");
-            grid += charOf[v];
-        }
-        grid += '\n';
-    }
-    *text = head + "map\n" + grid;
-    return true;
-}
-
-// --- Manifests ----------------------------------------------------------------------------
-//
-//   size W H                     every record is a W x H map
-//   record FILE                  the next record, compiled from the map source FILE
-//   record -                     the next record is all zeros (a record no program reads)
+bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int height,
+                   const std::vector<std::string>& includes, const TextReader& read,
+                   std::string* text, SourceError* err);
 
 // Compiles a manifest into the bytes of a MAPS1 file, its records in order.
-inline bool CompileManifest(const std::string& file, const std::string& text,
-                            const TextReader& read, std::vector<uint8_t>* out, SourceError* err) {
-    std::vector<SourceLine> lines = SplitLines(text);
-    out->clear();
-    int width = 0, height = 0;
-    for (const SourceLine& line : lines) {
-        if (IsBlankOrComment(line.text)) continue;
-        std::vector<Word> words = SplitWords(line.text);
-        if (words[0].text == "size") {
-            if (words.size() != 3 || !ParseNumber(words[1].text, &width) ||
-                !ParseNumber(words[2].text, &height) || width < 1 || height < 1 ||
-                width > 255 || height > 255)
-                return Fail(err, file, line.number, words[0].column,
-                            "a size line is \"size W H\" with two numbers from 1 to 255");
-            if (!out->empty())
-                return Fail(err, file, line.number, words[0].column,
-                            "the size must be given before the first record");
-            continue;
-        }
-        if (words[0].text != "record")
-            return Fail(err, file, line.number, words[0].column,
-                        "unknown directive \"" + words[0].text + "\" (expected size or record)");
-        if (width == 0)
-            return Fail(err, file, line.number, words[0].column,
-                        "the size of the records must be given before the first record");
-        if (words.size() != 2)
-            return Fail(err, file, line.number, words[0].column,
-                        "a record line names one map source, or - for an empty record");
-        size_t at = out->size();
-        out->resize(at + static_cast<size_t>(width) * height, 0);
-        if (words[1].text == "-") continue;
-        std::string path = RelativeTo(file, words[1].text);
-        std::string source;
-        if (!read(path, &source))
-            return Fail(err, file, line.number, words[1].column, "cannot read the map source " + path);
-        if (!CompileMap(path, source, width, height, read, out->data() + at, err)) return false;
-    }
-    if (out->empty())
-        return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
-                    "the manifest names no record");
-    return true;
-}
+bool CompileManifest(const std::string& file, const std::string& text,
+                     const TextReader& read, std::vector<uint8_t>* out, SourceError* err);
 
-// --- Portraits ----------------------------------------------------------------------------
-//
-//   grey C N                     character C is grey level N (1..62)
-//   portrait N [: description]   portrait N (1..4), drawn in the 72 lines of 88 that follow
+// The records of a MAPS1 in the layout of rufo1 from "MAP." files: each file's 220 bytes in
+// order, "-" for a record of zeros. False when a file cannot be read whole, named in *failed.
+bool AssembleMapFiles(const std::vector<std::string>& files, std::vector<uint8_t>* out,
+                      std::string* failed);
 
 // Portraits, their size and the number of pixels in one.
 constexpr int PortraitCount = 4;
@@ -504,101 +69,10 @@ constexpr int PortraitH = 72;
 constexpr int PortraitPixels = PortraitW * PortraitH;
 
 // Compiles the portrait source into 4 x 6336 grey levels.
-inline bool CompilePortraits(const std::string& file, const std::string& text, uint8_t* pixels,
-                             SourceError* err) {
-    std::vector<SourceLine> lines = SplitLines(text);
-    int greyOf[256];
-    for (int& g : greyOf) g = -1;
-    int definedAt[PortraitCount] = {0, 0, 0, 0};
-    size_t i = 0;
-    while (i < lines.size()) {
-        const SourceLine& line = lines[i];
-        if (IsBlankOrComment(line.text)) {
-            i++;
-            continue;
-        }
-        std::vector<Word> words = SplitWords(line.text, false);
-        if (words[0].text == "grey") {
-            int n;
-            if (words.size() < 3 || words[1].text.size() != 1 || !IsLegendChar(words[1].text[0]))
-                return Fail(err, file, line.number, words[0].column,
-                            "a grey line is \"grey C N\": one character and a level");
-            if (!ParseNumber(words[2].text, &n) || n < 1 || n > 62)
-                return Fail(err, file, line.number, words[2].column,
-                            "a portrait's grey level is 1..62");
-            greyOf[static_cast<unsigned char>(words[1].text[0])] = n;
-            i++;
-            continue;
-        }
-        if (words[0].text != "portrait")
-            return Fail(err, file, line.number, words[0].column,
-                        "unknown directive \"" + words[0].text + "\" (expected grey or portrait)");
-        words = SplitWords(line.text.substr(0, line.text.find(':')));
-        int n;
-        if (words.size() != 2 || !ParseNumber(words[1].text, &n) || n < 1 || n > PortraitCount)
-            return Fail(err, file, line.number, words[0].column,
-                        "a portrait line is \"portrait N\" with N from 1 to 4");
-        if (definedAt[n - 1] != 0)
-            return Fail(err, file, line.number, words[1].column,
-                        "portrait " + std::to_string(n) + " is already drawn at line " +
-                            std::to_string(definedAt[n - 1]));
-        definedAt[n - 1] = line.number;
-        uint8_t* out = pixels + (n - 1) * PortraitPixels;
-        i++;
-        for (int y = 0; y < PortraitH; y++, i++) {
-            if (i >= lines.size())
-                return Fail(err, file, lines.back().number + 1, 1,
-                            "the file ends in portrait " + std::to_string(n) + " after " +
-                                std::to_string(y) + " of its 72 rows");
-            const SourceLine& row = lines[i];
-            if (static_cast<int>(row.text.size()) != PortraitW)
-                return Fail(err, file, row.number, 1,
-                            "row " + std::to_string(y) + " of portrait " + std::to_string(n) +
-                                " has " + std::to_string(row.text.size()) +
-                                " characters; a portrait row has 88");
-            for (int x = 0; x < PortraitW; x++) {
-                int g = greyOf[static_cast<unsigned char>(row.text[x])];
-                if (g < 0)
-                    return Fail(err, file, row.number, x + 1,
-                                ShowChar(row.text[x]) + " is not a grey of the legend above");
-                out[PortraitW * y + x] = static_cast<uint8_t>(g);
-            }
-        }
-    }
-    for (int n = 0; n < PortraitCount; n++)
-        if (definedAt[n] == 0)
-            return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
-                        "portrait " + std::to_string(n + 1) + " is not drawn; all four must be");
-    return true;
-}
+bool CompilePortraits(const std::string& file, const std::string& text, uint8_t* pixels,
+                      SourceError* err);
 
 // The C++ source that defines Portraits (world/portraits.h) from compiled grey levels.
-inline std::string PortraitTableSource(const uint8_t* pixels, const std::string& sourceName) {
-    std::string s;
-    s += "// The four portraits, generated at build time from " + sourceName + ".\n";
-    s += "#include \"world/portraits.h\"\n\n";
-    s += "namespace world {\n\n";
-    s += "const uint8_t Portraits[4][PortraitWidth * PortraitHeight] = {\n";
-    for (int p = 0; p < PortraitCount; p++) {
-        s += "    {\n";
-        for (int y = 0; y < PortraitH; y++) {
-            s += "        ";
-            for (int x = 0; x < PortraitW; x++) {
-                s += std::to_string(pixels[p * PortraitPixels + PortraitW * y + x]);
-                s += ',';
-            }
-            s += '\n';
-        }
-        s += "    },\n";
-    }
-    s += "};\n\n}  // namespace world\n";
-    return s;
-}
+std::string PortraitTableSource(const uint8_t* pixels, const std::string& sourceName);
 
-// Writes a text to a file, replacing it; false on failure.
-inline bool WriteTextFile(const std::string& path, const std::string& text) {
-    return WriteWholeFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
-                          static_cast<long>(text.size()));
-}
-
-}  // namespace datasrc
+}  // namespace tools::datasrc

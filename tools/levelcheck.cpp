@@ -10,6 +10,7 @@
 #include "world/files.h"
 
 using namespace world;
+using namespace tools;
 
 using levelrules::Game;
 

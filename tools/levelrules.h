@@ -5,45 +5,25 @@
 #include <string>
 #include <vector>
 
-namespace levelrules {
+namespace tools::levelrules {
 
 // The two games, whose levels differ in size and in a few rules of set-up.
 enum class Game { Rufo1, Rufo2 };
 
-// Cell types (value mod 18) and the values with a role of their own.
-constexpr int TypeLiftStart = 3;
-constexpr int TypeAmbrel = 13;
-constexpr int LiftStopValue = 1;
-constexpr int FirstGuardValue = 172;
-constexpr int LastGuardValue = 179;
-constexpr int FirstPlayerValue = 192;
-constexpr int LastPlayerValue = 197;
-constexpr int LastBlock = 197;
-
-// The type of a cell value.
-inline int CellTypeOf(int v) { return v % 18; }
-// Types that can be stood on.
-inline bool IsStandType(int t) {
-    return t == 2 || t == 3 || t == 5 || t == 6 || t == 7 || t == 11 || t == 12 || t == 13 ||
-           t == 14 || t == 17;
-}
-// Types that stop a step to the left or right wherever the probe lies (SolidFloor only in part).
-inline bool IsFullStepWallType(int t) { return t == 8 || t == 9 || t == 10 || t == 15 || t == 16; }
-// Types that stop a jump at Rufo's top row.
-inline bool IsHeadWallType(int t) { return t == 9 || t == 10 || t == 11 || t == 15 || t == 16; }
-// True for a Kelthar start value.
-inline bool IsGuardValue(int v) { return v >= FirstGuardValue && v <= LastGuardValue; }
-// True for a Rufo start value.
-inline bool IsPlayerValue(int v) { return v >= FirstPlayerValue && v <= LastPlayerValue; }
-
 // The size of a level of a game, and the most lifts and Kelthars it holds.
-inline int Columns(Game g) { return g == Game::Rufo2 ? 120 : 20; }
-inline int Rows(Game g) { return g == Game::Rufo2 ? 66 : 11; }
-inline int MaxLifts(Game g) { return g == Game::Rufo2 ? 160 : 10; }
-inline int MaxGuards(Game g) { return g == Game::Rufo2 ? 160 : 10; }
-// The number of levels and the MAPS1 record of level (1-based) of a game.
-inline int LevelCount(Game g) { return g == Game::Rufo2 ? 5 : 20; }
-inline int RecordOfLevel(Game g, int level) { return g == Game::Rufo2 ? level - 1 : level + 1; }
+int Columns(Game g);
+int Rows(Game g);
+int MaxLifts(Game g);
+int MaxGuards(Game g);
+// The number of levels of a game.
+int LevelCount(Game g);
+// The MAPS1 record of level (1-based) of a game.
+int RecordOfLevel(Game g, int level);
+
+// True for a Kelthar start value.
+bool IsGuardValue(int v);
+// True for a Rufo start value.
+bool IsPlayerValue(int v);
 
 // One problem found in a level: the cell (column, row from 1), or 0, 0 for the level as a whole.
 struct Finding {
@@ -56,154 +36,15 @@ struct Finding {
 struct LevelView {
     Game game;
     const uint8_t* cells;
+    // The value of cell (c, r), both from 1.
     int At(int c, int r) const { return cells[Rows(game) * (c - 1) + (r - 1)]; }
 };
 
 // A lift's track as set-up finds it: the row of the LiftStop that gives its top, or 0.
-inline int LiftStopRow(const LevelView& m, int c, int r) {
-    int stop = 0;
-    for (int k = r - 1; k >= 1; k--) {
-        if (m.At(c, k) != LiftStopValue) continue;
-        stop = k;
-        // rufo2 takes the nearest stop above the lift; rufo1 goes on and takes the highest.
-        if (m.game == Game::Rufo2) break;
-    }
-    return stop;
-}
-
+int LiftStopRow(const LevelView& m, int c, int r);
 // The map after set-up has taken out the lifts, the Kelthars and the first Rufo start.
-inline std::vector<uint8_t> AfterSetUp(const LevelView& m) {
-    int cols = Columns(m.game), rows = Rows(m.game);
-    std::vector<uint8_t> after(m.cells, m.cells + cols * rows);
-    bool placed = false;
-    for (int c = 1; c <= cols; c++)
-        for (int r = 1; r <= rows; r++) {
-            uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (CellTypeOf(v) == TypeLiftStart || IsGuardValue(v)) v = 0;
-        }
-    for (int c = 1; c <= cols && !placed; c++)
-        for (int r = 1; r <= rows && !placed; r++) {
-            uint8_t& v = after[rows * (c - 1) + (r - 1)];
-            if (IsPlayerValue(v)) {
-                v = 0;
-                placed = true;
-            }
-        }
-    return after;
-}
-
+std::vector<uint8_t> AfterSetUp(const LevelView& m);
 // Checks one level; appends what it finds to out.
-inline void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
-    LevelView m{game, cells};
-    int cols = Columns(game), rows = Rows(game);
-    int lifts = 0, guards = 0, starts = 0;
-    int firstStartC = 0, firstStartR = 0;
-    for (int c = 1; c <= cols; c++)
-        for (int r = 1; r <= rows; r++) {
-            int v = m.At(c, r);
-            if (v > LastBlock)
-                out->push_back({c, r, "value " + std::to_string(v) + " is no block (blocks are 0..197)"});
-            if (CellTypeOf(v) == TypeLiftStart) {
-                lifts++;
-                if (lifts == MaxLifts(game) + 1)
-                    out->push_back({c, r, "lift " + std::to_string(lifts) + ": a level holds at most " +
-                                              std::to_string(MaxLifts(game)) + " lifts"});
-                int stop = LiftStopRow(m, c, r);
-                if (stop == 0)
-                    out->push_back({c, r, "LiftStart " + std::to_string(v) +
-                                              " has no LiftStop (block 1) above it in column " +
-                                              std::to_string(c)});
-                else if (stop > r - 2)
-                    out->push_back({c, r, "the LiftStop of LiftStart " + std::to_string(v) +
-                                              " lies directly above it, leaving no track; it "
-                                              "must be at least two rows above"});
-            }
-            if (IsGuardValue(v)) {
-                guards++;
-                if (guards == MaxGuards(game) + 1)
-                    out->push_back({c, r, "Kelthar " + std::to_string(guards) +
-                                              ": a level holds at most " +
-                                              std::to_string(MaxGuards(game)) + " Kelthars"});
-                if (game == Game::Rufo1 && CellTypeOf(v) == TypeAmbrel)
-                    out->push_back({c, r, "Kelthar start " + std::to_string(v) +
-                                              " is of type 13: rufo1 counts it as ambrel that "
-                                              "can never be taken, so the level cannot be completed"});
-            }
-            if (IsPlayerValue(v)) {
-                starts++;
-                if (starts == 1) {
-                    firstStartC = c;
-                    firstStartR = r;
-                    if (game == Game::Rufo1 && CellTypeOf(v) == TypeAmbrel)
-                        out->push_back({c, r, "Rufo start " + std::to_string(v) +
-                                                  " is of type 13: rufo1 counts it as ambrel "
-                                                  "that can never be taken, so the level cannot "
-                                                  "be completed"});
-                } else {
-                    out->push_back({c, r, "a second Rufo start cell: Rufo starts at (" +
-                                              std::to_string(firstStartC) + ", " +
-                                              std::to_string(firstStartR) +
-                                              ") and this one stays in the map as block " +
-                                              std::to_string(v)});
-                }
-            }
-        }
-    if (starts == 0) out->push_back({0, 0, "no Rufo start cell (blocks 192..197)"});
+void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out);
 
-    std::vector<uint8_t> after = AfterSetUp(m);
-    LevelView a{game, after.data()};
-    int ambrel = 0;
-    for (int c = 1; c <= cols; c++)
-        for (int r = 1; r <= rows; r++) {
-            int v = a.At(c, r);
-            if (CellTypeOf(v) != TypeAmbrel) continue;
-            if (game == Game::Rufo2 && v >= 162)
-                out->push_back({c, r, "ambrel of value " + std::to_string(v) +
-                                          " is not counted (only values below 162 are)"});
-            else
-                ambrel++;
-        }
-    if (ambrel == 0) out->push_back({0, 0, "no ambrel to take: the level would be completed at once"});
-
-    // A lift's start cell is emptied: while the lift is away, what lies below must carry Rufo.
-    for (int c = 1; c <= cols; c++)
-        for (int r = 1; r <= rows; r++) {
-            if (CellTypeOf(m.At(c, r)) != TypeLiftStart) continue;
-            int below = r < rows ? a.At(c, r + 1) : 0;
-            if (!IsStandType(CellTypeOf(below)))
-                out->push_back({c, r, "LiftStart " + std::to_string(m.At(c, r)) +
-                                          " has nothing under it: while the lift is away, Rufo "
-                                          "falls through its cell"});
-        }
-
-    // Kelthars stand on the row below their start cell and walk only on what can be stood on.
-    for (int c = 1; c <= cols; c++)
-        for (int r = 1; r <= rows; r++) {
-            if (!IsGuardValue(m.At(c, r))) continue;
-            int below = r < rows ? a.At(c, r + 1) : 0;
-            if (!IsStandType(CellTypeOf(below)))
-                out->push_back({c, r, "Kelthar start " + std::to_string(m.At(c, r)) +
-                                          " has nothing to stand on below it"});
-        }
-
-    if (game != Game::Rufo2) return;
-    // Nothing stops a position at the edge of a rufo2 map: the map itself must.
-    for (int r = 1; r < rows; r++) {
-        if (!IsFullStepWallType(CellTypeOf(a.At(1, r))))
-            out->push_back({1, r, "the left edge lets Rufo walk off the map: edge cells must "
-                                  "be walls (types 8, 9, 10, 15, 16)"});
-        if (!IsFullStepWallType(CellTypeOf(a.At(cols, r))))
-            out->push_back({cols, r, "the right edge lets Rufo walk off the map: edge cells "
-                                     "must be walls (types 8, 9, 10, 15, 16)"});
-    }
-    for (int c = 2; c < cols; c++) {
-        if (!IsHeadWallType(CellTypeOf(a.At(c, 1))))
-            out->push_back({c, 1, "the top edge lets Rufo jump or climb off the map: top cells "
-                                  "must stop a jump (types 9, 10, 11, 15, 16)"});
-        if (!IsStandType(CellTypeOf(a.At(c, rows))))
-            out->push_back({c, rows, "the bottom edge lets Rufo fall off the map: bottom cells "
-                                     "must carry him (a floor type that set-up keeps)"});
-    }
-}
-
-}  // namespace levelrules
+}  // namespace tools::levelrules

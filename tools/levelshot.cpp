@@ -13,10 +13,12 @@
 #include "platform/blockcopy.h"
 #include "platform/picture.h"
 #include "tools/levelrules.h"
+#include "world/cells.h"
 #include "world/files.h"
 
 using namespace platform;
 using namespace world;
+using namespace tools;
 
 namespace {
 
@@ -96,7 +98,7 @@ void DrawLevel(Game game, const uint8_t* cells) {
     int lastLift = 0;
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++)
-            if (levelrules::CellTypeOf(map.At(c, r)) == levelrules::TypeLiftStart) lastLift = map.At(c, r);
+            if (CellType(map.At(c, r)) == TypeLiftStart) lastLift = map.At(c, r);
 
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
@@ -112,7 +114,7 @@ void DrawLevel(Game game, const uint8_t* cells) {
         for (int r = 1; r <= rows; r++) {
             int v = map.At(c, r);
             int x = 16 * (c - 1), y = 16 * (r - 1);
-            if (levelrules::CellTypeOf(v) == levelrules::TypeLiftStart) {
+            if (CellType(v) == TypeLiftStart) {
                 int stop = levelrules::LiftStopRow(map, c, r);
                 int top = stop > 0 ? 16 * stop : y;
                 DrawBlockAt(x, y, game == Game::Rufo1 ? lastLift : v, true);

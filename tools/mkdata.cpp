@@ -8,6 +8,9 @@
 //   mkdata mapsource MAPFILE OUTPUT.txt LEGEND...
 //                                        a "MAP." file back into a map source that includes the
 //                                        legends (named relative to OUTPUT.txt)
+//   mkdata blocksource BLOCKS OUTPUT.txt a BLOCKS file back into a block source
+//   mkdata mapfiles OUTPUT MAPFILE...    "MAP." files, in order, into a MAPS1 of rufo1's layout
+//                                        ("-" for a record of zeros)
 // A source that cannot be compiled is refused with "file:line:column: sentence" and status 1.
 #include <sys/stat.h>
 
@@ -24,7 +27,7 @@ using namespace world;
 
 namespace {
 
-using namespace datasrc;
+using namespace tools::datasrc;
 
 int Usage() {
     std::fprintf(stderr,
@@ -33,7 +36,9 @@ int Usage() {
                  "       mkdata maps MANIFEST OUTPUT\n"
                  "       mkdata map SOURCE OUTPUT\n"
                  "       mkdata portraits SOURCE OUTPUT.cpp\n"
-                 "       mkdata mapsource MAPFILE OUTPUT.txt LEGEND...\n");
+                 "       mkdata mapsource MAPFILE OUTPUT.txt LEGEND...\n"
+                 "       mkdata blocksource BLOCKS OUTPUT.txt\n"
+                 "       mkdata mapfiles OUTPUT MAPFILE...\n");
     return 2;
 }
 
@@ -114,16 +119,48 @@ int MapSource(const std::string& mapFile, const std::string& out, const std::vec
     return WriteTextFile(out, text) ? 0 : CannotWrite(out);
 }
 
+// A BLOCKS file back into a block source.
+int BlockSource(const std::string& blocksFile, const std::string& out) {
+    static uint8_t blocks[BlocksFileBytes];
+    if (!ReadBlocksFile(blocksFile.c_str(), blocks)) {
+        std::fprintf(stderr, "mkdata: cannot read %s (a BLOCKS file of %d bytes)\n", blocksFile.c_str(),
+                     BlocksFileBytes);
+        return 1;
+    }
+    std::string text;
+    SourceError err;
+    if (!BlocksSourceText(blocksFile, blocks, &text, &err)) {
+        std::fprintf(stderr, "%s: %s\n", blocksFile.c_str(), err.message.c_str());
+        return 1;
+    }
+    return WriteTextFile(out, text) ? 0 : CannotWrite(out);
+}
+
+// "MAP." files into the records of a MAPS1.
+int MapFiles(const std::string& out, const std::vector<std::string>& files) {
+    std::vector<uint8_t> maps;
+    std::string failed;
+    if (!AssembleMapFiles(files, &maps, &failed)) {
+        std::fprintf(stderr, "mkdata: cannot read %s (a \"MAP.\" file of %d bytes)\n", failed.c_str(),
+                     ScreenMapBytes);
+        return 1;
+    }
+    return WriteWholeFile(out.c_str(), maps.data(), static_cast<long>(maps.size())) ? 0 : CannotWrite(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::string(argv[1]) == "mapsource")
         return MapSource(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (argc >= 4 && std::string(argv[1]) == "mapfiles")
+        return MapFiles(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc != 4) return Usage();
     std::string what = argv[1], in = argv[2], out = argv[3];
     SourceError err;
     bool readable;
     if (what == "all") return All(in, out);
+    if (what == "blocksource") return BlockSource(in, out);
     if (what == "blocks") {
         static uint8_t blocks[BlocksFileBytes];
         if (!BuildBlocks(in, blocks, &err, &readable)) return readable ? Refuse(err) : 1;

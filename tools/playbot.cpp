@@ -6,7 +6,7 @@
 // of random draws made at start-up (rufo2's --random-skip=K), which decides where the lifts start.
 // Three steps, each in a fresh process so that every run starts from the program's own start:
 //   1. plan: the attempt is set up as the program sets it up and played in-process on RunPass,
-//      the keys of every pass chosen by a search over the game's simulation (playbot_plan.h);
+//      the keys of every pass chosen by a search over the game's simulation (planner.cpp, on the rules of playbot_rufo2.cpp);
 //   2. record: rufo2's own start-up runs headless with --start-level=LEVEL --random-skip=K, and a
 //      timed event every millisecond of program time presses and releases the planned keys
 //      through the keyboard as soon as a pass has read its own; every press goes to FILE with
@@ -38,7 +38,8 @@
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/playbot_plan.h"
+#include "tools/planner.h"
+#include "tools/playbot_rufo2.h"
 #include "world/rules.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
@@ -50,7 +51,7 @@ using namespace rufo2;
 
 namespace {
 
-using namespace playbot;
+using namespace tools::playbot;
 
 // Keys of the game's screens that the recorder uses after the attempt.
 constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
@@ -150,28 +151,6 @@ void StartLikeTheProgram(long skip) {
     InstallTunePlayer();
 }
 
-// What PlayGame does before the first attempt at a level of a new game.
-void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = StartLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    g.energy = 100;
-    s.playerX = s.startX;
-    s.playerY = s.startY;
-    s.restart = false;
-    LoadLevelMap(level - 1);
-    s.ambrelCollected = 0;
-    SetUpAttempt(level);
-    PaceByTick = false;
-    ViewDrawing = false;  // the planner never looks at the picture
-}
-
 // The plan as it travels from the planning process: a header, the reason, the keys.
 struct PlanHeader {
     int32_t ok, frameCount, score, whyLength, keyCount, moveMapNodes;
@@ -181,9 +160,8 @@ struct PlanHeader {
 
 void PlanInChild(const BotOptions& o, int fd) {
     StartLikeTheProgram(o.skip);
-    SetUpFirstAttempt(o.level);
-    Planner planner(o.limits);
-    PlanResult r = planner.Run();
+    Rufo2PlayRules.setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(Rufo2PlayRules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -337,7 +315,7 @@ void Watch(void*) {
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = LevelState.frameCount / PassFrames + 2;
+            const int next = LevelState.frameCount / Rufo2PlayRules.passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {

@@ -1,5 +1,6 @@
 // The block and map files: whole fixed-size records located by record number times record size.
-// Every operation opens the file, does its work and closes it. Every write goes through one
+// Every operation opens the file, does its work and closes it, except the block file that a game
+// holds open while it reads a level's blocks one by one. Every write goes through one
 // crash-safe writer: a temporary file beside the old one, flushed to the disk, renamed over it.
 #include "world/files.h"
 
@@ -17,6 +18,7 @@ namespace world {
 namespace {
 
 long writeFaultBytes = -1;
+int openBlocks = -1;  // the block file held open, -1 for none
 void (*writeFault)() = nullptr;
 int faultStep = 0;  // the step of the crash-safe writer that fails (0: none)
 void (*stepFault)() = nullptr;
@@ -266,6 +268,24 @@ int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long si
         return e;
     }
     return FinishReplace(path, &t);
+}
+
+bool OpenBlockFile(const char* path) {
+    CloseBlockFile();
+    return OpenForReading(path, &openBlocks) == 0;
+}
+
+bool ReadOpenBlock(int n, uint8_t* block) {
+    if (openBlocks < 0 || n < 0 || n >= BlockCount) return false;
+    const long offset = static_cast<long>(n) * BlockBytes;
+    return lseek(openBlocks, offset, SEEK_SET) == offset &&
+           ReadUpTo(openBlocks, block, BlockBytes) == BlockBytes;
+}
+
+void CloseBlockFile() {
+    if (openBlocks < 0) return;
+    close(openBlocks);
+    openBlocks = -1;
 }
 
 bool ReadBlocksFile(const char* path, uint8_t* blocks) {

@@ -62,6 +62,13 @@ bool WriteBlocksFile(const char* path, const uint8_t* blocks);
 bool ReadBlockRecord(const char* path, int n, uint8_t* block);
 // Writes block record n as in place (the file must exist); false on failure.
 bool WriteBlockRecord(const char* path, int n, const uint8_t* block);
+// Opens the block file to read records one at a time (rufo1 holds it open while it sets a level
+// up); false when it cannot be opened. An open file is closed first.
+bool OpenBlockFile(const char* path);
+// Reads block record n (0..197) of the open block file; false when none is open or it is short.
+bool ReadOpenBlock(int n, uint8_t* block);
+// Closes the open block file (nothing when none is open).
+void CloseBlockFile();
 // Reads rufo2 MAPS1 record (0-based) into map (7920 bytes); false when missing or short.
 bool ReadLevelRecord(const char* path, int record, uint8_t* map);
 // Reads a 220-byte ScreenMap record (0-based) of rufo1's MAPS1; false when missing or short.

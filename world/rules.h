@@ -36,9 +36,10 @@ inline constexpr GameRules Rufo2Rules = {
     "HISCORE.RK2",
 };
 // rufo1: twenty single screens of 20 x 11 cells inside border columns 0 and 21 and row 0, paced
-// by frame waits; record 0 of its MAPS1 is the front end's frame, so level L is record L.
+// by frame waits; record 1 of its MAPS1 is the front end's frame and level L is record L + 1
+// (record 0 is never read).
 inline constexpr GameRules Rufo1Rules = {
-    "rufo1", {0, ScreenColumns + 2, 0, ScreenRows + 1}, 20, ScreenMapBytes, 1, 10, 10, 6, false,
+    "rufo1", {0, ScreenColumns + 2, 0, ScreenRows + 1}, 20, ScreenMapBytes, 2, 10, 10, 6, false,
     false, "HISCORE.RF1",
 };
 

@@ -1,16 +1,14 @@
-// The planner of playbot: it plays an attempt of rufo2 in-process on the game's own rules
-// (RunPass with the key flags of each pass), and chooses the keys by searching ahead over that
+// The planner of playbot: it plays an attempt in-process on the game's own rules (a pass of the
+// game with the keys of each pass), and chooses the keys by searching ahead over that
 // simulation. A map of Rufo's own moves (his movement rules alone, with every lift wherever it is
 // needed) gives each position its distance to the ambrel still to take; a best-first search over
 // whole passes of the real rules, Kelthars and lifts included, follows it to the next piece and
 // keeps only the states in which Rufo lives on.
-#pragma once
+#include "tools/planner.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <queue>
@@ -19,76 +17,37 @@
 #include <unordered_set>
 #include <vector>
 
-#include "rufo2/guards.h"
-#include "rufo2/level_loop.h"
-#include "rufo2/level_state.h"
-#include "rufo2/movement.h"
-#include "rufo2/startup.h"
-#include "world/cells.h"
-#include "world/files.h"
-#include "world/keyflags.h"
+namespace tools::playbot {
 
-using namespace world;
-using namespace rufo2;
+namespace {
 
-namespace playbot {
+// The game being planned on.
+const PlayRules* Rules = nullptr;
 
-// The keys of one pass, as bits.
-constexpr uint8_t KeyLeft = 1, KeyRight = 2, KeyUp = 4, KeyDown = 8, KeyJump = 16;
 // The key sets the planner chooses from in a pass.
 constexpr int ActionCount = 8;
 constexpr uint8_t Actions[ActionCount] = {0,       KeyLeft,          KeyRight,
                                           KeyUp,   KeyDown,          KeyJump,
                                           KeyLeft | KeyJump, KeyRight | KeyJump};
-// Frames in a pass, and between two moves of a lift.
-constexpr int PassFrames = 8;
-constexpr int LiftFrames = 6;
 constexpr int32_t Unreachable = INT32_MAX / 4;
 
-// Sets the key flags as the keyboard handler would leave them with these keys held.
-inline void HoldKeys(uint8_t keys) {
-    KeyFlagSet held{0};
-    held.Set(GameKey::Left, (keys & KeyLeft) != 0);
-    held.Set(GameKey::Right, (keys & KeyRight) != 0);
-    held.Set(GameKey::Up, (keys & KeyUp) != 0);
-    held.Set(GameKey::Down, (keys & KeyDown) != 0);
-    held.Set(GameKey::Jump, (keys & KeyJump) != 0);
-    WriteKeyFlags(held);
-}
+// Frames in a pass and between two moves of a lift, and cells in the map, of the game planned on.
+int PassFrames = 0, LiftFrames = 0, CellCount = 0;
 
-// Index of cell (c, r) in the LevelMap.
-inline int CellIndex(int c, int r) { return LevelRows * (c - 1) + (r - 1); }
-// Column and row of a LevelMap.cells index.
-inline int IndexColumn(int i) { return i / LevelRows + 1; }
-inline int IndexRow(int i) { return i % LevelRows + 1; }
+// Rufo's state as the game holds it now.
+inline Micro ReadMicro() { return Rules->player(); }
+// The attempt's counters now.
+inline PlayStatus Status() { return Rules->status(); }
+// One pass of the real rules with these keys held.
+inline void RealPass(uint8_t keys) { Rules->pass(keys); }
+
+// Index of cell (c, r) in the map.
+inline int CellIndex(int c, int r) { return Rules->rows * (c - 1) + (r - 1); }
+// Column and row of a Rules->cells index.
+inline int IndexColumn(int i) { return i / Rules->rows + 1; }
+inline int IndexRow(int i) { return i % Rules->rows + 1; }
 
 // ---- Rufo's own state ----
-
-// What decides Rufo's next moves: his position and the state of his jump, fall, climb and ride.
-struct Micro {
-    uint16_t x = 0, y = 0;
-    bool falling = false, climbing = false, jumping = false;
-    int16_t jumpSpeed = 0;
-    int8_t jumpDir = 0;
-    uint8_t jumpPhase = 0;
-    uint8_t lift = 0;  // the lift under him, 0 for none
-};
-
-// Rufo's state as the level state holds it after a pass.
-inline Micro ReadMicro() {
-    const LevelStateRec& s = LevelState;
-    Micro m;
-    m.x = s.playerX;
-    m.y = s.playerY;
-    m.falling = s.falling;
-    m.climbing = s.climbing;
-    m.jumping = s.jumping;
-    m.jumpSpeed = s.jumping ? s.jumpSpeed : 0;
-    m.jumpDir = s.jumping ? s.jumpDir : 0;
-    m.jumpPhase = s.jumpPhase;
-    m.lift = (s.climbing || s.jumping || s.falling) ? 0 : s.ridingLift;
-    return m;
-}
 
 // The micro-state as one number.
 inline uint64_t PackMicro(const Micro& m) {
@@ -110,21 +69,23 @@ inline uint64_t Mix(uint64_t v) {
 }
 
 // Prints the cells around Rufo by type, with Rufo (R), the Kelthars (K) and the lifts (L).
-inline void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
-    static const char glyph[18] = {'.', '.', '^', 'u', 'H', '=', '+', 'F', '|',
-                                   '#', '#', 'S', '+', 'a', 'e', '#', '#', 'b'};
-    const LevelStateRec& s = LevelState;
-    const int pc = centreColumn(s.playerX), pr = centreRow(s.playerY);
+void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
+    const Micro me = ReadMicro();
+    const int pc = Rules->centreColumn(me.x), pr = Rules->centreRow(me.y);
+    const int guards = Rules->guardCount(), lifts = Rules->liftCount();
     for (int r = pr - halfHeight; r <= pr + halfHeight; ++r) {
-        if (r < 1 || r > LevelRows) continue;
+        if (r < 1 || r > Rules->rows) continue;
         std::fprintf(f, "%3d ", r);
         for (int c = pc - halfWidth; c <= pc + halfWidth; ++c) {
-            char ch = c < 1 || c > LevelColumns ? ' ' : glyph[CellTypeAt(c, r)];
-            if (CellValue(c, r) == LiftStopValue) ch = '!';
-            for (int i = 1; i <= s.guardCount; ++i)
-                if (centreColumn(s.guards[i].x) == c && centreRow(s.guards[i].y) == r) ch = 'K';
-            for (int i = 1; i <= s.liftCount; ++i)
-                if (s.lifts[i].x / 16 + 1 == c && s.lifts[i].y / 16 + 1 == r) ch = 'L';
+            char ch = c < 1 || c > Rules->columns ? ' ' : Rules->cellGlyph(c, r);
+            for (int i = 1; i <= guards; ++i) {
+                const BotGuard g = Rules->guard(i);
+                if (Rules->centreColumn(g.x) == c && Rules->centreRow(g.y) == r) ch = 'K';
+            }
+            for (int i = 1; i <= lifts; ++i) {
+                const BotLift l = Rules->lift(i);
+                if (Rules->leftColumn(l.x) == c && Rules->topRow(l.y) == r) ch = 'L';
+            }
             if (c == pc && r == pr) ch = 'R';
             std::fputc(ch, f);
         }
@@ -135,83 +96,55 @@ inline void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
 
 // ---- Snapshots of the whole simulation ----
 
-// The parts of the state that the rules read and write: the level state (the lifts and Kelthars
-// the level has), the game values and the map. Snapshots live in one arena, the maps they refer
-// to in a pool (a map changes only when something is taken).
+// The parts of the state that the rules read and write: the game's own saved state and the map.
+// Snapshots live in one arena, the maps they refer to in a pool (a map changes only when
+// something is taken).
 class SnapshotStore {
    public:
-    // Fixes the layout from the lift and Kelthar counts of the level being played.
+    // Fixes the size of a snapshot from the level being played.
     void Layout() {
-        const LevelStateRec& s = LevelState;
-        const uint8_t* base = reinterpret_cast<const uint8_t*>(&s);
-        partA_ = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&s.lifts[s.liftCount + 1]) - base);
-        partBStart_ = offsetof(LevelStateRec, guardCount);
-        partBEnd_ = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&s.guards[s.guardCount + 1]) - base);
-        partCStart_ = offsetof(LevelStateRec, ambrelTotal);
-        stride_ = partA_ + (partBEnd_ - partBStart_) + (sizeof(LevelStateRec) - partCStart_) +
-                  sizeof(GameValuesRec) + sizeof(int32_t);
+        stateBytes_ = Rules->stateBytes();
+        stride_ = stateBytes_ + sizeof(int32_t);
         Clear();
     }
     // Forgets every snapshot and every map but the current one.
     void Clear() {
         bytes_.clear();
         maps_.clear();
-        maps_.emplace_back(LevelMap.cells, LevelMap.cells + LevelRecordBytes);
+        maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
         loadedMap_ = 0;
         count_ = 0;
     }
     // Saves the current state; returns its number.
     int Save() {
         int map = loadedMap_;
-        if (std::memcmp(LevelMap.cells, maps_[map].data(), LevelRecordBytes) != 0) {
-            maps_.emplace_back(LevelMap.cells, LevelMap.cells + LevelRecordBytes);
+        if (std::memcmp(Rules->cells, maps_[map].data(), CellCount) != 0) {
+            maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
             map = static_cast<int>(maps_.size()) - 1;
             loadedMap_ = map;
         }
         bytes_.resize(bytes_.size() + stride_);
         uint8_t* p = bytes_.data() + stride_ * count_;
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(&LevelState);
-        std::memcpy(p, s, partA_);
-        p += partA_;
-        std::memcpy(p, s + partBStart_, partBEnd_ - partBStart_);
-        p += partBEnd_ - partBStart_;
-        std::memcpy(p, s + partCStart_, sizeof(LevelStateRec) - partCStart_);
-        p += sizeof(LevelStateRec) - partCStart_;
-        std::memcpy(p, &GameValues, sizeof(GameValuesRec));
-        p += sizeof(GameValuesRec);
-        std::memcpy(p, &map, sizeof map);
+        Rules->saveState(p);
+        std::memcpy(p + stateBytes_, &map, sizeof map);
         return count_++;
     }
     // Puts snapshot i back into the game's state.
     void Load(int i) {
         const uint8_t* p = bytes_.data() + stride_ * static_cast<size_t>(i);
-        uint8_t* s = reinterpret_cast<uint8_t*>(&LevelState);
-        std::memcpy(s, p, partA_);
-        p += partA_;
-        std::memcpy(s + partBStart_, p, partBEnd_ - partBStart_);
-        p += partBEnd_ - partBStart_;
-        std::memcpy(s + partCStart_, p, sizeof(LevelStateRec) - partCStart_);
-        p += sizeof(LevelStateRec) - partCStart_;
-        std::memcpy(&GameValues, p, sizeof(GameValuesRec));
-        p += sizeof(GameValuesRec);
+        Rules->restoreState(p);
         int map;
-        std::memcpy(&map, p, sizeof map);
-        std::memcpy(LevelMap.cells, maps_[map].data(), LevelRecordBytes);
+        std::memcpy(&map, p + stateBytes_, sizeof map);
+        std::memcpy(Rules->cells, maps_[map].data(), CellCount);
         loadedMap_ = map;
     }
    private:
-    size_t partA_ = 0, partBStart_ = 0, partBEnd_ = 0, partCStart_ = 0, stride_ = 0;
+    size_t stateBytes_ = 0, stride_ = 0;
     std::vector<uint8_t> bytes_;
     std::vector<std::vector<uint8_t>> maps_;
     int loadedMap_ = 0;
     int count_ = 0;
 };
-
-// One pass of the real rules with these keys held.
-inline void RealPass(uint8_t keys) {
-    HoldKeys(keys);
-    RunPass();
-}
 
 // ---- The move map: Rufo's movement rules alone ----
 
@@ -236,11 +169,11 @@ class MoveMap {
         int32_t frames = 0;
     };
 
-    // Explores from the state in LevelState (which it changes; the caller restores it).
+    // Explores from the game's present state (which it changes; the caller restores it).
     void Build(const Micro& start, int maxNodes) {
-        const LevelStateRec& s = LevelState;
-        liftCount_ = s.liftCount;
-        for (int i = 1; i <= liftCount_; ++i) lifts_[i] = s.lifts[i];
+        liftCount_ = Rules->liftCount();
+        lifts_.assign(static_cast<size_t>(liftCount_) + 1, BotLift{});
+        for (int i = 1; i <= liftCount_; ++i) lifts_[i] = Rules->lift(i);
         ids_.clear();
         nodes_.clear();
         edgeBegin_.clear();
@@ -278,7 +211,7 @@ class MoveMap {
             for (int a = 0; a < actions; ++a) {
                 Place(m, m.lift);
                 const int lift = m.lift != 0 && lifts_[m.lift].speed != 0 ? m.lift : 0;
-                if (LabPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, a, lift, false);
+                if (Rules->ownMovesPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, a, lift, false);
             }
             // A moving lift that could meet him here: he steps or drops onto it. (Not in a jump:
             // a lift placed at every height of a jump would carry him up as fast as he jumps.)
@@ -288,20 +221,21 @@ class MoveMap {
                     const int n = InFlight(m) ? 1 : 3;
                     for (int a = 0; a < n; ++a) {
                         Place(m, i);
-                        if (LabPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, -1, i, false);
+                        if (Rules->ownMovesPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, -1, i, false);
                     }
                 }
             }
             // Riding: the lift moves two pixels up or down.
             if (m.lift != 0 && lifts_[m.lift].speed != 0 && !InFlight(m) && !m.climbing) {
-                const Lift& l = lifts_[m.lift];
+                const BotLift& l = lifts_[m.lift];
                 for (int dir = -2; dir <= 2; dir += 4) {
                     const int ny = m.y + 8 + dir;
                     if (ny < l.topY || ny > l.bottomY) continue;
                     Place(m, m.lift);
-                    LevelState.lifts[m.lift].speed = static_cast<int8_t>(dir);
-                    LevelState.ridingLift = m.lift;
-                    MoveLifts();
+                    BotLift riding = Rules->lift(m.lift);
+                    riding.speed = static_cast<int8_t>(dir);
+                    Rules->setLift(m.lift, riding);
+                    Rules->moveLifts();
                     const int16_t none[2] = {-1, -1};
                     add(ReadMicro(), LiftFrames, none, -1, 0, true);
                 }
@@ -324,7 +258,7 @@ class MoveMap {
 
     // Cells that some move takes something from.
     std::vector<bool> PickableCells() const {
-        std::vector<bool> cells(LevelRecordBytes, false);
+        std::vector<bool> cells(CellCount, false);
         for (const Edge& e : edges_)
             for (int16_t p : e.pick)
                 if (p >= 0) cells[p] = true;
@@ -355,7 +289,7 @@ class MoveMap {
         touched_.clear();
         using Item = std::pair<int32_t, int>;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-        for (int cell = 0; cell < LevelRecordBytes; ++cell) {
+        for (int cell = 0; cell < CellCount; ++cell) {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
                 const int u = routeFrom_[e];
@@ -409,7 +343,7 @@ class MoveMap {
                 }
             }
         }
-        cellDist->assign(LevelRecordBytes, Unreachable);
+        cellDist->assign(CellCount, Unreachable);
         for (int u : settled) {
             const int i = CellOf(nodes_[u]);
             if (i >= 0) (*cellDist)[i] = std::min((*cellDist)[i], (*dist)[u]);
@@ -476,17 +410,17 @@ class MoveMap {
 
     // The map cell that holds Rufo's centre, or -1 outside the map.
     static int CellOf(const Micro& m) {
-        const int c = centreColumn(m.x), r = centreRow(m.y);
-        if (c < 1 || c > LevelColumns || r < 1 || r > LevelRows) return -1;
+        const int c = Rules->centreColumn(m.x), r = Rules->centreRow(m.y);
+        if (c < 1 || c > Rules->columns || r < 1 || r > Rules->rows) return -1;
         return CellIndex(c, r);
     }
 
     // True when a moving lift's column lies under or beside Rufo.
     bool NearMovingLift(const Micro& m) const {
-        const int from = leftColumn(static_cast<uint16_t>(m.x - 4)), to = leftColumn(static_cast<uint16_t>(m.x + 14));
+        const int from = Rules->leftColumn(static_cast<uint16_t>(m.x - 4)), to = Rules->leftColumn(static_cast<uint16_t>(m.x + 14));
         for (int i = 1; i <= liftCount_; ++i) {
             if (lifts_[i].speed == 0) continue;
-            const int c = lifts_[i].x / 16 + 1;
+            const int c = Rules->leftColumn(lifts_[i].x);
             if (c >= from - 1 && c <= to + 1) return true;
         }
         return false;
@@ -504,10 +438,10 @@ class MoveMap {
     // A lift i of the level that travels, whose column Rufo's probes can reach from m and whose
     // track holds the height that would carry him.
     bool CouldMeet(const Micro& m, int i) const {
-        const Lift& l = lifts_[i];
+        const BotLift& l = lifts_[i];
         if (l.speed == 0) return false;
-        const int c = l.x / 16 + 1;
-        if (c < leftColumn(static_cast<uint16_t>(m.x - 4)) || c > leftColumn(static_cast<uint16_t>(m.x + 14)))
+        const int c = Rules->leftColumn(l.x);
+        if (c < Rules->leftColumn(static_cast<uint16_t>(m.x - 4)) || c > Rules->leftColumn(static_cast<uint16_t>(m.x + 14)))
             return false;
         const int ly = (m.y & 0xFFFE) + 8;
         return ly >= l.topY && ly <= l.bottomY;
@@ -516,73 +450,18 @@ class MoveMap {
     // Puts Rufo in state m; lift `at` (a travelling one) stands under him, the other travelling
     // lifts are out of the way, and the lifts without a track stand where they always do.
     void Place(const Micro& m, int at) {
-        LevelStateRec& s = LevelState;
-        s.playerX = m.x;
-        s.playerY = m.y;
-        s.falling = m.falling;
-        s.climbing = m.climbing;
-        s.jumping = m.jumping;
-        s.jumpSpeed = m.jumpSpeed;
-        s.jumpDir = m.jumpDir;
-        s.jumpPhase = m.jumpPhase;
-        s.ridingLift = m.lift;
-        s.facing = 1;
-        s.dead = false;
+        Rules->placePlayer(m);
         for (int i = 1; i <= liftCount_; ++i) {
-            Lift& l = s.lifts[i];
-            l = lifts_[i];
-            if (l.speed == 0) continue;
-            l.speed = 0;
-            if (i == at)
-                l.y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
-            else
-                l.x = 0xFFF0;  // a column no probe reaches
-        }
-    }
-
-    // One pass of Rufo's own rules in the order RunPass applies them, without the Kelthars, the
-    // energy and the pickups themselves; notes the ambrel and capsule cells he stands on. False
-    // when he dies (spikes, the bottom of the map).
-    static bool LabPass(uint8_t keys, int16_t pick[2]) {
-        LevelStateRec& s = LevelState;
-        pick[0] = pick[1] = -1;
-        const bool left = keys & KeyLeft, right = keys & KeyRight, up = keys & KeyUp,
-                   down = keys & KeyDown, jump = keys & KeyJump;
-        if (!s.jumping) s.jumpDir = 0;
-        if (left != right && !s.falling && !s.jumping) {
-            if (left)
-                StepLeft();
-            else
-                StepRight();
-            s.jumpDir = s.facing;
-        }
-        if (jump && !s.falling && !s.jumping)
-            StartJump();
-        else if (!s.jumping)
-            s.jumpDir = 0;
-        if (up && !down && !s.falling && !s.jumping) ClimbUp();
-        if (down && !up && !s.falling && !s.jumping) ClimbDown();
-        for (int f = 0; f < PassFrames; ++f) {
-            if (s.playerX % 16 <= 4 && s.playerY % 16 == 8) {
-                const int c = leftColumn(s.playerX), r = centreRow(s.playerY);
-                const uint8_t t = CellTypeAt(c, r);
-                if ((t == TypeAmbrelFloor || t == TypeCapsuleFloor) && c <= LevelColumns && r <= LevelRows) {
-                    const int16_t i = static_cast<int16_t>(CellIndex(c, r));
-                    if (pick[0] < 0)
-                        pick[0] = i;
-                    else if (pick[0] != i && pick[1] < 0)
-                        pick[1] = i;
-                }
+            BotLift l = lifts_[i];
+            if (l.speed != 0) {
+                l.speed = 0;
+                if (i == at)
+                    l.y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+                else
+                    l.x = 0xFFF0;  // a column no probe reaches
             }
-            if (f % 2 == 0 && s.jumping) JumpStep();
-            if (f % LiftFrames == 0 && s.liftCount > 0) MoveLifts();
-            if (f % 2 == 0 && !s.jumping) Fall();
-            if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LevelRows) return false;
-            if (f == 0 && !s.climbing) IsSupported();  // the view's choice of picture asks it
-            SpikeTest();
-            if (s.dead) return false;
+            Rules->setLift(i, l);
         }
-        return true;
     }
 
     // True when edge e needs a travelling lift (boarding, riding or leaving it).
@@ -636,17 +515,17 @@ class MoveMap {
         rev_.assign(routes_.size(), 0);
         std::vector<int> fill(revBegin_.begin(), revBegin_.end() - 1);
         for (int e = 0; e < static_cast<int>(routes_.size()); ++e) rev_[fill[routes_[e].to]++] = e;
-        pickers_.assign(LevelRecordBytes, {});
+        pickers_.assign(CellCount, {});
         for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
             for (int16_t p : routes_[e].pick)
                 if (p >= 0) pickers_[p].push_back(e);
     }
 
     int liftCount_ = 0;
-    Lift lifts_[MaxLifts + 1] = {};
+    std::vector<BotLift> lifts_;
    public:
     // The lift as the level set it up.
-    const Lift& OriginalLift(int i) const { return lifts_[i]; }
+    const BotLift& OriginalLift(int i) const { return lifts_[i]; }
     int LiftCount() const { return liftCount_; }
 
    private:
@@ -673,37 +552,38 @@ class MoveMap {
 // their way whatever Rufo does, so one run of MoveLifts with him out of reach tells.
 class LiftSchedule {
    public:
-    // Runs the lifts in LevelState for `frames` frames (changing LevelState; the caller restores).
+    // Runs the game's lifts for `frames` frames (changing the state; the caller restores it).
     void Build(int frames) {
-        LevelStateRec& s = LevelState;
-        first_ = s.frameCount;
-        count_ = s.liftCount;
+        first_ = Status().frameCount;
+        count_ = Rules->liftCount();
         visits_.assign(static_cast<size_t>(count_) + 1, {});
+        topY_.assign(static_cast<size_t>(count_) + 1, 0);
         std::vector<int> since(static_cast<size_t>(count_) + 1, first_);
+        std::vector<BotLift> lifts(static_cast<size_t>(count_) + 1);
         for (int i = 1; i <= count_; ++i) {
-            const Lift& l = s.lifts[i];
+            const BotLift l = lifts[i] = Rules->lift(i);
+            topY_[i] = l.topY;
             visits_[i].assign(l.speed == 0 ? 0 : (l.bottomY - l.topY) / 2 + 1, {});
         }
-        s.playerX = 0x8000;  // no probe column reaches a lift
-        s.playerY = 0;
-        s.climbing = s.jumping = false;
-        s.ridingLift = 0;
+        Micro away;
+        away.x = 0x8000;  // no probe column reaches a lift
+        Rules->placePlayer(away);
         for (int f = first_; f < first_ + frames; ++f) {
             if (f % LiftFrames != 0) continue;
-            uint16_t before[MaxLifts + 1];
-            for (int i = 1; i <= count_; ++i) before[i] = s.lifts[i].y;
-            MoveLifts();
+            Rules->moveLifts();
             for (int i = 1; i <= count_; ++i) {
-                if (s.lifts[i].speed == 0 || s.lifts[i].y == before[i]) continue;
+                const BotLift l = Rules->lift(i);
+                const uint16_t before = lifts[i].y;
+                lifts[i] = l;
+                if (l.speed == 0 || l.y == before) continue;
                 // Seen at the start of a frame, the lift stood at its old height up to and
                 // including frame f, which moves it.
-                Note(i, before[i], since[i], f + 1);
+                Note(i, before, since[i], f + 1);
                 since[i] = f + 1;
             }
         }
         for (int i = 1; i <= count_; ++i)
-            if (s.lifts[i].speed != 0) Note(i, s.lifts[i].y, since[i], first_ + frames);
-        for (int i = 1; i <= count_; ++i) topY_[i] = s.lifts[i].topY;
+            if (lifts[i].speed != 0) Note(i, lifts[i].y, since[i], first_ + frames);
     }
     // The first frame from `frame` on at which lift i stands at height y; -1 beyond the schedule.
     int FirstAt(int i, uint16_t y, int frame) const {
@@ -720,40 +600,17 @@ class LiftSchedule {
    private:
     // Lift i stood at y from frame `from` up to (not including) frame `to`.
     void Note(int i, uint16_t y, int from, int to) {
-        const Lift& l = LevelState.lifts[i];
-        if (y < l.topY || to <= from) return;
-        const size_t slot = (y - l.topY) / 2;
+        if (y < topY_[i] || to <= from) return;
+        const size_t slot = (y - topY_[i]) / 2;
         if (slot < visits_[i].size()) visits_[i][slot].push_back({from, to});
     }
 
     int first_ = 0, count_ = 0;
-    uint16_t topY_[MaxLifts + 1] = {};
+    std::vector<uint16_t> topY_;
     std::vector<std::vector<std::vector<std::pair<int, int>>>> visits_;
 };
 
 // ---- The search over the real rules ----
-
-// How the planner went: the keys of every pass from the attempt's first, or why it stopped.
-struct PlanResult {
-    bool ok = false;
-    std::string why;               // the reason when it failed
-    std::vector<uint8_t> keys;     // keys of passes 1, 2, ...
-    // The state at the end, to compare the recorded run with.
-    int32_t frameCount = 0;
-    uint16_t playerX = 0, playerY = 0, energy = 0, ambrel = 0, ambrelTotal = 0, lives = 0;
-    int32_t score = 0;
-    long simulatedPasses = 0;
-    int moveMapNodes = 0;
-};
-
-// Tuning of the planner.
-struct PlanLimits {
-    long expansions = 100000; // search nodes expanded in the search for one goal
-    int safetyPasses = 16;    // passes he must be able to live on after taking a goal
-    double weight = 4;        // weight of the distance estimate against the passes spent
-    bool verbose = false;
-    double seconds = 240;     // wall time allowed for the whole plan
-};
 
 class Planner {
    public:
@@ -771,7 +628,7 @@ class Planner {
         }
         ++simulated_;
         ++simulated_;
-        if (AttemptOver()) return Finish(r, "the attempt ended before any key was pressed");
+        if (Rules->attemptOver()) return Finish(r, "the attempt ended before any key was pressed");
         store_.Layout();
 
         // Rufo's moves, from where he has settled.
@@ -787,8 +644,8 @@ class Planner {
         const std::vector<bool> pickable = moves_.PickableCells();
         std::string unreachable;
         int unreachableCount = 0;
-        for (int i = 0; i < LevelRecordBytes; ++i) {
-            if (CellType(LevelMap.cells[i]) != TypeAmbrelFloor || pickable[i]) continue;
+        for (int i = 0; i < CellCount; ++i) {
+            if (Rules->goalKind(Rules->cells[i]) != GoalAmbrel || pickable[i]) continue;
             if (++unreachableCount <= 8) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%s(column %d, row %d)", unreachableCount > 1 ? ", " : "",
@@ -813,7 +670,7 @@ class Planner {
         std::vector<int> banned;  // goal cells not to make for from the present start
         int backtracks = 0;
         std::string why;
-        while (!LevelState.completed) {
+        while (!Status().completed) {
             if (Elapsed() > limits_.seconds) return Finish(r, "the planner ran out of time");
             std::vector<bool> goal;
             const char* what = ChooseGoals(&goal);
@@ -829,16 +686,18 @@ class Planner {
                     r.keys.push_back(k);
                     ++simulated_;
                 }
-                if (LevelState.dead) return Finish(r, "internal: the chosen path killed Rufo");
-                const uint8_t* map = before.data() + sizeof(LevelStateRec) + sizeof(GameValuesRec);
-                for (int i = 0; i < LevelRecordBytes && taken < 0; ++i)
-                    if (goal[i] && LevelMap.cells[i] != map[i]) taken = i;
+                if (Status().dead) return Finish(r, "internal: the chosen path killed Rufo");
+                const uint8_t* map = before.data() + Rules->stateBytes();
+                for (int i = 0; i < CellCount && taken < 0; ++i)
+                    if (goal[i] && Rules->cells[i] != map[i]) taken = i;
                 steps.push_back(Step{std::move(before), r.keys.size() - path.size(), taken, std::move(banned)});
                 banned.clear();
-                if (limits_.verbose)
+                if (limits_.verbose) {
+                    const PlayStatus st = Status();
+                    const Micro me = ReadMicro();
                     std::fprintf(stderr, "playbot: pass %zu: %u of %u ambrel, energy %u, at (%u, %u)\n",
-                                 r.keys.size(), LevelState.ambrelCollected, LevelState.ambrelTotal,
-                                 GameValues.energy, LevelState.playerX, LevelState.playerY);
+                                 r.keys.size(), st.ambrel, st.ambrelTotal, st.energy, me.x, me.y);
+                }
                 continue;
             }
             // Back to the start of the last step, which must now make for another piece.
@@ -853,7 +712,7 @@ class Planner {
             if (limits_.verbose)
                 std::fprintf(stderr, "playbot: back to pass %zu, %zu piece(s) set aside\n", r.keys.size(), banned.size());
         }
-        r.ok = !LevelState.dead;
+        r.ok = !Status().dead;
         return Finish(r, r.ok ? "" : "Rufo died in the last pass");
     }
 
@@ -884,7 +743,7 @@ class Planner {
         if (targets.empty()) targets.push_back(-1);  // all goals at once
         for (int cell : targets) {
             if (cell >= 0) {
-                target_.assign(LevelRecordBytes, false);
+                target_.assign(CellCount, false);
                 target_[cell] = true;
                 moves_.Distances(target_, from, DistanceMargin, &dist_, &cellDist_, &events_, &horizon_);
             } else {
@@ -899,12 +758,13 @@ class Planner {
                 std::fprintf(stderr, "playbot:   no way to the goal at column %d, row %d\n", IndexColumn(cell), IndexRow(cell));
         }
         if (limits_.verbose) DumpAround(stderr, 30, 12);
+        const PlayStatus st = Status();
+        const Micro me = ReadMicro();
         char text[200];
         std::snprintf(text, sizeof text,
                       "no safe way to the nearest %s was found from (%u, %u) at pass %d "
                       "(energy %u, %u of %u ambrel taken)",
-                      what, LevelState.playerX, LevelState.playerY, LevelState.frameCount / PassFrames,
-                      GameValues.energy, LevelState.ambrelCollected, LevelState.ambrelTotal);
+                      what, me.x, me.y, st.frameCount / PassFrames, st.energy, st.ambrel, st.ambrelTotal);
         *why = text;
         return false;
     }
@@ -937,15 +797,16 @@ class Planner {
     PlanResult& Finish(PlanResult& r, const std::string& why) {
         if (!why.empty()) r.ok = false;
         r.why = why;
-        const LevelStateRec& s = LevelState;
-        r.frameCount = s.frameCount;
-        r.playerX = s.playerX;
-        r.playerY = s.playerY;
-        r.energy = GameValues.energy;
-        r.ambrel = s.ambrelCollected;
-        r.ambrelTotal = s.ambrelTotal;
-        r.lives = GameValues.lives;
-        r.score = GameValues.score;
+        const PlayStatus st = Status();
+        const Micro me = ReadMicro();
+        r.frameCount = st.frameCount;
+        r.playerX = me.x;
+        r.playerY = me.y;
+        r.energy = st.energy;
+        r.ambrel = st.ambrel;
+        r.ambrelTotal = st.ambrelTotal;
+        r.lives = st.lives;
+        r.score = st.score;
         r.simulatedPasses = simulated_;
         return r;
     }
@@ -953,28 +814,28 @@ class Planner {
     // The cells to make for: the ambrel left, and the capsules when energy runs low. Returns
     // what they are, or nullptr when there is nothing.
     const char* ChooseGoals(std::vector<bool>* goal) {
-        goal->assign(LevelRecordBytes, false);
+        goal->assign(CellCount, false);
         const std::vector<bool>& pickable = Pickable();
         bool ambrel = false, capsule = false;
-        std::vector<bool> capsules(LevelRecordBytes, false);
-        for (int i = 0; i < LevelRecordBytes; ++i) {
-            const uint8_t t = CellType(LevelMap.cells[i]);
-            if (t == TypeAmbrelFloor) {
+        std::vector<bool> capsules(CellCount, false);
+        for (int i = 0; i < CellCount; ++i) {
+            const uint8_t t = Rules->goalKind(Rules->cells[i]);
+            if (t == GoalAmbrel) {
                 (*goal)[i] = true;
                 ambrel = true;
-            } else if (t == TypeCapsuleFloor && pickable[i]) {
+            } else if (t == GoalCapsule && pickable[i]) {
                 capsules[i] = true;
                 capsule = true;
             }
         }
         if (!ambrel) return nullptr;
-        const uint16_t energy = GameValues.energy;
+        const uint16_t energy = Status().energy;
         if (capsule && energy <= 25) {
             *goal = capsules;
             return "energy capsule";
         }
         if (capsule && energy <= 45) {
-            for (int i = 0; i < LevelRecordBytes; ++i)
+            for (int i = 0; i < CellCount; ++i)
                 if (capsules[i]) (*goal)[i] = true;
             return "ambrel or energy capsule";
         }
@@ -1005,7 +866,7 @@ class Planner {
         int32_t d = u >= 0 ? dist_[u] : Unreachable;
         if (d < Unreachable && events_[u].lift != 0) {
             const MoveMap::LiftEvent& ev = events_[u];
-            const int when = LevelState.frameCount + along + ev.frames;
+            const int when = Status().frameCount + along + ev.frames;
             const int at = schedule_.FirstAt(ev.lift, ev.y, when);
             d += at < 0 ? NoLiftFrames : at - when;
         }
@@ -1021,9 +882,9 @@ class Planner {
 
     // True when a goal cell was taken between the state of the parent and now.
     bool TookGoal(const std::vector<bool>& goal, int32_t scoreBefore) const {
-        if (GameValues.score == scoreBefore) return false;
-        for (int i = 0; i < LevelRecordBytes; ++i)
-            if (goal[i] && CellType(LevelMap.cells[i]) != TypeAmbrelFloor && CellType(LevelMap.cells[i]) != TypeCapsuleFloor)
+        if (Status().score == scoreBefore) return false;
+        for (int i = 0; i < CellCount; ++i)
+            if (goal[i] && Rules->goalKind(Rules->cells[i]) == GoalNone)
                 return true;
         return false;
     }
@@ -1060,32 +921,31 @@ class Planner {
     // Most passes of one wait for something to change.
     static constexpr int LongestWait = 64;
 
-    static bool GuardNear(const Guard& g, const Micro& m, int dx) {
+    static bool GuardNear(const BotGuard& g, const Micro& m, int dx) {
         return std::abs(static_cast<int>(g.y) - m.y) <= NearY && std::abs(static_cast<int>(g.x) - m.x) <= dx;
     }
     // True when a travelling lift's column lies under or beside Rufo.
-    static bool LiftBeside(const Lift& l, const Micro& m) {
+    static bool LiftBeside(const BotLift& l, const Micro& m) {
         if (l.speed == 0) return false;
-        const int c = l.x / 16 + 1;
-        return c >= leftColumn(static_cast<uint16_t>(m.x - 4)) - 1 && c <= leftColumn(static_cast<uint16_t>(m.x + 14)) + 1;
+        const int c = Rules->leftColumn(l.x);
+        return c >= Rules->leftColumn(static_cast<uint16_t>(m.x - 4)) - 1 && c <= Rules->leftColumn(static_cast<uint16_t>(m.x + 14)) + 1;
     }
 
     // True when a travelling lift is about to meet Rufo: under his probes and close to his feet.
-    static bool LiftUnder(const Lift& l, const Micro& m) {
+    static bool LiftUnder(const BotLift& l, const Micro& m) {
         if (l.speed == 0) return false;
-        const int c = l.x / 16 + 1;
-        if (leftColumn(static_cast<uint16_t>(m.x + 4)) != c && leftColumn(static_cast<uint16_t>(m.x + 10)) != c) return false;
+        const int c = Rules->leftColumn(l.x);
+        if (Rules->leftColumn(static_cast<uint16_t>(m.x + 4)) != c && Rules->leftColumn(static_cast<uint16_t>(m.x + 10)) != c) return false;
         return std::abs(static_cast<int>(l.y) - (m.y + 8)) <= LiftNearY;
     }
 
     // True when waiting could change anything: a Kelthar on his rows not far off, or a lift
     // travelling in a column beside him.
     bool WorthWaiting(const Micro& m) const {
-        const LevelStateRec& s = LevelState;
-        for (int i = 1; i <= s.guardCount; ++i)
-            if (GuardNear(s.guards[i], m, ApproachX)) return true;
-        for (int i = 1; i <= s.liftCount; ++i)
-            if (LiftBeside(s.lifts[i], m)) return true;
+        for (int i = 1, n = Rules->guardCount(); i <= n; ++i)
+            if (GuardNear(Rules->guard(i), m, ApproachX)) return true;
+        for (int i = 1, n = Rules->liftCount(); i <= n; ++i)
+            if (LiftBeside(Rules->lift(i), m)) return true;
         return false;
     }
 
@@ -1094,24 +954,24 @@ class Planner {
     // him (with the phase of the lift moves in the pass). The time itself is not part of it: a
     // state met again later counts only when it promises more (a lift it waits for is nearer).
     uint64_t Key(const Micro& m) const {
-        const LevelStateRec& s = LevelState;
-        uint64_t h = Mix(PackMicro(m) ^ (static_cast<uint64_t>(static_cast<uint32_t>(GameValues.score)) << 1));
+        const PlayStatus st = Status();
+        uint64_t h = Mix(PackMicro(m) ^ (static_cast<uint64_t>(static_cast<uint32_t>(st.score)) << 1));
         bool guard = false, lift = false;
-        for (int i = 1; i <= s.guardCount; ++i) {
-            const Guard& g = s.guards[i];
+        for (int i = 1, n = Rules->guardCount(); i <= n; ++i) {
+            const BotGuard g = Rules->guard(i);
             if (!GuardNear(g, m, NearX)) continue;
             guard = true;
             h = Mix(h ^ (static_cast<uint64_t>(i) << 40 | static_cast<uint64_t>(g.x) << 8 | static_cast<uint8_t>(g.step)));
         }
-        if (guard && s.guardsFrozen)
-            h = Mix(h ^ (0xF0000000ull | static_cast<uint64_t>(s.freezeEnergy - GameValues.energy)));
-        for (int i = 1; i <= s.liftCount; ++i) {
-            const Lift& l = s.lifts[i];
+        if (guard && st.guardsFrozen)
+            h = Mix(h ^ (0xF0000000ull | static_cast<uint64_t>(st.freezeEnergy - st.energy)));
+        for (int i = 1, n = Rules->liftCount(); i <= n; ++i) {
+            const BotLift l = Rules->lift(i);
             if (i != m.lift && !LiftUnder(l, m)) continue;
             lift = true;
             h = Mix(h ^ (static_cast<uint64_t>(i) << 48 | static_cast<uint64_t>(l.y) << 8 | static_cast<uint8_t>(l.speed)));
         }
-        if (lift) h = Mix(h ^ (0xA0000000ull | static_cast<uint64_t>(s.frameCount / PassFrames % 3)));
+        if (lift) h = Mix(h ^ (0xA0000000ull | static_cast<uint64_t>(st.frameCount / PassFrames % 3)));
         return h;
     }
 
@@ -1141,7 +1001,7 @@ class Planner {
             for (uint8_t keys : candidates) {
                 if (keys == 0 && !InFlight(here) && !wait) continue;
                 store_.Load(n.snap);
-                const int32_t scoreBefore = GameValues.score;
+                const int32_t scoreBefore = Status().score;
                 int t = n.t, repeat = 0;
                 bool died = false;
                 do {
@@ -1149,12 +1009,12 @@ class Planner {
                     ++simulated_;
                     ++t;
                     ++repeat;
-                    died = LevelState.dead;
-                } while (!died && keys == 0 && wait && repeat < LongestWait && !LevelState.completed &&
+                    died = Status().dead;
+                } while (!died && keys == 0 && wait && repeat < LongestWait && !Status().completed &&
                          Key(ReadMicro()) == hereKey);
                 if (died) continue;
                 const Micro m = ReadMicro();
-                const bool reached = LevelState.completed || TookGoal(goal, scoreBefore);
+                const bool reached = Status().completed || TookGoal(goal, scoreBefore);
                 const double f = reached ? 0 : t + limits_.weight * Estimate(m);
                 auto [it, fresh] = seen.try_emplace(Key(m), f);
                 if (!fresh) {
@@ -1165,7 +1025,7 @@ class Planner {
                 nodes.push_back(Node{top.node, snap, t, keys, static_cast<uint16_t>(repeat)});
                 const int id = static_cast<int>(nodes.size()) - 1;
                 if (reached) {
-                    if (LevelState.completed || LivesOn(limits_.safetyPasses)) {
+                    if (Status().completed || LivesOn(limits_.safetyPasses)) {
                         for (int k = id; nodes[k].parent >= 0; k = nodes[k].parent)
                             for (int i = 0; i < nodes[k].repeat; ++i) path->push_back(nodes[k].keys);
                         std::reverse(path->begin(), path->end());
@@ -1200,7 +1060,7 @@ class Planner {
 
     bool LivesOnFrom(int depth, int passes, std::vector<std::vector<uint8_t>>* stack,
                      std::unordered_set<uint64_t>* failed, long* budget) {
-        if (depth == passes || LevelState.completed) return true;
+        if (depth == passes || Status().completed) return true;
         const Micro here = ReadMicro();
         const uint64_t key = Mix(Key(here) ^ static_cast<uint64_t>(depth));
         if (failed->count(key)) return false;
@@ -1213,25 +1073,23 @@ class Planner {
             LoadWhole(saved);
             RealPass(keys);
             ++simulated_;
-            if (LevelState.dead) continue;
+            if (Status().dead) continue;
             if (LivesOnFrom(depth + 1, passes, stack, failed, budget)) return true;
         }
         failed->insert(key);
         return false;
     }
 
+    // The whole state: the game's saved state, then the map.
     static void SaveWhole(std::vector<uint8_t>* out) {
-        out->resize(sizeof(LevelStateRec) + sizeof(GameValuesRec) + LevelRecordBytes);
-        uint8_t* p = out->data();
-        std::memcpy(p, &LevelState, sizeof(LevelStateRec));
-        std::memcpy(p + sizeof(LevelStateRec), &GameValues, sizeof(GameValuesRec));
-        std::memcpy(p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelMap.cells, LevelRecordBytes);
+        const size_t state = Rules->stateBytes();
+        out->resize(state + CellCount);
+        Rules->saveState(out->data());
+        std::memcpy(out->data() + state, Rules->cells, CellCount);
     }
     static void LoadWhole(const std::vector<uint8_t>& in) {
-        const uint8_t* p = in.data();
-        std::memcpy(&LevelState, p, sizeof(LevelStateRec));
-        std::memcpy(&GameValues, p + sizeof(LevelStateRec), sizeof(GameValuesRec));
-        std::memcpy(LevelMap.cells, p + sizeof(LevelStateRec) + sizeof(GameValuesRec), LevelRecordBytes);
+        Rules->restoreState(in.data());
+        std::memcpy(Rules->cells, in.data() + Rules->stateBytes(), CellCount);
     }
 
     PlanLimits limits_;
@@ -1249,4 +1107,17 @@ class Planner {
     std::chrono::steady_clock::time_point started_;
 };
 
-}  // namespace playbot
+}  // namespace
+
+PlanResult PlanAttempt(const PlayRules& rules, const PlanLimits& limits) {
+    Rules = &rules;
+    PassFrames = rules.passFrames;
+    LiftFrames = rules.liftFrames;
+    CellCount = rules.columns * rules.rows;
+    Planner planner(limits);
+    PlanResult r = planner.Run();
+    Rules = nullptr;
+    return r;
+}
+
+}  // namespace tools::playbot

@@ -1,0 +1,256 @@
+// The level loop of a single screen: an attempt runs in passes, each reading the keys once,
+// moving Rufo and the Kelthars, then running eight frames. A frame is paced by its own waits: the
+// retrace waits of every erase, the 3 ms extras for figures near the top, and a frame wait of
+// 9 ms (18 ms on low energy) less those extras.
+#include "rufo1/level_loop.h"
+
+#include <cstring>
+
+#include "frontend/level_screens.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/picture.h"
+#include "platform/shared.h"
+#include "platform/tone.h"
+#include "platform/tune.h"
+#include "rufo1/guards.h"
+#include "rufo1/level_screen.h"
+#include "rufo1/movement.h"
+#include "rufo1/pickups.h"
+#include "rufo1/screen.h"
+#include "rufo1/sprites.h"
+#include "rufo1/trace.h"
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/tune_data.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo1 {
+
+int PlayingLevel = 0;
+KeyFlagSet PassKeys = {0};
+
+namespace {
+
+// Frames in a pass.
+constexpr int FramesPerPass = 8;
+// Steps of Rufo's rise off the screen after a death, 10 pixels each.
+constexpr int DeathRiseSteps = 33;
+
+// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
+void EndPass(int& frame) { frame = FramesPerPass; }
+
+// Blanks the status line and writes a message in its middle.
+void StatusMessage(const char* text) {
+    SetSolidFill(0);
+    FillRect(0, 177, 319, 199);
+    SetDrawColor(14);
+    SetTextStyle(FontBitmap, DirHorizontal, 1);
+    SetTextJustify(JustCentre, JustCentre);
+    OutTextXY(160, 190, text);
+}
+
+// Clears the message and puts the status line back (the energy bar waits for its next tick).
+void RestoreStatusLine() {
+    SetSolidFill(0);
+    FillRect(0, 177, 319, 199);
+    DrawStatusLine();
+}
+
+// "Quit game (Y/N)?": yes ends the attempt with result 2.
+void QuitPrompt() {
+    StatusMessage("Quit game (Y/N)?");
+    for (;;) {
+        uint8_t ch = ReadChar();
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (ch == 'Y') {
+            LevelScreen.result = ResultQuit;
+            LevelScreen.quit = true;
+            return;
+        }
+        if (ch == 'N') break;
+    }
+    RestoreStatusLine();
+}
+
+// "Paused" until a key types a character.
+void Pause() {
+    StatusMessage("Paused - press any key to continue");
+    DrainTypedKeys();
+    ReadChar();
+    RestoreStatusLine();
+}
+
+// One frame of the pass; frame is its number, 1..8.
+void RunFrame(int& frame) {
+    LevelScreenRec& s = LevelScreen;
+    GameValuesRec& g = GameValues;
+
+    // The glow of palette entry 72 swings there and back in 240 frames.
+    if (s.frameCount % 8 == 0) {
+        SetPaletteEntry(72, static_cast<uint8_t>(4 * s.glowLevel), 58,
+                        static_cast<uint8_t>(4 * s.glowLevel));
+        if (s.glowLevel == 0 || s.glowLevel == 15) s.glowStep = static_cast<int8_t>(-s.glowStep);
+        s.glowLevel = static_cast<uint8_t>(s.glowLevel + s.glowStep);
+    }
+    CatchTest();
+    PickUpAmbrel();
+    PickUpCapsule();
+    PickUpBonus();
+    if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
+    if (s.frameCount % 60 == 0) EnergyTick();
+    if (g.energy == 0) {
+        Die();
+        EndPass(frame);
+    }
+    // In the air the lifts move every seventh frame, otherwise every eighth.
+    if (s.jumping || s.falling) {
+        if (s.frameCount % 7 == 0) MoveLifts();
+    } else if (s.frameCount % 8 == 0) {
+        MoveLifts();
+    }
+    if (s.frameCount % 2 == 0 && !s.jumping) Fall();
+    // Dropped off the bottom of the screen: playerY of 164 or more.
+    if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > ScreenRows) {
+        Die();
+        EndPass(frame);
+    }
+    if (s.ambrelCollected == s.ambrelTotal) {
+        s.result = ResultCompleted;
+        s.completed = true;
+        EndPass(frame);
+    }
+    const int frameMs = g.energy < 10 ? 18 : 9;
+    if (s.elapsed < frameMs) Delay(static_cast<unsigned>(frameMs - s.elapsed));
+    s.elapsed = 0;
+    SpikeTest();
+    if (s.dead) EndPass(frame);
+    ++s.frameCount;
+    if (g.score / 20000 > g.lastLifeScore / 20000) {
+        ++g.lives;
+        DrawStatusLine();
+        g.lastLifeScore = g.score;
+        if (g.lives > 10) g.lives = 10;
+    }
+    TraceFrame();
+}
+
+// Rufo rises off the top of the screen, 10 pixels a step.
+void DeathRise() {
+    const LevelScreenRec& s = LevelScreen;
+    for (int j = 1; j <= DeathRiseSteps; ++j) {
+        const uint16_t y = static_cast<uint16_t>(s.playerY - 10 * j);
+        EraseSprite(1);
+        SaveSprite(1, s.playerX, y, CurrentPlayerPicture());
+        StampPicture(s.playerX, y, CurrentPlayerPicture());
+        Delay(6);
+    }
+}
+
+}  // namespace
+
+void SetUpAttempt(int level) {
+    LevelScreenRec& s = LevelScreen;
+    PlayingLevel = level;
+    InstallKeyboardHandler();
+    ClearKeyFlags();
+    DrainTypedKeys();
+
+    // Every field afresh: the record of an attempt is new each time (saved backgrounds zero).
+    std::memset(&s, 0, sizeof s);
+    s.result = ResultCompleted;
+    FrozenLook = false;
+
+    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
+    s.frameCount = 0;
+    DrawStatusLine();
+    if (!OpenBlockFile("BLOCKS")) FatalDiskError();
+    SetUpLifts();
+    CountAmbrel();
+    CloseBlockFile();
+    SetUpGuards();
+    PlacePlayer();
+    ClearShiftState();
+    s.glowStep = 1;
+    s.glowLevel = 15;
+    s.elapsed = 0;
+}
+
+void RunPass() {
+    LevelScreenRec& s = LevelScreen;
+    DrainTypedKeys();
+    PassKeys = ReadKeyFlags();
+    const KeyFlagSet& k = PassKeys;
+    if (!s.jumping) s.jumpDir = 0;
+    if (k.Has(GameKey::Left) != k.Has(GameKey::Right) && !s.falling && !s.jumping) {
+        if (k.Has(GameKey::Left))
+            StepLeft();
+        else
+            StepRight();
+        s.jumpDir = s.facing;
+    }
+    // A jump in the same pass as a step carries Rufo in that step's direction.
+    if (k.Has(GameKey::Jump) && !s.falling && !s.jumping)
+        StartJump();
+    else if (!s.jumping)
+        s.jumpDir = 0;
+    if (k.Has(GameKey::Up) != k.Has(GameKey::Down) && !s.falling && !s.jumping) {
+        if (k.Has(GameKey::Up))
+            ClimbUp();
+        else
+            ClimbDown();
+    }
+    if (k.Has(GameKey::Esc)) QuitPrompt();
+    if (k.Has(GameKey::P)) Pause();
+    MoveGuards();
+    if (s.quit) return;
+    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
+}
+
+bool AttemptOver() { return LevelScreen.completed || LevelScreen.dead || LevelScreen.quit; }
+
+void EndAttempt() {
+    LevelScreenRec& s = LevelScreen;
+    GameValuesRec& g = GameValues;
+    RemoveKeyboardHandler();
+    if (s.dead) {
+        StartJingle(JingleDeath);
+        Delay(1000);
+        DeathRise();
+        Delay(500);
+    }
+    if (s.completed) {
+        StartJingle(JingleComplete);
+        const int32_t oldScore = g.score;
+        g.score += 1000;
+        ShowLevelComplete(PlayingLevel, g.energy, &g.score);
+        const int32_t newScore = g.score;
+        // The score display counts up ten points at a time with a click each.
+        for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
+            SpeakerHeld = true;
+            g.score = 10 * k;
+            if (!SoundOff) Sound(1500);
+            Delay(3);
+            NoSound();
+            DrawScore();
+            SpeakerHeld = false;
+        }
+    }
+    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
+    TraceAttemptEnd();
+}
+
+uint16_t PlayLevel(int level) {
+    SetUpAttempt(level);
+    do {
+        RunPass();
+    } while (!AttemptOver());
+    EndAttempt();
+    return LevelScreen.result;
+}
+
+}  // namespace rufo1

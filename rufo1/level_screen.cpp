@@ -1,0 +1,27 @@
+// The attempt being played, the walking pictures' cycle and the loss of a life.
+#include "rufo1/level_screen.h"
+
+#include "world/cells.h"
+
+using namespace world;
+
+namespace rufo1 {
+
+LevelScreenRec LevelScreen;
+
+uint8_t WalkPicture(uint16_t x, int facing) {
+    static constexpr uint8_t cycle[4] = {5, 6, 7, 6};
+    return static_cast<uint8_t>(cycle[(x / 4) % 4] + (facing == -1 ? 3 : 0));
+}
+
+void TakeLife() {
+    if (GameValues.lives > 0) --GameValues.lives;
+}
+
+void Die() {
+    LevelScreen.result = ResultDied;
+    LevelScreen.dead = true;
+    TakeLife();
+}
+
+}  // namespace rufo1

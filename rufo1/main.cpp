@@ -1,0 +1,4 @@
+// rufo1: Rufo's Kelthar Adventure, twenty single-screen levels.
+#include "rufo1/startup.h"
+
+int main(int argc, char** argv) { rufo1::Rufo1Main(argc, argv); }

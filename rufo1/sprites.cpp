@@ -1,0 +1,90 @@
+// Save-under drawing on the visible picture. Only 13 pixels of each row are saved; lifts are
+// left out of the saved background (blanked while it is taken) unless Rufo rides them, and every
+// erase first waits for the start of the display's next retrace.
+#include "rufo1/sprites.h"
+
+#include <cstring>
+
+#include "frontend/screen_utils.h"
+#include "platform/clock.h"
+#include "platform/picture.h"
+#include "platform/shared.h"
+#include "rufo1/level_screen.h"
+#include "world/blocks.h"
+
+using namespace platform;
+using namespace world;
+using namespace frontend;
+
+namespace rufo1 {
+
+namespace {
+
+// Pixels of each row that a save takes.
+constexpr int SavedColumns = 13;
+// Figures whose top lies above this row cost 3 ms more to erase.
+constexpr int TopBandRows = 33;
+
+// True for a pixel of the picture (positions as unsigned 16-bit sums, so left of or above 0
+// wraps beyond the picture).
+bool OnPicture(uint16_t x, uint16_t y) { return x < PictureWidth && y < PictureHeight; }
+
+// The lifts that a save near Rufo blanks: all but the one he rides, in his part of the screen.
+bool BlankedForSave(int n) {
+    const LevelScreenRec& s = LevelScreen;
+    return n != s.ridingLift && (s.lifts[n].x + 8) / 20 == (s.playerX + 8) / 20;
+}
+
+}  // namespace
+
+void EraseSprite(int slot) {
+    LevelScreenRec& s = LevelScreen;
+    SpriteSlot& sl = s.slots[slot];
+    WaitRetraceStart();
+    if (static_cast<int16_t>(sl.lastY) < TopBandRows) {
+        Delay(3);
+        s.elapsed = static_cast<int8_t>(s.elapsed + 3);
+    }
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < 16; ++j) {
+            if (sl.mask[i][j] == 0) continue;
+            const uint16_t x = static_cast<uint16_t>(sl.lastX + j);
+            const uint16_t y = static_cast<uint16_t>(sl.lastY + i);
+            if (OnPicture(x, y)) VisiblePicture[PictureWidth * y + x] = sl.saved[i][j];
+        }
+    }
+}
+
+void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
+    LevelScreenRec& s = LevelScreen;
+    SpriteSlot& sl = s.slots[slot];
+    uint8_t copy[16][16];
+    std::memcpy(copy, picture, sizeof copy);
+    for (int n = 1; n <= s.liftCount; ++n) {
+        if (BlankedForSave(n)) DrawBlock(s.lifts[n].x, s.lifts[n].y, PlayerPicture(0));
+    }
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < SavedColumns; ++j) {
+            const uint16_t px = static_cast<uint16_t>(x + j);
+            const uint16_t py = static_cast<uint16_t>(y + i);
+            if (OnPicture(px, py)) sl.saved[i][j] = VisiblePicture[PictureWidth * py + px];
+        }
+    }
+    for (int n = 1; n <= s.liftCount; ++n) {
+        if (BlankedForSave(n)) DrawBlock(s.lifts[n].x, s.lifts[n].y, s.liftPicture);
+    }
+    std::memcpy(sl.mask, copy, sizeof copy);
+    sl.lastX = x;
+    sl.lastY = y;
+}
+
+const uint8_t* CurrentPlayerPicture() { return PlayerPicture(LevelScreen.picture); }
+
+void RedrawPlayer() {
+    const LevelScreenRec& s = LevelScreen;
+    EraseSprite(1);
+    SaveSprite(1, s.playerX, s.playerY, CurrentPlayerPicture());
+    StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());
+}
+
+}  // namespace rufo1

@@ -1,0 +1,18 @@
+// The moving figures drawn in place on the picture with save-under: the background under each
+// figure is kept in its slot and put back, after a wait for the display's retrace, when it moves.
+#pragma once
+#include <cstdint>
+
+namespace rufo1 {
+
+// Puts slot's saved background back where its figure was last saved.
+void EraseSprite(int slot);
+// Saves the background at (x, y) for picture into slot (lifts near Rufo blanked meanwhile);
+// draws nothing.
+void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture);
+// Rufo moved or changed picture: erase, save and stamp him anew.
+void RedrawPlayer();
+// Rufo's current picture (PlayerPictures entry picture).
+const uint8_t* CurrentPlayerPicture();
+
+}  // namespace rufo1

@@ -1,0 +1,181 @@
+// The checks of the level checker: what makes a level of rufo1 or rufo2 unplayable, found on the
+// map as the game would set it up, with the cell types and sets of world/cells.h.
+#include "tools/levelrules.h"
+
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/rules.h"
+
+using namespace world;
+
+namespace tools::levelrules {
+
+namespace {
+
+// Types that stop a step to the left or right wherever the probe lies: the step walls but the
+// solid floor, which is a wall only in its lower seven rows.
+constexpr TypeSet FullStepWallTypes = StepWallTypes & ~MakeTypeSet({TypeSolidFloor});
+
+// The game's table of rules and limits.
+const GameRules& RulesOf(Game g) { return g == Game::Rufo2 ? Rufo2Rules : Rufo1Rules; }
+
+}  // namespace
+
+int Columns(Game g) { return g == Game::Rufo2 ? LevelColumns : ScreenColumns; }
+int Rows(Game g) { return g == Game::Rufo2 ? LevelRows : ScreenRows; }
+int MaxLifts(Game g) { return RulesOf(g).maxLifts; }
+int MaxGuards(Game g) { return RulesOf(g).maxGuards; }
+int LevelCount(Game g) { return RulesOf(g).levels; }
+int RecordOfLevel(Game g, int level) { return g == Game::Rufo2 ? level - 1 : level + 1; }
+
+bool IsGuardValue(int v) { return v >= FirstGuardStart && v <= LastGuardStart; }
+bool IsPlayerValue(int v) { return v >= FirstPlayerStart && v <= LastPlayerStart; }
+
+// A lift's track as set-up finds it: the row of the LiftStop that gives its top, or 0.
+int LiftStopRow(const LevelView& m, int c, int r) {
+    int stop = 0;
+    for (int k = r - 1; k >= 1; k--) {
+        if (m.At(c, k) != LiftStopValue) continue;
+        stop = k;
+        // rufo2 takes the nearest stop above the lift; rufo1 goes on and takes the highest.
+        if (m.game == Game::Rufo2) break;
+    }
+    return stop;
+}
+
+// The map after set-up has taken out the lifts, the Kelthars and the first Rufo start.
+std::vector<uint8_t> AfterSetUp(const LevelView& m) {
+    int cols = Columns(m.game), rows = Rows(m.game);
+    std::vector<uint8_t> after(m.cells, m.cells + cols * rows);
+    bool placed = false;
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            uint8_t& v = after[rows * (c - 1) + (r - 1)];
+            if (CellType(v) == TypeLiftStart || IsGuardValue(v)) v = 0;
+        }
+    for (int c = 1; c <= cols && !placed; c++)
+        for (int r = 1; r <= rows && !placed; r++) {
+            uint8_t& v = after[rows * (c - 1) + (r - 1)];
+            if (IsPlayerValue(v)) {
+                v = 0;
+                placed = true;
+            }
+        }
+    return after;
+}
+
+// Checks one level; appends what it finds to out.
+void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
+    LevelView m{game, cells};
+    int cols = Columns(game), rows = Rows(game);
+    int lifts = 0, guards = 0, starts = 0;
+    int firstStartC = 0, firstStartR = 0;
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            int v = m.At(c, r);
+            if (v >= BlockCount)
+                out->push_back({c, r, "value " + std::to_string(v) + " is no block (blocks are 0..197)"});
+            if (CellType(v) == TypeLiftStart) {
+                lifts++;
+                if (lifts == MaxLifts(game) + 1)
+                    out->push_back({c, r, "lift " + std::to_string(lifts) + ": a level holds at most " +
+                                              std::to_string(MaxLifts(game)) + " lifts"});
+                int stop = LiftStopRow(m, c, r);
+                if (stop == 0)
+                    out->push_back({c, r, "LiftStart " + std::to_string(v) +
+                                              " has no LiftStop (block 1) above it in column " +
+                                              std::to_string(c)});
+                else if (stop > r - 2)
+                    out->push_back({c, r, "the LiftStop of LiftStart " + std::to_string(v) +
+                                              " lies directly above it, leaving no track; it "
+                                              "must be at least two rows above"});
+            }
+            if (IsGuardValue(v)) {
+                guards++;
+                if (guards == MaxGuards(game) + 1)
+                    out->push_back({c, r, "Kelthar " + std::to_string(guards) +
+                                              ": a level holds at most " +
+                                              std::to_string(MaxGuards(game)) + " Kelthars"});
+                if (game == Game::Rufo1 && CellType(v) == TypeAmbrelFloor)
+                    out->push_back({c, r, "Kelthar start " + std::to_string(v) +
+                                              " is of type 13: rufo1 counts it as ambrel that "
+                                              "can never be taken, so the level cannot be completed"});
+            }
+            if (IsPlayerValue(v)) {
+                starts++;
+                if (starts == 1) {
+                    firstStartC = c;
+                    firstStartR = r;
+                    if (game == Game::Rufo1 && CellType(v) == TypeAmbrelFloor)
+                        out->push_back({c, r, "Rufo start " + std::to_string(v) +
+                                                  " is of type 13: rufo1 counts it as ambrel "
+                                                  "that can never be taken, so the level cannot "
+                                                  "be completed"});
+                } else {
+                    out->push_back({c, r, "a second Rufo start cell: Rufo starts at (" +
+                                              std::to_string(firstStartC) + ", " +
+                                              std::to_string(firstStartR) +
+                                              ") and this one stays in the map as block " +
+                                              std::to_string(v)});
+                }
+            }
+        }
+    if (starts == 0) out->push_back({0, 0, "no Rufo start cell (blocks 192..197)"});
+
+    std::vector<uint8_t> after = AfterSetUp(m);
+    LevelView a{game, after.data()};
+    int ambrel = 0;
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            int v = a.At(c, r);
+            if (CellType(v) != TypeAmbrelFloor) continue;
+            if (game == Game::Rufo2 && v >= AmbrelCountLimit)
+                out->push_back({c, r, "ambrel of value " + std::to_string(v) +
+                                          " is not counted (only values below 162 are)"});
+            else
+                ambrel++;
+        }
+    if (ambrel == 0) out->push_back({0, 0, "no ambrel to take: the level would be completed at once"});
+
+    // A lift's start cell is emptied: while the lift is away, what lies below must carry Rufo.
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            if (CellType(m.At(c, r)) != TypeLiftStart) continue;
+            int below = r < rows ? a.At(c, r + 1) : 0;
+            if (!InSet(StandTypes, CellType(below)))
+                out->push_back({c, r, "LiftStart " + std::to_string(m.At(c, r)) +
+                                          " has nothing under it: while the lift is away, Rufo "
+                                          "falls through its cell"});
+        }
+
+    // Kelthars stand on the row below their start cell and walk only on what can be stood on.
+    for (int c = 1; c <= cols; c++)
+        for (int r = 1; r <= rows; r++) {
+            if (!IsGuardValue(m.At(c, r))) continue;
+            int below = r < rows ? a.At(c, r + 1) : 0;
+            if (!InSet(StandTypes, CellType(below)))
+                out->push_back({c, r, "Kelthar start " + std::to_string(m.At(c, r)) +
+                                          " has nothing to stand on below it"});
+        }
+
+    if (game != Game::Rufo2) return;
+    // Nothing stops a position at the edge of a rufo2 map: the map itself must.
+    for (int r = 1; r < rows; r++) {
+        if (!InSet(FullStepWallTypes, CellType(a.At(1, r))))
+            out->push_back({1, r, "the left edge lets Rufo walk off the map: edge cells must "
+                                  "be walls (types 8, 9, 10, 15, 16)"});
+        if (!InSet(FullStepWallTypes, CellType(a.At(cols, r))))
+            out->push_back({cols, r, "the right edge lets Rufo walk off the map: edge cells "
+                                     "must be walls (types 8, 9, 10, 15, 16)"});
+    }
+    for (int c = 2; c < cols; c++) {
+        if (!InSet(HeadWallTypes, CellType(a.At(c, 1))))
+            out->push_back({c, 1, "the top edge lets Rufo jump or climb off the map: top cells "
+                                  "must stop a jump (types 9, 10, 11, 15, 16)"});
+        if (!InSet(StandTypes, CellType(a.At(c, rows))))
+            out->push_back({c, rows, "the bottom edge lets Rufo fall off the map: bottom cells "
+                                     "must carry him (a floor type that set-up keeps)"});
+    }
+}
+
+}  // namespace tools::levelrules
