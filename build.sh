@@ -79,7 +79,10 @@ run_fuzz() {
   for r in 0 1 2 3 4; do
     dd if="$data/rufo2/MAPS1" of="$seeds/fuzz_rufo2_level/level$r" bs=7920 skip=$r count=1 status=none
   done
-  dd if="$data/rufo1/MAPS1" of="$seeds/fuzz_mapfile/screen1" bs=220 count=1 status=none
+  dd if="$data/rufo1/MAPS1" of="$seeds/fuzz_mapfile/screen1" bs=220 skip=2 count=1 status=none
+  for r in 2 7 12 21; do
+    dd if="$data/rufo1/MAPS1" of="$seeds/fuzz_rufo1_level/level$r" bs=220 skip=$r count=1 status=none
+  done
   cp data/blocks.txt "$seeds/fuzz_mkdata_blocks/shipped.txt"
   cp data/portraits.txt "$seeds/fuzz_mkdata_portraits/shipped.txt"
   { printf 'size 20 11\nrecord 1.txt\n%%%%\n'; cat data/rufo1/level01.txt; } > "$seeds/fuzz_mkdata_manifest/shipped.txt"
@@ -157,7 +160,7 @@ case "$what" in
   soak)
     minutes=${1:-10}
     case "$minutes" in ''|*[!0-9]*) echo "usage: $0 soak MINUTES" >&2; exit 2 ;; esac
-    build_san soak rufo2 mapedit keytest gamedata
+    build_san soak rufo2 rufo1 mapedit keytest gamedata
     build-san/bin/soak "$minutes" build-san/bin build-san/data
     ;;
   *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | sanitize | fuzz SECONDS | soak MINUTES" >&2

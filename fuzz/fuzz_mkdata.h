@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz_common.h"
+#include "world/files.h"
 #include "tools/datasrc.h"
 
 namespace datasrc = tools::datasrc;

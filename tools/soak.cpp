@@ -3,7 +3,7 @@
 // generous wall-clock limit (no hang), with nothing from a sanitizer on standard error, and
 // without its peak memory growing from run to run.
 //   soak MINUTES BIN_DIR DATA_DIR [SEED]
-// The programs are rufo2, mapedit and keytest.
+// The programs are rufo2, rufo1, mapedit and keytest.
 // Each program is run again and again, from a fresh directory holding its game data, with a new
 // script every run, until MINUTES of program time have been played. A failing run keeps its
 // directory and is named with the seed, so that it can be played again.
@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
     const std::vector<int> editorKeys = {2, 3, 4, 5, 6, 21, 49, 28, 14, 1, 30, 31, 32, 11, 10};
     const SoakProgram programs[] = {
         {"rufo2", "rufo2", true, gameKeys, false},
+        {"rufo1", "rufo1", true, gameKeys, false},
         {"mapedit", "rufo1", false, editorKeys, true},
         {"keytest", nullptr, false, {2, 3, 4, 5, 34, 44, 45, 57, 30, 31, 28, 14}, false},
     };
