@@ -11,6 +11,7 @@
 #                            for MINUTES of program time each
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
 # (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
+#   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -22,6 +23,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev lib
 case "$what" in
   test|sanitize|fuzz|soak) packages+=(clang libclang-rt-14-dev) ;;
 esac
+# The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
+[ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -163,6 +166,11 @@ case "$what" in
     build_san soak rufo2 rufo1 mapedit keytest gamedata
     build-san/bin/soak "$minutes" build-san/bin build-san/data
     ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | sanitize | fuzz SECONDS | soak MINUTES" >&2
+  bench)
+    build_main
+    build/bin/bench "$@"
+    tools/benchfigures.sh build
+    ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES" >&2
      exit 2 ;;
 esac

@@ -10,22 +10,6 @@ using namespace platform;
 
 namespace frontend {
 
-const CompletedTexts Rufo2CompletedTexts = {
-    {"You hero! You have completed the", "game! Well done for sticking at it",
-     "and finishing. You must have found", "it hard, but you persevered and did",
-     "it. Enough of my complementing...", "but you did do well!"},
-    {"If you have not played part 1 yet,", "look out for Rufo's Kelthar Adventure",
-     "and the parts of the story to come!"},
-    nullptr};
-
-const CompletedTexts Rufo1CompletedTexts = {
-    {"You have completed part 1 of Rufo's", "Kelthar Adventure. You are a true",
-     "expert at this game. Watch out for", "the other parts of this adventure in",
-     "which you help Rufo recover the rest", "of his ambrel."},
-    {"Part 2, Rufo's Kelthar Adventure II,", "takes Rufo through five huge levels",
-     "that scroll in every direction!"},
-    nullptr};
-
 void GameOverScreen() {
     SetDrawColor(14);
     SetTextStyle(FontTriplex, DirHorizontal, 4);

@@ -9,9 +9,6 @@ struct CompletedTexts {
     const char* pointers[3];    // at x 180, y 110..130, colour 58
     void (*backdrop)();         // rufo1 draws its level-1 frame first; nullptr in rufo2
 };
-// The texts of the two games (rufo1 copies its own and sets the backdrop).
-extern const CompletedTexts Rufo2CompletedTexts;
-extern const CompletedTexts Rufo1CompletedTexts;
 // "GAME OVER" for 4 s over the picture, then the dissolve.
 void GameOverScreen();
 // The completed page with the game's texts; waits for a key, then the dissolve.

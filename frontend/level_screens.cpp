@@ -10,8 +10,13 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
+#include "platform/tone.h"
+#include "platform/tune.h"
+#include "world/cells.h"
+#include "world/tune_data.h"
 
 using namespace platform;
+using namespace world;
 
 namespace frontend {
 
@@ -96,6 +101,24 @@ void ShowLevelComplete(int level, uint16_t energy, int32_t* score) {
     *score += bonus;
     FadePair(1, 1, 1, 1, 0, 0, 10);
     Delay(2000);
+}
+
+void LevelCompleteSequence(int level, void (*drawScore)()) {
+    GameValuesRec& g = GameValues;
+    StartJingle(JingleComplete);
+    const int32_t oldScore = g.score;
+    g.score += 1000;
+    ShowLevelComplete(level, g.energy, &g.score);
+    const int32_t newScore = g.score;
+    for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
+        SpeakerHeld = true;
+        g.score = 10 * k;
+        if (!SoundOff) Sound(1500);
+        Delay(3);
+        NoSound();
+        drawScore();
+        SpeakerHeld = false;
+    }
 }
 
 }  // namespace frontend

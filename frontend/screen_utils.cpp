@@ -83,4 +83,13 @@ uint8_t WaitForKey() {
     return ReadChar();
 }
 
+bool WaitForYesOrNo() {
+    for (;;) {
+        uint8_t ch = ReadChar();
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (ch == 'Y') return true;
+        if (ch == 'N') return false;
+    }
+}
+
 }  // namespace frontend

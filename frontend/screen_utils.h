@@ -33,5 +33,7 @@ void TintMarked(int x0, int y0, int x1, int y1, TintRule rule);
 void DrawPortrait(int n, int x, int y);
 // Throws away the waiting typed keys, then reads one key, waiting for it.
 uint8_t WaitForKey();
+// Reads typed characters until Y or N (either case) comes; true for Y.
+bool WaitForYesOrNo();
 
 }  // namespace frontend

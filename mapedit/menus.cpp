@@ -96,7 +96,11 @@ void MapsMenu() {
 }
 
 void MapEditMain(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    // The editor takes no arguments of its own: only the options of every program.
+    static const ProgramOptions commandLine = {
+        "mapedit", "The editor of the Rufo games' blocks and single-screen maps, on the files of the "
+        "current directory.", nullptr, 0, nullptr, nullptr, 0, false};
+    StartPlatform(&argc, argv, commandLine);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");
         ExitProgram(0);

@@ -15,8 +15,11 @@ void CopyBlock16(const PixelBuffer& to, uint16_t x, uint16_t y, const uint8_t* b
                  BlockLook look, uint8_t recolour) {
     const bool inside = x + 16 <= to.width && y + 16 <= to.height;
     if (inside && look == BlockLook::Opaque && recolour == 0) {
-        for (int i = 0; i < 16; ++i)
-            std::memcpy(to.pixels + static_cast<size_t>(to.width) * (y + i) + x, block + 16 * i, 16);
+        // The row pointer and stride in locals: the stores cannot then be taken for writes
+        // to the buffer's description.
+        const size_t stride = to.width;
+        uint8_t* row = to.pixels + stride * y + x;
+        for (int i = 0; i < 16; ++i, row += stride) std::memcpy(row, block + 16 * i, 16);
         return;
     }
     for (uint16_t i = 0; i < 16; ++i) {

@@ -164,13 +164,20 @@ void AdvanceTo(uint64_t target) {
     if (target < nowNs) target = nowNs;
     const DisplayBackend* backend = CurrentBackend();
     // A program that is behind time never sleeps; it still hears the window at every wait.
-    if (realTime && interruptDepth == 0 && backend && backend->pump) backend->pump();
+    // One that is ahead hears it while it sleeps towards its next event.
+    if (realTime && interruptDepth == 0 && backend && backend->pump && WallNs() >= nowNs)
+        backend->pump();
     for (;;) {
         // Inside a handler time passes but nothing is delivered until it returns.
         uint64_t t = target;
-        if (interruptDepth == 0 && eventCount > 0 && events[0].ns < t) t = events[0].ns;
+        const bool eventDue = interruptDepth == 0 && eventCount > 0 && events[0].ns <= target;
+        if (eventDue && events[0].ns < t) t = events[0].ns;
         if (t < nowNs) t = nowNs;  // overdue events run now; time never goes back
-        if (realTime) {
+        // Only an event can change what the program sees: a wait that reaches none runs ahead
+        // of the wall clock, and the next wait that reaches one sleeps until its time. So a
+        // polling loop sleeps once per event rather than at every step, and program time
+        // stays what it is.
+        if (realTime && eventDue) {
             uint64_t wall = WallNs();
             if (wall > nowNs + 250 * NsPerMs) {
                 wallBase += wall - nowNs;  // far behind: lose the time instead of racing
@@ -181,7 +188,7 @@ void AdvanceTo(uint64_t target) {
                 wall = WallNs();
                 uint64_t reached = wall < t ? wall : t;
                 if (reached > nowNs) nowNs = reached;
-                if (interruptDepth == 0 && backend && backend->pump) backend->pump();
+                if (backend && backend->pump) backend->pump();
                 continue;
             }
         }

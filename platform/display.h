@@ -25,6 +25,8 @@ struct DisplayBackend {
 const DisplayBackend* HeadlessBackend();
 // The SDL2 window backend (nullptr when the program was built without it).
 const DisplayBackend* WindowBackend();
+// True when the window backend has a display to open its window on (checked before start-up).
+bool DisplayPresent();
 // The backend in use.
 const DisplayBackend* CurrentBackend();
 // Sets the backend in use.

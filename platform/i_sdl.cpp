@@ -2,24 +2,58 @@
 // pixels, turns SDL's keyboard and mouse into the PC's scan codes and pointer, and sounds the
 // speaker through an audio device. The only file of the project that includes SDL.
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
+#include "platform/snapshot.h"
 #include "platform/speaker.h"
 
 namespace platform {
 
 namespace {
+
+// Keeps standard error quiet while the libraries under SDL probe for devices: they print their
+// own complaints there, and the program says in one line what it does instead.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved < 0) return;
+        dup2(saved, 2);
+        close(saved);
+    }
+};
+
+// The program's name: the last part of argv[0].
+const char* ProgramName() {
+    const char* name = ProgramArg(0);
+    if (!name || !*name) return "rufo2";
+    const char* slash = std::strrchr(name, '/');
+    return slash && slash[1] ? slash + 1 : name;
+}
 
 // ---- Scan codes: SDL's scancodes are USB usages; the PC wants set-1 make codes ----
 
@@ -67,7 +101,7 @@ const KeyMap keyMap[] = {
     {SDL_SCANCODE_KP_0, 82, false}, {SDL_SCANCODE_KP_PERIOD, 83, false},
     {SDL_SCANCODE_SYSREQ, 84, false},  // Alt with Print Screen
     {SDL_SCANCODE_NONUSBACKSLASH, 86, false},
-    {SDL_SCANCODE_F11, 87, false}, {SDL_SCANCODE_F12, 88, false},
+    {SDL_SCANCODE_F11, 87, false},  // F12 is the window's screenshot key
     // Keys of Japanese and Brazilian keyboards.
     {SDL_SCANCODE_INTERNATIONAL2, 112, false}, {SDL_SCANCODE_INTERNATIONAL1, 115, false},
     {SDL_SCANCODE_INTERNATIONAL4, 121, false}, {SDL_SCANCODE_INTERNATIONAL5, 123, false},
@@ -356,9 +390,23 @@ void ToggleFullscreen() {
     UpdateSystemCursor();
 }
 
+// F12: the picture as the next numbered PNG in the current directory.
+void SaveScreenshot() {
+    char name[256];
+    if (SaveNumberedScreenshot(ProgramName(), name, sizeof name)) {
+        std::fprintf(stderr, "%s: screenshot %s\n", ProgramName(), name);
+    } else {
+        std::fprintf(stderr, "%s: cannot write a screenshot in the current directory\n", ProgramName());
+    }
+}
+
 void HandleKey(const SDL_KeyboardEvent& k) {
     const bool down = k.type == SDL_KEYDOWN;
     const SDL_Scancode sc = k.keysym.scancode;
+    if (sc == SDL_SCANCODE_F12) {
+        if (down && !k.repeat) SaveScreenshot();
+        return;
+    }
     const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
     if (enter && down && (k.keysym.mod & KMOD_ALT)) {
         if (!k.repeat) ToggleFullscreen();
@@ -374,6 +422,69 @@ void HandleKey(const SDL_KeyboardEvent& k) {
     const uint8_t m = scanTable[sc];
     if (m == 0) return;
     PostKey(down, m & 0x7F, (m & 0x80) != 0);
+}
+
+// ---- Game controllers: opened as they are plugged in, their controls sent as keys ----
+
+bool padsUp = false;
+int16_t stickX = 0, stickY = 0;
+
+bool PadControlOf(uint8_t button, PadControl* control) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: *control = PadControl::PadLeft; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: *control = PadControl::PadRight; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: *control = PadControl::PadUp; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: *control = PadControl::PadDown; return true;
+        case SDL_CONTROLLER_BUTTON_A: *control = PadControl::A; return true;
+        case SDL_CONTROLLER_BUTTON_B: *control = PadControl::B; return true;
+        case SDL_CONTROLLER_BUTTON_X: *control = PadControl::X; return true;
+        case SDL_CONTROLLER_BUTTON_Y: *control = PadControl::Y; return true;
+        case SDL_CONTROLLER_BUTTON_START: *control = PadControl::Start; return true;
+        case SDL_CONTROLLER_BUTTON_BACK: *control = PadControl::Back; return true;
+        default: return false;
+    }
+}
+
+void OpenPads() {
+    QuietStderr quiet;
+    padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void ClosePads() {
+    if (!padsUp) return;
+    PadReleaseAll();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    padsUp = false;
+}
+
+void HandlePadEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) {
+                SDL_GameControllerClose(pad);
+            }
+            stickX = stickY = 0;
+            PadReleaseAll();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            PadControl control;
+            if (PadControlOf(e.cbutton.button, &control)) {
+                PadControlChanged(control, e.type == SDL_CONTROLLERBUTTONDOWN);
+            }
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX = e.caxis.value;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stickY = e.caxis.value;
+            PadStickMoved(stickX, stickY);
+            break;
+        default:
+            break;
+    }
 }
 
 void Pump() {
@@ -404,10 +515,19 @@ void Pump() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    // Without the focus no controller events come either: let go of the pad too.
+                    PadReleaseAll();
                     ReleaseAllKeys();
                     enterConsumed = false;
                 }
                 redrawNeeded = true;  // exposed, resized, shown again: draw at the next refresh
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                HandlePadEvent(e);
                 break;
             case SDL_RENDER_TARGETS_RESET:
                 redrawNeeded = true;
@@ -424,13 +544,15 @@ void Pump() {
 }
 
 // Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
-// an interrupt handler nothing is delivered, so there it is a plain sleep.
+// an interrupt handler nothing is delivered, so there it is a plain sleep. The wait is rounded
+// up to whole milliseconds, SDL's unit: one wake an event, at most a millisecond late, rather
+// than a second short sleep for the remainder.
 void Sleep(uint64_t ns) {
-    const uint64_t ms = ns / NsPerMs;
-    if (!videoUp || InInterrupt() || ms == 0) {
+    if (!videoUp || InInterrupt()) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         return;
     }
+    const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
     SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
 }
 
@@ -511,11 +633,9 @@ void Tone(uint64_t ns, unsigned hz) {
     SDL_UnlockAudioDevice(audioDevice);
 }
 
-void OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "platform: no sound (%s)\n", SDL_GetError());
-        return;
-    }
+// Opens the audio device and starts it; false when there is none.
+bool OpenAudioDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SpeakerReset(&synth);
     toneHead = toneCount = 0;
     samplesRendered = 0;
@@ -531,11 +651,21 @@ void OpenAudio() {
     SDL_AudioSpec have;
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audioDevice) {
-        std::fprintf(stderr, "platform: no sound (%s)\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
     SDL_PauseAudioDevice(audioDevice, 0);
+    return true;
+}
+
+// The sound: without a device the program says so in one line and plays on silently.
+void OpenAudio() {
+    bool opened = false;
+    {
+        QuietStderr quiet;
+        opened = OpenAudioDevice();
+    }
+    if (!opened) std::fprintf(stderr, "%s: no sound device; playing without sound\n", ProgramName());
 }
 
 void CloseAudio() {
@@ -548,13 +678,7 @@ void CloseAudio() {
 // ---- Opening and closing ----
 
 // The window's title: the program's name.
-void WindowTitle(char* out, size_t size) {
-    const char* name = ProgramArg(0);
-    if (!name || !*name) name = "rufo2";
-    const char* slash = std::strrchr(name, '/');
-    if (slash && slash[1]) name = slash + 1;
-    std::snprintf(out, size, "%s", name);
-}
+void WindowTitle(char* out, size_t size) { std::snprintf(out, size, "%s", ProgramName()); }
 
 // A first window size that fits the desktop: the shown shape at a whole multiple.
 void StartSize(int* w, int* h) {
@@ -581,6 +705,48 @@ void StartSize(int* w, int* h) {
     *h = unitH * k;
 }
 
+// True when the renderer draws through OpenGL on a software rasteriser (no graphics card): for
+// a picture that changes a few times a second it costs several times what SDL's own software
+// renderer costs, most of it in waking the rasteriser's threads.
+bool SoftwareRasteriser(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned GlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(GlRenderer));
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+// True when a renderer has been asked for by name (SDL_RENDER_DRIVER): then it is used as SDL
+// chooses it.
+bool RendererChosen() {
+    const char* name = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return name && *name;
+}
+
+// True when the machine has no graphics device (no direct-rendering node).
+bool NoGraphicsDevice() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return true;
+    bool any = false;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0) any = true;
+    }
+    closedir(dir);
+    return !any;
+}
+
+// SDL's software renderer, showing its frames straight in the window rather than through a
+// further OpenGL step.
+SDL_Renderer* SoftwareRenderer(SDL_Window* w) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
 bool Open() {
     if (videoUp) return true;
     integerScaling = HasOption("integer");
@@ -588,7 +754,12 @@ bool Open() {
     BuildScanTable();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started = 0;
+    {
+        QuietStderr quiet;
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
         return false;
     }
@@ -600,8 +771,17 @@ bool Open() {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) {
         // The clock paces the refresh: no renderer waits for the display's own.
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        // Without a graphics device OpenGL can only rasterise in software: not worth its start.
+        const bool chosen = RendererChosen();
+        if (!chosen && NoGraphicsDevice())
+            renderer = nullptr;
+        else
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer && !chosen && SoftwareRasteriser(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (!renderer) renderer = SoftwareRenderer(window);
     }
     if (!window || !renderer || !CreateTextures()) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -620,13 +800,15 @@ bool Open() {
     systemCursorShown = true;
     enterConsumed = false;
     videoUp = true;
+    Present();  // the first picture before the audio device, which may take a while to open
     OpenAudio();
-    Present();
+    OpenPads();
     return true;
 }
 
 void Close() {
     if (!videoUp) return;
+    ClosePads();
     CloseAudio();
     DestroyTextures();
     SDL_DestroyRenderer(renderer);
@@ -637,10 +819,33 @@ void Close() {
     SDL_Quit();
 }
 
+// True when there is a display to open the window on.
+bool WindowDisplayPresent() {
+    // A video driver named in the environment is the user's choice, whatever it is.
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
+        if (*chosen) return true;
+    }
+    // Otherwise SDL falls back on drivers that draw nowhere when no display answers.
+    bool present = false;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            present = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+                      SDL_GetNumVideoDisplays() > 0;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    return present;
+}
+
 const DisplayBackend windowBackend = {Open, Refresh, Pump, Sleep, Tone, Close};
 
 }  // namespace
 
-const DisplayBackend* WindowBackend() { return &windowBackend; }
-
 }  // namespace platform
+
+// The module's entry points, looked up by name when a program wants a window: the backend, and
+// whether there is a display for it.
+extern "C" const platform::DisplayBackend* RufoWindowBackend() { return &platform::windowBackend; }
+extern "C" bool RufoDisplayPresent() { return platform::WindowDisplayPresent(); }

@@ -1,8 +1,11 @@
-// Platform options and start-up: takes every "--" argument out of the command line, keeps them
-// for the program to ask about, and starts the clock, the display backend and the schedules
-// that the options ask for (screenshots, the end of the run).
+// Command-line options and platform start-up: checks every argument against the platform's
+// table of options and the program's own, takes the "--" options out of the command line and
+// keeps them for the program to ask about, answers --help and --version, and starts the clock,
+// the display backend and the schedules that the options ask for (screenshots, the end of the
+// run).
 #include "platform/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,82 +18,301 @@
 #include "platform/shared.h"
 #include "platform/tone.h"
 
+#ifndef RUFO_VERSION
+#define RUFO_VERSION "0"
+#endif
+
 namespace platform {
 
 namespace {
 
-constexpr int MaxOptions = 64;
-struct Option {
-    char name[64];
-    const char* value;  // nullptr for a bare "--name"
+// The largest time an option may name, in milliseconds (about 31 years).
+constexpr long MaxOptionMs = 1000000000000L;
+
+// The options of every program.
+const OptionSpec platformOptions[] = {
+    {"headless", OptionKind::Flag, 0, 0, nullptr, "no window: virtual time, waits return at once"},
+    {"screenshot", OptionKind::TimeAndFile, 0, MaxOptionMs, "MS:FILE.png",
+     "write the picture at that program time (repeatable)"},
+    {"quit-at", OptionKind::Number, 0, MaxOptionMs, "MS", "end the program cleanly at that program time"},
+    {"input", OptionKind::Text, 0, 0, "FILE", "scripted keyboard and mouse input"},
+    {"record", OptionKind::Text, 0, 0, "FILE", "in a window, record the session's input"},
+    {"sound-log", OptionKind::Text, 0, 0, "FILE", "write what the speaker played as a log"},
+    {"wav", OptionKind::Text, 0, 0, "FILE", "write what the speaker played as sound"},
+    {"integer", OptionKind::Flag, 0, 0, nullptr, "window scaling by whole multiples only"},
+    {"square", OptionKind::Flag, 0, 0, nullptr, "square pixels in the window"},
+    {"no-mouse", OptionKind::Flag, 0, 0, nullptr, "no mouse is installed (the mouse driver finds none)"},
+    {"help", OptionKind::Flag, 0, 0, nullptr, "print this help and end"},
+    {"version", OptionKind::Flag, 0, 0, nullptr, "print the version and end"},
 };
-Option options[MaxOptions];
-int optionCount = 0;
+constexpr int PlatformOptionCount = sizeof platformOptions / sizeof platformOptions[0];
+
+// The options given, as pointers into the command line (which lives as long as the program):
+// each is the text after "--". One block for the whole run, as many entries as arguments.
+const char** given = nullptr;
+int givenCount = 0;
+ProgramOptions program = {};
 bool headless = false;
 int programArgc = 0;
 char** programArgv = nullptr;
 
-constexpr int MaxShots = 64;
-struct Shot {
-    uint64_t ms;
-    char path[512];
-};
-Shot shots[MaxShots];
-int shotCount = 0;
+// The name of the program in messages: its table's name, else the last part of argv[0].
+const char* ProgramName(const char* argv0) {
+    if (program.name) return program.name;
+    if (!argv0 || !*argv0) return "program";
+    const char* slash = std::strrchr(argv0, '/');
+    return slash && slash[1] ? slash + 1 : argv0;
+}
+
+// The name part of an option text ("quit-at=5" gives 7, the length of "quit-at").
+size_t NameLength(const char* text) {
+    const char* eq = std::strchr(text, '=');
+    return eq ? static_cast<size_t>(eq - text) : std::strlen(text);
+}
+
+bool NameIs(const char* text, const char* name) {
+    const size_t n = NameLength(text);
+    return std::strlen(name) == n && std::strncmp(text, name, n) == 0;
+}
+
+// The value of an option text, or nullptr when it has no "=".
+const char* ValueOf(const char* text) {
+    const char* eq = std::strchr(text, '=');
+    return eq ? eq + 1 : nullptr;
+}
+
+// A decimal number made of the characters [text, end): an optional '-' and digits only.
+bool ParseNumber(const char* text, const char* end, long* out) {
+    bool negative = false;
+    if (text < end && *text == '-') {
+        negative = true;
+        ++text;
+    }
+    if (text == end) return false;
+    long v = 0;
+    for (const char* p = text; p < end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+        if (v > MaxOptionMs) return false;  // beyond any range an option has
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
+// The usage line; hint adds where the options are listed.
+void PrintUsage(std::FILE* to, const char* name, bool hint) {
+    std::fprintf(to, "usage: %s", name);
+    for (int i = 0; i < program.switchCount; ++i) std::fprintf(to, " [%s]", program.switches[i].text);
+    std::fprintf(to, " [OPTION]...%s", program.name ? "" : " [ARGUMENT]...");
+    if (hint) std::fprintf(to, "  ('%s --help' lists them)", name);
+    std::fputc('\n', to);
+}
+
+// One argument refused: one line naming it and why, the usage line, status 2.
+[[noreturn]] void Refuse(const char* name, const char* arg, const char* why) {
+    std::fprintf(stderr, "%s: %s: %s\n", name, arg, why);
+    PrintUsage(stderr, name, true);
+    std::exit(2);
+}
+
+const OptionSpec* FindOption(const char* text) {
+    for (int i = 0; i < PlatformOptionCount; ++i) {
+        if (NameIs(text, platformOptions[i].name)) return &platformOptions[i];
+    }
+    for (int i = 0; i < program.optionCount; ++i) {
+        if (NameIs(text, program.options[i].name)) return &program.options[i];
+    }
+    return nullptr;
+}
+
+// Checks one "--" argument against its entry; refuses it when it is unknown or its value is not
+// what the entry asks for.
+void CheckOption(const char* name, const char* arg) {
+    const char* text = arg + 2;
+    const OptionSpec* spec = FindOption(text);
+    if (!spec) Refuse(name, arg, "unknown option");
+    const char* value = ValueOf(text);
+    char why[160];
+    switch (spec->kind) {
+        case OptionKind::Flag:
+            if (value) Refuse(name, arg, "takes no value");
+            return;
+        case OptionKind::Text:
+            if (!value || !*value) {
+                std::snprintf(why, sizeof why, "expects --%s=%s", spec->name, spec->valueName);
+                Refuse(name, arg, why);
+            }
+            return;
+        case OptionKind::Number: {
+            long n = 0;
+            if (!value || !ParseNumber(value, value + std::strlen(value), &n)) {
+                std::snprintf(why, sizeof why, "expects --%s=%s, a number from %ld to %ld", spec->name,
+                              spec->valueName, spec->min, spec->max);
+                Refuse(name, arg, why);
+            }
+            if (n < spec->min || n > spec->max) {
+                std::snprintf(why, sizeof why, "%ld is out of range (%ld to %ld)", n, spec->min, spec->max);
+                Refuse(name, arg, why);
+            }
+            return;
+        }
+        case OptionKind::TimeAndFile: {
+            const char* colon = value ? std::strchr(value, ':') : nullptr;
+            long n = 0;
+            if (!colon || !ParseNumber(value, colon, &n) || n < spec->min || n > spec->max || colon[1] == 0) {
+                std::snprintf(why, sizeof why, "expects --%s=%s", spec->name, spec->valueName);
+                Refuse(name, arg, why);
+            }
+            return;
+        }
+    }
+}
+
+void PrintOptionTable(const OptionSpec* options, int count) {
+    for (int i = 0; i < count; ++i) {
+        const OptionSpec& o = options[i];
+        char left[64];
+        if (o.valueName) {
+            std::snprintf(left, sizeof left, "--%s=%s", o.name, o.valueName);
+        } else {
+            std::snprintf(left, sizeof left, "--%s", o.name);
+        }
+        if (o.kind == OptionKind::Number && o.max > o.min && o.max < MaxOptionMs) {
+            std::printf("  %-24s %s (%ld to %ld)\n", left, o.help, o.min, o.max);
+        } else {
+            std::printf("  %-24s %s\n", left, o.help);
+        }
+    }
+}
+
+void PrintHelp(const char* name) {
+    PrintUsage(stdout, name, false);
+    if (program.summary) std::printf("%s\n", program.summary);
+    if (program.switchCount > 0) {
+        std::printf("\nSwitches%s:\n", program.switchNote ? program.switchNote : "");
+        for (int i = 0; i < program.switchCount; ++i) {
+            std::printf("  %-24s %s\n", program.switches[i].text, program.switches[i].help);
+        }
+    }
+    if (program.optionCount > 0) {
+        std::printf("\nOptions of %s:\n", name);
+        PrintOptionTable(program.options, program.optionCount);
+    }
+    std::printf("\nOptions of every program:\n");
+    PrintOptionTable(platformOptions, PlatformOptionCount);
+}
+
+bool IsSwitch(const char* arg) {
+    for (int i = 0; i < program.switchCount; ++i) {
+        if (std::strcmp(arg, program.switches[i].text) == 0) return true;
+    }
+    return false;
+}
+
+// ---- Screenshots: one timed event at a time, each scheduling the next, so that any number of
+// them can be given ----
+
+// The time of screenshot option k of the given options.
+long ShotMs(int k) {
+    const char* value = ValueOf(given[k]);
+    long n = 0;
+    ParseNumber(value, std::strchr(value, ':'), &n);
+    return n;
+}
+
+// The screenshot that comes after (ms, k) in time and then in the order given, or -1.
+int NextShot(long ms, int k) {
+    int best = -1;
+    long bestMs = 0;
+    for (int i = 0; i < givenCount; ++i) {
+        if (!NameIs(given[i], "screenshot")) continue;
+        const long t = ShotMs(i);
+        if (t < ms || (t == ms && i <= k)) continue;
+        if (best < 0 || t < bestMs) {
+            best = i;
+            bestMs = t;
+        }
+    }
+    return best;
+}
+
+void ScheduleShot(int k);
 
 void TakeScreenshot(void* context) {
-    const Shot* shot = static_cast<const Shot*>(context);
-    if (!WritePicturePng(shot->path)) ReportOutputFailure("--screenshot", shot->path);
+    const int k = static_cast<int>(reinterpret_cast<intptr_t>(context));
+    const char* path = std::strchr(ValueOf(given[k]), ':') + 1;
+    if (!WritePicturePng(path)) ReportOutputFailure("--screenshot", path);
+    ScheduleShot(NextShot(ShotMs(k), k));
+}
+
+void ScheduleShot(int k) {
+    if (k < 0) return;
+    ScheduleAt(static_cast<uint64_t>(ShotMs(k)) * NsPerMs, TakeScreenshot,
+               reinterpret_cast<void*>(static_cast<intptr_t>(k)));
 }
 
 void QuitNow(void*) { RequestQuit(); }
 
-[[noreturn]] void BadOption(const char* arg, const char* why) {
-    std::fprintf(stderr, "%s: %s\n", arg, why);
-    std::exit(2);
-}
-
-bool ParseMs(const char* text, const char* end, uint64_t* ms) {
-    if (text == end) return false;
-    uint64_t v = 0;
-    for (const char* p = text; p < end; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
-        if (v > 1000000000000ull) return false;
-    }
-    *ms = v;
-    return true;
-}
-
 }  // namespace
 
 void StartPlatform(int* argc, char** argv) {
+    static const ProgramOptions none = {};
+    StartPlatform(argc, argv, none);
+}
+
+void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions) {
+    program = programOptions;
+    const bool table = program.name != nullptr;
+    const char* name = ProgramName(argv[0]);
+
+    std::free(given);
+    given = static_cast<const char**>(std::malloc(sizeof(const char*) * static_cast<size_t>(*argc)));
+    givenCount = 0;
+    if (!given) {
+        std::fprintf(stderr, "%s: out of memory\n", name);
+        std::exit(2);
+    }
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         const char* a = argv[i];
-        if (std::strncmp(a, "--", 2) != 0 || a[2] == 0) {
-            argv[kept++] = argv[i];
+        if (std::strncmp(a, "--", 2) == 0 && a[2] != 0) {
+            CheckOption(name, a);
+            given[givenCount++] = a + 2;
             continue;
         }
-        if (optionCount == MaxOptions) BadOption(a, "too many options");
-        Option& o = options[optionCount++];
-        const char* eq = std::strchr(a + 2, '=');
-        size_t len = eq ? static_cast<size_t>(eq - (a + 2)) : std::strlen(a + 2);
-        if (len >= sizeof o.name) BadOption(a, "option name too long");
-        std::memcpy(o.name, a + 2, len);
-        o.name[len] = 0;
-        o.value = eq ? eq + 1 : nullptr;
+        if (table && std::strcmp(a, "-h") == 0 && !IsSwitch(a)) {
+            given[givenCount++] = "help";  // the short form that players try first
+            continue;
+        }
+        if (table && !IsSwitch(a) && (a[0] == '-' || !program.wordsAllowed)) {
+            Refuse(name, a, a[0] == '-' ? "unknown switch" : "unexpected argument");
+        }
+        argv[kept++] = argv[i];
     }
     argv[kept] = nullptr;
     *argc = kept;
     programArgc = kept;
     programArgv = argv;
 
+    if (HasOption("help")) {
+        PrintHelp(name);
+        std::exit(0);
+    }
+    if (HasOption("version")) {
+        std::printf("%s %s\n", name, ProgramVersion());
+        std::exit(0);
+    }
+
     headless = HasOption("headless");
     const DisplayBackend* window = headless ? nullptr : WindowBackend();
     if (!headless && !window) {
-        std::fprintf(stderr, "platform: built without a window; running headless\n");
+        std::fprintf(stderr, "platform: no window; running headless\n");
         headless = true;
+    }
+    if (!headless && !DisplayPresent()) {
+        std::fprintf(stderr, "%s: no display to open a window on; run it where there is one, or with --headless\n",
+                     name);
+        std::exit(2);
     }
     SetBackend(headless ? HeadlessBackend() : window);
     SetRealTime(!headless);
@@ -99,43 +321,32 @@ void StartPlatform(int* argc, char** argv) {
     StartInputScript();
     StartRecording();
 
-    for (int i = 0; i < optionCount; ++i) {
-        const Option& o = options[i];
-        if (std::strcmp(o.name, "screenshot") == 0) {
-            const char* colon = o.value ? std::strchr(o.value, ':') : nullptr;
-            uint64_t ms = 0;
-            if (!colon || !ParseMs(o.value, colon, &ms) || colon[1] == 0) {
-                BadOption("--screenshot", "expects MS:FILE.png");
-            }
-            if (shotCount == MaxShots) BadOption("--screenshot", "too many screenshots");
-            if (std::strlen(colon + 1) >= sizeof shots[0].path) BadOption("--screenshot", "path too long");
-            Shot& s = shots[shotCount++];
-            s.ms = ms;
-            std::strcpy(s.path, colon + 1);
-            ScheduleAt(ms * NsPerMs, TakeScreenshot, &s);
-        } else if (std::strcmp(o.name, "quit-at") == 0) {
-            uint64_t ms = 0;
-            if (!o.value || !ParseMs(o.value, o.value + std::strlen(o.value), &ms)) {
-                BadOption("--quit-at", "expects a time in milliseconds");
-            }
-            ScheduleAt(ms * NsPerMs, QuitNow, nullptr);
-        }
+    ScheduleShot(NextShot(-1, -1));
+    if (HasOption("quit-at")) {
+        ScheduleAt(static_cast<uint64_t>(OptionNumber("quit-at", 0)) * NsPerMs, QuitNow, nullptr);
     }
 }
 
 bool HasOption(const char* name) {
-    for (int i = 0; i < optionCount; ++i) {
-        if (std::strcmp(options[i].name, name) == 0) return true;
+    for (int i = 0; i < givenCount; ++i) {
+        if (NameIs(given[i], name)) return true;
     }
     return false;
 }
 
 const char* OptionValue(const char* name) {
     const char* v = nullptr;
-    for (int i = 0; i < optionCount; ++i) {
-        if (std::strcmp(options[i].name, name) == 0 && options[i].value) v = options[i].value;
+    for (int i = 0; i < givenCount; ++i) {
+        if (NameIs(given[i], name) && ValueOf(given[i])) v = ValueOf(given[i]);
     }
     return v;
+}
+
+long OptionNumber(const char* name, long fallback) {
+    const char* v = OptionValue(name);
+    long n = 0;
+    if (!v || !ParseNumber(v, v + std::strlen(v), &n)) return fallback;
+    return n;
 }
 
 bool Headless() { return headless; }
@@ -146,5 +357,7 @@ const char* ProgramArg(int i) {
     if (i < 0 || i >= programArgc || !programArgv) return nullptr;
     return programArgv[i];
 }
+
+const char* ProgramVersion() { return RUFO_VERSION; }
 
 }  // namespace platform

@@ -2,8 +2,12 @@
 // entries 255 and 254, the neutral Ctrl-Break handler and the one fatal exit of the games.
 #include "platform/shared.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/blockcopy.h"
 #include "platform/clock.h"
@@ -11,6 +15,7 @@
 #include "platform/graph.h"
 #include "platform/input_script.h"
 #include "platform/interrupts.h"
+#include "platform/options.h"
 #include "platform/picture.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
@@ -28,6 +33,21 @@ bool exiting = false;
 bool outputFailed = false;
 
 void DoNothing() {}
+
+// Which file could not be read and where it was looked for, for the player on standard error.
+void TellWhichFile(const char* file) {
+    const char* name = ProgramArg(0);
+    if (!name || !*name) name = "program";
+    if (const char* slash = std::strrchr(name, '/'); slash && slash[1]) name = slash + 1;
+    char dir[PATH_MAX];
+    if (!getcwd(dir, sizeof dir)) std::snprintf(dir, sizeof dir, "the current directory");
+    if (file) {
+        std::fprintf(stderr, "%s: could not read %s in %s (the data files are read from the current directory)\n",
+                     name, file, dir);
+    } else {
+        std::fprintf(stderr, "%s: could not read a data file in %s\n", name, dir);
+    }
+}
 }  // namespace
 
 void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
@@ -65,7 +85,7 @@ void RestoreBreakKey() {
 
 void SetFatalReleaseHook(void (*release)()) { fatalRelease = release; }
 
-void FatalDiskError() {
+void FatalDiskError(const char* file) {
     if (TunePlayerInstalled()) RemoveTunePlayer();
     // The game's own steps: its keyboard handler if a level is being played, and its memory.
     if (fatalRelease) {
@@ -75,6 +95,7 @@ void FatalDiskError() {
     }
     CloseGraph();
     PrintLine("Disk access error.");
+    TellWhichFile(file);
     ExitProgram(0);
 }
 

@@ -29,25 +29,17 @@ constexpr const char* PasswordTable[Rufo1Levels] = {
     "NOVA",   "ROCKET",  "LANTERN", "HORIZON", "VOYAGER", "STARDUST",
 };
 
-// The completed page: rufo1's texts over the level-1 frame.
-const CompletedTexts completedTexts = {
-    {Rufo1CompletedTexts.lines[0], Rufo1CompletedTexts.lines[1], Rufo1CompletedTexts.lines[2],
-     Rufo1CompletedTexts.lines[3], Rufo1CompletedTexts.lines[4], Rufo1CompletedTexts.lines[5]},
-    {Rufo1CompletedTexts.pointers[0], Rufo1CompletedTexts.pointers[1],
-     Rufo1CompletedTexts.pointers[2]},
-    DrawFrontEndFrame};
-
-// An extra life for every 20000 points; more than one multiple at once still gives one.
-void AwardExtraLifeAfterAttempt() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
 
 }  // namespace
+
+// The completed page: rufo1's texts over the level-1 frame.
+const CompletedTexts Rufo1CompletedTexts = {
+    {"You have completed part 1 of Rufo's", "Kelthar Adventure. You are a true",
+     "expert at this game. Watch out for", "the other parts of this adventure in",
+     "which you help Rufo recover the rest", "of his ambrel."},
+    {"Part 2, Rufo's Kelthar Adventure II,", "takes Rufo through five huge levels",
+     "that scroll in every direction!"},
+    DrawFrontEndFrame};
 
 const char* LevelPassword(int level) { return PasswordTable[level - 1]; }
 
@@ -79,7 +71,7 @@ void PlayGame() {
         } while (result == ResultDied);
     }
     InGame = false;
-    GameCompletedScreen(completedTexts);
+    GameCompletedScreen(Rufo1CompletedTexts);
     EnterHighScore(g.score);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frontend/level_screens.h"
+#include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -64,15 +65,10 @@ void RestoreStatusLine() {
 // "Quit game (Y/N)?": yes ends the attempt with result 2.
 void QuitPrompt() {
     StatusMessage("Quit game (Y/N)?");
-    for (;;) {
-        uint8_t ch = ReadChar();
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-        if (ch == 'Y') {
-            LevelScreen.result = ResultQuit;
-            LevelScreen.quit = true;
-            return;
-        }
-        if (ch == 'N') break;
+    if (WaitForYesOrNo()) {
+        LevelScreen.result = ResultQuit;
+        LevelScreen.quit = true;
+        return;
     }
     RestoreStatusLine();
 }
@@ -215,7 +211,6 @@ bool AttemptOver() { return LevelScreen.completed || LevelScreen.dead || LevelSc
 
 void EndAttempt() {
     LevelScreenRec& s = LevelScreen;
-    GameValuesRec& g = GameValues;
     RemoveKeyboardHandler();
     if (s.dead) {
         StartJingle(JingleDeath);
@@ -223,23 +218,7 @@ void EndAttempt() {
         DeathRise();
         Delay(500);
     }
-    if (s.completed) {
-        StartJingle(JingleComplete);
-        const int32_t oldScore = g.score;
-        g.score += 1000;
-        ShowLevelComplete(PlayingLevel, g.energy, &g.score);
-        const int32_t newScore = g.score;
-        // The score display counts up ten points at a time with a click each.
-        for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
-            SpeakerHeld = true;
-            g.score = 10 * k;
-            if (!SoundOff) Sound(1500);
-            Delay(3);
-            NoSound();
-            DrawScore();
-            SpeakerHeld = false;
-        }
-    }
+    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
     SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
     TraceAttemptEnd();
 }

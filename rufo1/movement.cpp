@@ -40,16 +40,6 @@ int LiftUnder(uint16_t x) {
     return 0;
 }
 
-// A step's probe of column a at height h: a wall, or a SolidFloor in its lower seven rows.
-bool StepBlocked(int a, uint16_t h) {
-    const uint8_t t = CellTypeAt(a, topRow(h));
-    if (t == TypeSolidFloor) return h % 16 >= 9;
-    return InSet(StepWallTypes, t);
-}
-
-// Cell values that push a step back when Rufo's centre row would lie in them.
-bool PushesBack(uint8_t v) { return v == 8 || v == 9 || v == 10 || v == 11 || v == 15 || v == 16; }
-
 // The sideways step itself, once its probes have let it through.
 void Step(int dir) {
     LevelScreenRec& s = LevelScreen;

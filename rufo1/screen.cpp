@@ -118,21 +118,7 @@ void SetUpLifts() {
             for (int k = r - 1; k >= 1; --k) {
                 if (CellValue(c, k) == LiftStopValue) stop = k;
             }
-            if (stop != 0 && stop < r - 1) {
-                l.topY = static_cast<uint16_t>(16 * stop);
-                l.y = static_cast<uint16_t>(l.bottomY - Random(static_cast<uint16_t>(l.bottomY - l.topY - 2)) - 1);
-                l.y = static_cast<uint16_t>(l.y & 0xFFFE);
-                l.speed = Random(2) == 0 ? 2 : -2;
-            } else {
-                // No stop above it, or one directly above: no track (the draw's range would
-                // wrap). It stands at its start cell; both draws are still made, so that the
-                // other lifts start where they would.
-                Random(0);
-                Random(2);
-                l.topY = l.bottomY;
-                l.y = l.bottomY;
-                l.speed = 0;
-            }
+            StartLiftOnTrack(stop, r, &l.topY, &l.y, &l.speed);
             SetCellValue(c, r, 0);
         }
     }

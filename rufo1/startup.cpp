@@ -4,11 +4,14 @@
 #include "rufo1/startup.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 #include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
+#include "frontend/options_page.h"
 #include "frontend/screen_utils.h"
+#include "frontend/title.h"
 #include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
@@ -53,53 +56,50 @@ void FatalRelease() {
 void OrderlyEnd() {
     if (ended) return;
     ended = true;
-    if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
-    if (TunePlayerInstalled()) RemoveTunePlayer();
-    NoSound();
-    if (GraphOpen()) CloseGraph();
+    EndGameDevices();
     CloseBlockFile();
     CloseTrace();
 }
 
-// True when program argument i is exactly a or b.
-bool ArgumentIs(int i, const char* a, const char* b) {
-    const char* arg = ProgramArg(i);
-    return arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0);
-}
-
-// A decimal option value, or fallback when it is missing or not a number.
-long NumberOption(const char* name, long fallback) {
-    const char* v = OptionValue(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    return *end ? fallback : n;
-}
+// rufo1's command line: the games' sound and display switches, and the options for testing.
+const OptionSpec rufo1Options[] = {
+    {"start-level", OptionKind::Number, 1, Rufo1Rules.levels, "N",
+     "play one game from level N, without the title and the options page"},
+    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
+    {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
+};
+const ProgramOptions rufo1CommandLine = {
+    "rufo1",
+    "Rufo's Kelthar Adventure: twenty single-screen levels. Run it where BLOCKS and MAPS1 are.",
+    GameSwitches, static_cast<int>(std::size(GameSwitches)),
+    " (they count as the first or the second argument)",
+    rufo1Options, static_cast<int>(std::size(rufo1Options)),
+    true,  // other words are ignored
+};
 
 // What the player sees between start-up and the end: the games.
 void RunGames() {
     // Testing: --start-level=N (1..20) plays one game from level N without the front end.
-    const long start = NumberOption("start-level", 0);
-    if (start >= 1 && start <= ActiveRules().levels) {
+    const long start = OptionNumber("start-level", 0);
+    if (start > 0) {
         GameValues.startLevel = static_cast<uint16_t>(start);
         PlayGame();
         return;
     }
-    // Until the title show, a cleared picture and the options page take this place: one game
-    // from level 1.
-    GameValues.startLevel = 1;
-    PlayGame();
+    TitleSequence();
+    ClearPicture();
+    OptionsPage();
 }
 
 }  // namespace
 
 void Rufo1Main(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    StartPlatform(&argc, argv, rufo1CommandLine);
     UseGameRules(Rufo1Rules);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = NumberOption("random-skip", 0); k > 0; --k) Random(0);
+    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
     if (const char* path = OptionValue("trace")) OpenTrace(path);
 
     InitGraphics();
@@ -107,7 +107,7 @@ void Rufo1Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadSpritePictures();
-    SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
+    SoundOff = GameSwitchGiven("-s", "-S");
     TickCounts = ActiveRules().tickPaced;
     if (!SoundOff) InstallTunePlayer();
     NeutraliseBreakKey();

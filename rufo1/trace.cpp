@@ -19,7 +19,7 @@ namespace rufo1 {
 namespace {
 
 std::FILE* traceFile = nullptr;
-std::string tracePath;
+char tracePath[1024];  // the trace file, for the report of a failed write
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
@@ -48,7 +48,7 @@ void AppendKeys(std::string& out, const KeyFlagSet& k) {
 
 void OpenTrace(const char* path) {
     CloseTrace();
-    tracePath = path;
+    std::snprintf(tracePath, sizeof tracePath, "%s", path);
     traceFile = std::fopen(path, "w");
     if (!traceFile) ReportOutputFailure("--trace", path);
 }
@@ -58,7 +58,7 @@ void CloseTrace() {
     bool ok = std::ferror(traceFile) == 0;
     ok = std::fclose(traceFile) == 0 && ok;
     traceFile = nullptr;
-    if (!ok) ReportOutputFailure("--trace", tracePath.c_str());
+    if (!ok) ReportOutputFailure("--trace", tracePath);
 }
 
 void TraceFrame() {

@@ -23,20 +23,18 @@ namespace rufo2 {
 
 uint16_t LastResult = ResultCompleted;
 
+const CompletedTexts Rufo2CompletedTexts = {
+    {"You hero! You have completed the", "game! Well done for sticking at it",
+     "and finishing. You must have found", "it hard, but you persevered and did",
+     "it. Enough of my complementing...", "but you did do well!"},
+    {"If you have not played part 1 yet,", "look out for Rufo's Kelthar Adventure",
+     "and the parts of the story to come!"},
+    nullptr};
+
 namespace {
 
 // Rows of the picture that BorderBuffer takes over before every attempt.
 constexpr int BorderRows = 176;
-
-// An extra life for every 20000 points; more than one multiple at once still gives one.
-void AwardExtraLifeAfterAttempt() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
 
 }  // namespace
 

@@ -43,22 +43,7 @@ void SetUpLifts() {
                     break;
                 }
             }
-            // Both draws are made for every lift, so that a lift without a track does not
-            // change where the others start.
-            if (stop != 0 && stop < r - 1) {
-                l.topY = U16(16 * stop);
-                l.y = U16(l.bottomY - Random(U16(l.bottomY - l.topY - 2)) - 1);
-                l.y = U16(l.y & 0xFFFE);
-                l.speed = Random(2) == 0 ? 2 : -2;
-            } else {
-                // No LiftStop above it, or one directly above: no track, and the range of the
-                // draw would wrap. Such a lift stands at its start cell.
-                Random(0);
-                Random(2);
-                l.topY = l.bottomY;
-                l.y = l.bottomY;
-                l.speed = 0;
-            }
+            StartLiftOnTrack(stop, r, &l.topY, &l.y, &l.speed);
             SetCellValue(c, r, 0);
         }
     }

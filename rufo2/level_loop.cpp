@@ -174,7 +174,6 @@ bool AttemptOver() { return LevelState.completed || LevelState.dead || LevelStat
 
 void EndAttempt() {
     LevelStateRec& s = LevelState;
-    GameValuesRec& g = GameValues;
     RemoveKeyboardHandler();
     if (s.dead) {
         // Rufo is seen where he was caught, then vanishes.
@@ -186,23 +185,7 @@ void EndAttempt() {
         RenderView();
         Delay(1200);
     }
-    if (s.completed) {
-        StartJingle(JingleComplete);
-        const int32_t oldScore = g.score;
-        g.score += 1000;
-        ShowLevelComplete(PlayingLevel, g.energy, &g.score);
-        const int32_t newScore = g.score;
-        // The score display counts up ten points at a time with a click each.
-        for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
-            SpeakerHeld = true;
-            g.score = 10 * k;
-            if (!SoundOff) Sound(1500);
-            Delay(3);
-            NoSound();
-            DrawScore();
-            SpeakerHeld = false;
-        }
-    }
+    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
     SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
     TraceAttemptEnd();
 }

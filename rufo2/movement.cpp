@@ -35,17 +35,6 @@ int LiftProbe(uint16_t px) {
     return 0;
 }
 
-// A probe for a step: its cell blocks when it is a wall, or a SolidFloor probed in its lower
-// seven pixel rows.
-bool StepBlocked(int column, uint16_t probeY) {
-    const uint8_t t = CellTypeAt(column, topRow(probeY));
-    if (t == TypeSolidFloor) return probeY % 16 >= 9;
-    return InSet(StepWallTypes, t);
-}
-
-// The raw values that push a step back.
-bool PushesBack(uint8_t v) { return v == 8 || v == 9 || v == 10 || v == 11 || v == 15 || v == 16; }
-
 // Puts Rufo on the left edge of the ladder column he is roughly aligned with.
 void SnapToLadder() {
     LevelStateRec& s = S();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -17,6 +18,7 @@
 
 using namespace platform;
 using namespace world;
+using namespace frontend;
 
 namespace rufo2 {
 
@@ -95,15 +97,10 @@ void OverviewMap() {
 
 void QuitPrompt() {
     StatusMessage("Quit game (Y/N)?");
-    for (;;) {
-        uint8_t ch = ReadChar();
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-        if (ch == 'Y') {
-            LevelState.result = ResultQuit;
-            LevelState.quit = true;
-            return;
-        }
-        if (ch == 'N') break;
+    if (WaitForYesOrNo()) {
+        LevelState.result = ResultQuit;
+        LevelState.quit = true;
+        return;
     }
     RestoreStatusLine();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/frontend_game.h"
 #include "frontend/highscores.h"
@@ -48,6 +49,22 @@ namespace {
 
 constexpr uint8_t PasswordKey = 0x3C;
 
+// rufo2's command line: the games' sound and display switches, and the options for testing.
+const OptionSpec rufo2Options[] = {
+    {"start-level", OptionKind::Number, 1, Rufo2Levels, "N",
+     "play one game from level N, without the title and the options page"},
+    {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
+    {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
+};
+const ProgramOptions rufo2CommandLine = {
+    "rufo2",
+    "Rufo's Kelthar Adventure II: five large levels that scroll. Run it where BLOCKS and MAPS1 are.",
+    GameSwitches, static_cast<int>(std::size(GameSwitches)),
+    " (they count as the first or the second argument)",
+    rufo2Options, static_cast<int>(std::size(rufo2Options)),
+    true,  // other words are ignored
+};
+
 bool passwordsRestored = false;
 bool ended = false;
 
@@ -73,10 +90,7 @@ void FatalRelease() {
 void OrderlyEnd() {
     if (ended) return;
     ended = true;
-    if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
-    if (TunePlayerInstalled()) RemoveTunePlayer();
-    NoSound();
-    if (GraphOpen()) CloseGraph();
+    EndGameDevices();
     CloseTrace();
     ReleaseMemory();
 }
@@ -85,21 +99,6 @@ void OrderlyEnd() {
 FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
                          LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
                          nullptr,        nullptr,       Rufo2Rules.highScoreFile};
-
-// True when program argument i is exactly a or b.
-bool ArgumentIs(int i, const char* a, const char* b) {
-    const char* arg = ProgramArg(i);
-    return arg && (std::strcmp(arg, a) == 0 || std::strcmp(arg, b) == 0);
-}
-
-// A decimal option value, or fallback when it is missing or not a number.
-long NumberOption(const char* name, long fallback) {
-    const char* v = OptionValue(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    return *end ? fallback : n;
-}
 
 }  // namespace
 
@@ -127,15 +126,15 @@ void ReleaseMemory() {
 }
 
 void LoadLevelMap(int record) {
-    if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError();
+    if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError("MAPS1");
 }
 
 void Rufo2Main(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    StartPlatform(&argc, argv, rufo2CommandLine);
     UseGameRules(Rufo2Rules);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = NumberOption("random-skip", 0); k > 0; --k) Random(0);
+    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
     if (const char* path = OptionValue("trace")) OpenTrace(path);
 
     ReserveMemory();
@@ -147,13 +146,13 @@ void Rufo2Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadBlocks();
-    SoundOff = ArgumentIs(1, "-s", "-S") || ArgumentIs(2, "-s", "-S");
+    SoundOff = GameSwitchGiven("-s", "-S");
     TickCounts = ActiveRules().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();
 
     // The games. Testing: --start-level=N plays one game from level N without the front end.
-    long start = NumberOption("start-level", 0);
+    long start = OptionNumber("start-level", 0);
     if (start > 0) {
         GameValues.startLevel = static_cast<uint16_t>(start);
         PlayGame();

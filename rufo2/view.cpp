@@ -104,18 +104,31 @@ void RenderView() {
     const int16_t originX = static_cast<int16_t>(s.playerX - 160);
     const int16_t originY = static_cast<int16_t>(s.playerY - 80);
 
-    const int firstColumn = leftColumn(s.playerX) - 9;
-    const int firstRow = centreRow(s.playerY) - 5;
-    for (int c = firstColumn; c <= firstColumn + 20; ++c) {
-        for (int r = firstRow; r <= firstRow + 12; ++r) {
-            if (!InMap(c, r)) continue;
-            uint8_t v = CellValue(c, r);
-            if (v == 0) continue;
-            int32_t sx = 16 * c - originX - 16;
-            int32_t sy = 16 * r - originY - 16;
-            if (!(sx > 0 && sx < 304 && sy > 0 && sy < 160)) continue;
-            if (s.animPhase) v = BlinkBlock(v);
-            DrawBlockToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), v);
+    // The cells around Rufo; the planner, which never looks, skips them.
+    if (ViewDrawing) {
+        const MapShape& m = LevelMap.shape;
+        const int firstColumn = leftColumn(s.playerX) - 9;
+        const int firstRow = centreRow(s.playerY) - 5;
+        const int c0 = firstColumn > m.firstColumn ? firstColumn : m.firstColumn;
+        const int c1 = firstColumn + 20 < LastColumn() ? firstColumn + 20 : LastColumn();
+        const int r0 = firstRow > m.firstRow ? firstRow : m.firstRow;
+        const int r1 = firstRow + 12 < LastRow() ? firstRow + 12 : LastRow();
+        const PixelBuffer back = ScreenBufferOf(BackBuffer);
+        const uint8_t recolour = FrozenLook ? FrozenLookColour : 0;
+        for (int c = c0; c <= c1; ++c) {
+            const int32_t sx = 16 * c - originX - 16;
+            if (!(sx > 0 && sx < 304)) continue;
+            const uint8_t* column = LevelMap.cells + m.rows * (c - m.firstColumn);
+            for (int r = r0; r <= r1; ++r) {
+                uint8_t v = column[r - m.firstRow];
+                if (v == 0) continue;
+                const int32_t sy = 16 * r - originY - 16;
+                if (!(sy > 0 && sy < 160)) continue;
+                if (s.animPhase) v = BlinkBlock(v);
+                if (v >= BlockCount) continue;  // a value without a block draws nothing
+                CopyBlock16(back, static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v),
+                            BlockLook::Opaque, recolour);
+            }
         }
     }
 

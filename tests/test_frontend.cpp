@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "frontend/endscreens.h"
+#include "rufo1/game.h"
+#include "rufo2/game.h"
 #include "frontend/screen_utils.h"
 #include "platform/random.h"
 #include "platform/shared.h"
@@ -301,7 +303,7 @@ void TestBackdrop() {
 
 TEST_F(Frontend, GameCompletedWaitsForAFreshKeyEscapeIncluded) {
     for (int game = 0; game < 2; ++game) {
-        CompletedTexts texts = game == 0 ? Rufo2CompletedTexts : Rufo1CompletedTexts;
+        CompletedTexts texts = game == 0 ? rufo2::Rufo2CompletedTexts : rufo1::Rufo1CompletedTexts;
         if (game == 1) texts.backdrop = TestBackdrop;
         backdropCalls = 0;
         PressAt(0, ScanCodeOf('z'));  // typed before: thrown away

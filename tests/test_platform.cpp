@@ -2,9 +2,12 @@
 // the random generator, the drawing operations, the stamp and the fade.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/graph.h"
 #include "platform/interrupts.h"
 #include "platform/picture.h"
@@ -99,6 +102,43 @@ TEST_F(Platform, TimedEventsRunInTimeOrderAndNotInsideHandlers) {
     EXPECT_EQ(nestedAfter, 2 * NsPerMs);
     Delay(1);
     EXPECT_EQ(order, (std::vector<int>{9, 1, 2, 3}));
+}
+
+// A backend that counts its sleeps and its refreshes, and really sleeps.
+int sleepsSeen = 0, presentsSeen = 0;
+const DisplayBackend countingBackend = {
+    [] { return true; },
+    [] { ++presentsSeen; },
+    [] {},
+    [](uint64_t ns) {
+        ++sleepsSeen;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    },
+    [](uint64_t, unsigned) {},
+    [] {}};
+
+// In real time a polling loop keeps its program time, millisecond by millisecond, but sleeps
+// only towards the events that fall due (the refreshes and the ticks), never at every step,
+// and keeps pace with the wall clock.
+TEST_F(Platform, RealTimePollingSleepsOnlyTowardsEvents) {
+    SetBackend(&countingBackend);
+    SetRealTime(true);
+    Delay(20);  // in step with the wall clock from here
+    sleepsSeen = presentsSeen = 0;
+    const uint64_t t0 = MachineTimeNs();
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i) Idle();
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - wall0)
+                            .count();
+    SetRealTime(false);
+    SetBackend(nullptr);
+    EXPECT_EQ(MachineTimeNs() - t0, 300 * NsPerMs);
+    // 300 ms hold 21 refreshes and 5 or 6 ticks; each may take one sleep and a short second.
+    EXPECT_GE(presentsSeen, 20);
+    EXPECT_LE(presentsSeen, 22);
+    EXPECT_LE(sleepsSeen, 2 * (presentsSeen + 6));
+    EXPECT_GE(wallMs, 280);
 }
 
 TEST(Random, FirstDrawsAndZero) {

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -179,8 +181,30 @@ TEST(PlaybotFixture, RefusesALevelWithAPieceItCannotReachAndNamesIt) {
     EXPECT_EQ(bot.output.find("completed"), std::string::npos) << bot.output;
 }
 
+TEST(PlaybotFixture, LeavesTheDirectoryItRunsInAsItWas) {
+    const fs::path dir = DataDirectory("fixture-untouched", FixtureMaps("untouched"));
+    const fs::path script = fs::current_path() / "playbot-runs" / "untouched.input";
+    // A high-score table of ten empty entries at 0 points: any score of a game enters it.
+    const std::string emptyTable(250, '\0');
+    std::ofstream(dir / "HISCORE.RK2", std::ios::binary) << emptyTable;
+    const Ran bot = RunCommand("cd '" + dir.string() + "' && '" + Bin + "/playbot' rufo2 1 0 '" + script.string() + "'");
+    ASSERT_EQ(bot.status, 0) << bot.output;
+    EXPECT_TRUE(fs::exists(script));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BLOCKS", "HISCORE.RK2", "MAPS1"}));
+    auto Bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(Bytes(dir / "BLOCKS"), Bytes(fs::path(RUFO_DATA_DIR) / "rufo2" / "BLOCKS"));
+    EXPECT_EQ(Bytes(dir / "MAPS1"), Bytes(fs::current_path() / "playbot-runs" / "untouched-MAPS1"));
+    EXPECT_EQ(Bytes(dir / "HISCORE.RK2"), emptyTable);
+}
+
 TEST(PlaybotFixture, RefusesWrongArguments) {
-    for (const char* args : {"", "rufo1 1 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 0"}) {
+    for (const char* args : {"", "rufo1 1 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 1000001 x.input", "rufo2 1 0"}) {
         const Ran bot = RunCommand("'" + Bin + "/playbot' " + args);
         EXPECT_EQ(bot.status, 2) << args;
     }

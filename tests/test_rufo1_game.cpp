@@ -282,3 +282,33 @@ TEST(Rufo1Game, WithMinusSNoTickIsInstalledAndTheCountUpMakesNoSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rufo1Game, FromTheTitleTheMenuStartsAGameAndComesBackAndQQuits) {
+    // A key cuts the title show short; '1' starts a game from level 1, which Esc and Y leave;
+    // Enter passes the game-over page and the table; Q on the menu ends the program.
+    auto p = FloorWithRufoAt(5);
+    p[10][15] = 'A';  // a piece he never reaches: the level lasts until he quits
+    RunSetup setup;
+    setup.maps = Maps({Screen(p)});
+    setup.startLevel = 0;
+    setup.quitAt = 0;
+    setup.script =
+        "1000 type x\n"
+        "4000 type 1\n"
+        "14000 down 1\n14100 up 1\n15000 type y\n"
+        "24000 down 28\n24100 up 28\n26000 down 28\n26100 up 28\n"
+        "30000 type q\n";
+    // A program that does not quit would wait for keys for ever: the harness's timeout ends it.
+    setup.extra = {"--screenshot=3000:menu.png"};
+    const RunResult r = RunRufo1(setup);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.attemptEnds.size(), 1u);
+    EXPECT_EQ(r.attemptEnds[0]["level"].Int(), 1);
+    EXPECT_EQ(r.attemptEnds[0]["result"].Int(), 2);
+    const rufo2test::Shot menu = rufo2test::ReadShot(r.dir + "/menu.png");
+    EXPECT_EQ(menu.width, 320) << "the options page is drawn once the show is cut short";
+}
+
+}  // namespace

@@ -85,7 +85,8 @@ inline RunResult RunRufo1(const RunSetup& setup) {
         std::ofstream script(r.dir + "/input.txt");
         script << setup.script;
     }
-    std::string cmd = "cd '" + r.dir + "' && '" + std::string(RUFO_BIN_DIR) +
+    // A run that hangs ends after a minute with the timeout's status, not the suite's.
+    std::string cmd = "cd '" + r.dir + "' && timeout 60 '" + std::string(RUFO_BIN_DIR) +
                       "/rufo1' --headless --input=input.txt --trace=trace.jsonl";
     if (setup.startLevel > 0) cmd += " --start-level=" + std::to_string(setup.startLevel);
     if (setup.quitAt > 0) cmd += " --quit-at=" + std::to_string(setup.quitAt);

@@ -14,12 +14,15 @@
 //   3. replay: build/bin/rufo2 --headless --start-level=LEVEL --random-skip=K --input=FILE
 //      --trace=... must end that attempt with result 0.
 // The exit status is 0 only when all three agree that the level was completed without a death.
+// The bot plays in a temporary directory of its own with copies of BLOCKS and MAPS1, so that the
+// games' own files where it was started (the high scores) are never touched.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -439,6 +442,31 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     return ok;
 }
 
+// The bot's own directory: made with copies of the data files it was started beside, the
+// current directory while it runs, and removed with everything in it at the end.
+struct PrivateDirectory {
+    std::filesystem::path path;
+    bool Make() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path from = fs::current_path(ec);
+        std::string templ = (fs::temp_directory_path(ec) / "playbot-XXXXXX").string();
+        if (!mkdtemp(templ.data())) return false;
+        path = templ;
+        for (const char* name : {"BLOCKS", "MAPS1"}) {
+            // A file that is missing stays missing: the game's own start-up reports it.
+            fs::copy_file(from / name, path / name, ec);
+        }
+        fs::current_path(path, ec);
+        return !ec;
+    }
+    ~PrivateDirectory() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -468,10 +496,15 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() != 4 || std::strcmp(positional[0], "rufo2") != 0 ||
         !ParseLong(positional[1], &level) || level < 1 || level > Rufo2Levels ||
-        !ParseLong(positional[2], &o.skip))
+        !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
-    o.inputPath = positional[3];
+    o.inputPath = std::filesystem::absolute(positional[3]).string();
+    PrivateDirectory own;
+    if (!own.Make()) {
+        std::printf("playbot: FAILED: cannot make a directory of its own\n");
+        return 1;
+    }
 
     std::printf("playbot: rufo2 level %d, %ld random draws\n", o.level, o.skip);
     std::string bytes;

@@ -9,6 +9,10 @@ out=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build/data/rufo2/BLOCKS" "$build/data/rufo2/MAPS1" "$work/"
+if [ -d "$build/data/rufo1" ]; then
+  mkdir -p "$work/rufo1"
+  cp "$build/data/rufo1/BLOCKS" "$build/data/rufo1/MAPS1" "$work/rufo1/"
+fi
 cd "$work"
 shots() {  # screenshot options every STEP ms up to END
   local name=$1 step=$2 end=$3 t
@@ -62,3 +66,34 @@ cat >keys.input <<'IN'
 IN
 run keys --start-level=3 --input=keys.input --quit-at=20000 $(shots keys 500 20000)
 run nosound -s --start-level=4 --quit-at=10000 $(shots nosound 1000 10000)
+# rufo1, where it is built: a level left alone, a walk with jumps, and the front end's way in.
+if [ -x "$build/bin/rufo1" ] && [ -d rufo1 ]; then
+  cd rufo1
+  run1() {  # NAME ARGS...: one headless run of rufo1 with its trace and sound log
+    local name=$1; shift
+    rm -f HISCORE.RF1
+    "$build/bin/rufo1" --headless --trace="$out/$name.trace" --sound-log="$out/$name.sound" "$@" \
+      >"$out/$name.stdout" 2>&1 || echo "exit $?" >>"$out/$name.stdout"
+    [ -f HISCORE.RF1 ] && cp HISCORE.RF1 "$out/$name.hiscore" || true
+  }
+  run1 r1idle --start-level=3 --quit-at=400000 $(shots r1idle 10000 400000)
+  cat >walk1.input <<'IN'
+3000 down 45
+6000 down 57
+6200 up 57
+9000 up 45
+9500 down 44
+14000 up 44
+15000 down 40
+19000 up 40
+21000 down 1
+21100 up 1
+22000 type y
+IN
+  for level in 1 7 14 20; do
+    run1 "r1walk$level" --start-level="$level" --input=walk1.input --quit-at=40000 $(shots "r1walk$level" 1000 40000)
+  done
+  printf '1000 type x\n4000 type 1\n12000 down 1\n12100 up 1\n13000 type y\n' >menu1.input
+  run1 r1menu --input=menu1.input --quit-at=30000 $(shots r1menu 1000 30000)
+  cd ..
+fi

@@ -31,7 +31,7 @@ void TakeFigurePictures() {
 }
 
 void LoadBlocks() {
-    if (!ReadBlocksFile("BLOCKS", BlockSet)) FatalDiskError();
+    if (!ReadBlocksFile("BLOCKS", BlockSet)) FatalDiskError("BLOCKS");
     TakeFigurePictures();
 }
 

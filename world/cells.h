@@ -65,6 +65,20 @@ constexpr int topRow(uint16_t y) { return y / 16 + 1; }
 // The row that holds the centre of a 16-pixel figure at y (y + 8 wraps in 16 bits).
 constexpr int centreRow(uint16_t y) { return static_cast<uint16_t>(y + 8) / 16 + 1; }
 
+// A step's probe of column c at height y: a wall, or a SolidFloor probed in its lower seven
+// pixel rows.
+bool StepBlocked(int c, uint16_t y);
+// The raw cell values that push a step back when Rufo's centre row would lie in them.
+constexpr bool PushesBack(uint8_t v) {
+    return v == 8 || v == 9 || v == 10 || v == 11 || v == 15 || v == 16;
+}
+// Where a lift whose start cell is in row r starts on its track, with stop the row of the
+// LiftStop above it (0 for none): its topY, y and speed. Both random draws are made for every
+// lift, so that a lift without a track does not change where the others start; a lift without a
+// LiftStop above it, or with one directly above (the draw's range would wrap), stands at its
+// start cell.
+void StartLiftOnTrack(int stop, int r, uint16_t* topY, uint16_t* y, int8_t* speed);
+
 // The values that last for one game, from its start level to its end.
 struct GameValuesRec {
     int32_t score;          // points, always a multiple of 10
@@ -75,5 +89,8 @@ struct GameValuesRec {
 };
 // The game in progress.
 extern GameValuesRec GameValues;
+// After an attempt: an extra life for every 20000 points (one, even when the score passed more
+// than one multiple), up to ten lives.
+void AwardExtraLifeAfterAttempt();
 
 }  // namespace world

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/options.h"
 #include "world/files.h"
 
 namespace world {
@@ -53,6 +54,22 @@ inline constexpr const char* DisplayRefusal[4] = {
 
 // The one colour in which frozen Kelthars are drawn.
 constexpr uint8_t FrozenColour = 28;
+
+// The most random draws --random-skip may ask for before a game starts.
+constexpr long MaxRandomSkip = 1000000;
+
+// The switches both games take as their first or second argument: sound off, display check.
+inline constexpr platform::SwitchSpec GameSwitches[4] = {
+    {"-s", "no sound"},
+    {"-S", "no sound"},
+    {"-v", "skip the display check"},
+    {"-V", "skip the display check"},
+};
+// The steps of a game's orderly end that both games share: keyboard handler and timer handler
+// out where installed, speaker silent, graphics closed.
+void EndGameDevices();
+// True when the first or the second program argument is exactly a or b (the games' switches).
+bool GameSwitchGiven(const char* a, const char* b);
 
 // The rules of the game being played (rufo2's until a program chooses).
 const GameRules& ActiveRules();

@@ -1,0 +1,47 @@
+// A game controller as the games see it: every button and direction sends the scan code of the
+// key it stands for, so that the pad works wherever those keys do.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// The parts of a pad that send keys: the d-pad, the left stick's four directions, the face
+// buttons, Start and Back.
+enum class PadControl : uint8_t {
+    PadLeft, PadRight, PadUp, PadDown,
+    StickLeft, StickRight, StickUp, StickDown,
+    A, B, X, Y, Start, Back,
+};
+// Number of PadControl values.
+constexpr int PadControlCount = 14;
+
+// What a control stands for; each action is one key.
+enum class PadAction : uint8_t { Left, Right, Up, Down, Jump, Escape, Pause, F1, F2, F3, None };
+// Number of PadAction values before None.
+constexpr int PadActionCount = 10;
+
+// A key as the keyboard layer posts it: a set-1 make code (0: no key) and its 224 prefix.
+struct PadKey {
+    uint8_t code;
+    bool extended;
+};
+
+// The action of each control: the d-pad and the stick on the directions, A on Jump, Start on
+// Escape, Back on Pause, X, Y and B on F1, F2 and F3.
+PadAction PadActionOf(PadControl control);
+// The key of each action, asked at every press so that it follows the keys chosen meanwhile.
+using PadKeyLookup = PadKey (*)(PadAction action);
+// Sets the lookup (nullptr: the arrow keys, Space, Esc and P, and no function keys).
+void SetPadKeyLookup(PadKeyLookup lookup);
+// The key an action sends now.
+PadKey PadKeyOf(PadAction action);
+// A control goes down or up; its action's key goes down when the first of its controls does and
+// up, the same key, when the last is let go.
+void PadControlChanged(PadControl control, bool down);
+// The left stick's position (each axis -32768..32767): past about a third of the way a
+// direction is held, and it is let go again below about a quarter.
+void PadStickMoved(int x, int y);
+// A pad went away: every action it held is let go.
+void PadReleaseAll();
+
+}  // namespace platform
