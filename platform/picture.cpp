@@ -77,7 +77,7 @@ const uint8_t* DefaultPalette() { return defaultPalette; }
 uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>(((level6 & 63) * 255 + 31) / 63); }
 
 bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6) {
+                     const uint8_t* palette6, bool zeroTransparent) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -104,6 +104,10 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
         colours[i].blue = Level8(palette6[3 * i + 2]);
     }
     png_set_PLTE(png, info, colours, 256);
+    if (zeroTransparent) {
+        png_byte alpha[1] = {0};
+        png_set_tRNS(png, info, alpha, 1, nullptr);
+    }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));

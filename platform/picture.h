@@ -32,8 +32,10 @@ uint8_t Level8(uint8_t level6);
 
 // Writes the picture through the current palette to a PNG file; false on failure.
 bool WritePicturePng(const char* path);
-// Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file.
+// Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file;
+// with zeroTransparent, colour 0 is marked transparent.
 bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6);
+                     const uint8_t* palette6,
+                     bool zeroTransparent = false);
 
 }  // namespace platform
