@@ -5,6 +5,8 @@
 #   ./build.sh test          build and run the whole test suite
 #   ./build.sh build         only build
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
+#   ./build.sh web           build, then the browser build's site in build-web/site
+#   ./build.sh webtest       the browser build, then its tests in headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -14,6 +16,9 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev lib
           hershey-fonts-data console-data)
 # The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
+# The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
+[ "$what" = web ] && packages+=(emscripten)
+[ "$what" = webtest ] && packages+=(emscripten chromium npm python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -48,5 +53,17 @@ case "$what" in
     build/bin/bench "$@"
     tools/benchfigures.sh build
     ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench" >&2; exit 2 ;;
+  web | webtest)
+    # emcc's JavaScript tools need Debian's node modules where the node on PATH is another one.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DRUFO_HOST_BUILD="$PWD/build" >/dev/null
+    cmake --build build-web -j "$jobs"
+    echo "The site is in build-web/site: serve it (python3 -m http.server -d build-web/site) and open index.html"
+    if [ "$what" = webtest ]; then
+      [ -d build-web/node/node_modules/playwright-core ] ||
+        npm install --prefix build-web/node --no-save --no-audit --no-fund playwright-core@1 >/dev/null
+      NODE_PATH="$PWD/build-web/node/node_modules" node tests/web/browser_test.mjs build build-web/site
+    fi
+    ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | web | webtest" >&2; exit 2 ;;
 esac
