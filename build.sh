@@ -18,7 +18,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev lib
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
 # The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
 [ "$what" = web ] && packages+=(emscripten)
-[ "$what" = webtest ] && packages+=(emscripten chromium npm python3)
+[ "$what" = webtest ] && packages+=(emscripten chromium)
+[ "$what" = webtest ] && ! command -v npm >/dev/null && packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -129,9 +129,10 @@ EM_JS(int, web_next_event, (), {
 });
 
 // Shows 320 x 200 RGBA pixels on the canvas; the system pointer is hidden while the program
-// draws its own.
+// draws its own. The page time of the first picture is kept (firstShown) for the page's checks.
 EM_JS(void, web_show, (const uint8_t* rgba, int pointerShown), {
     const web = Module.rufoWeb;
+    if (!web.firstShown) web.firstShown = performance.now();
     web.image.data.set(HEAPU8.subarray(rgba, rgba + 256000));
     web.ctx.putImageData(web.image, 0, 0);
     web.canvas.style.cursor = pointerShown ? 'none' : 'default';
@@ -331,6 +332,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void RufoWebAudioStarted() {
     audioUp = true;
     if (lastHz) Tone(MachineTimeNs(), lastHz);
 }
+
+// The program time in milliseconds, for the page's checks of the pace against the wall clock.
+extern "C" EMSCRIPTEN_KEEPALIVE double RufoWebProgramMs() { return (double)platform::MachineTimeMs(); }
 
 // Renders the next count samples of the speaker for the page's sound; returns where they are.
 extern "C" EMSCRIPTEN_KEEPALIVE float* RufoWebAudio(int count) {
