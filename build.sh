@@ -2,11 +2,11 @@
 # One entry point for people and CI: installs what is missing, builds, and then plays or tests.
 #   ./build.sh play [GAME] [ARGS]   build and start GAME (rufo2, the default, or rufo1) in a
 #                                   window; ARGS go to the program
-#   ./build.sh test          build and run the whole test suite
+#   ./build.sh test          build and run the whole test suite, the browser build's tests too
 #   ./build.sh build         only build
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
-#   ./build.sh webtest       the browser build, then its tests in headless Chromium
+#   ./build.sh webtest       the browser build, then only its tests in headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -17,9 +17,13 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev lib
 # The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
 # The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
-[ "$what" = web ] && packages+=(emscripten)
-[ "$what" = webtest ] && packages+=(emscripten chromium)
-[ "$what" = webtest ] && ! command -v npm >/dev/null && packages+=(npm)
+case "$what" in
+  web) packages+=(emscripten) ;;
+  test | webtest)
+    packages+=(emscripten chromium)
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,6 +40,21 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
+# The browser build in build-web/site, from the native build's data and fonts.
+web_build() {
+  # emcc's JavaScript tools need Debian's node modules where the node on PATH is another one.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DRUFO_HOST_BUILD="$PWD/build" >/dev/null
+  cmake --build build-web -j "$jobs"
+}
+
+# Its tests in Debian's Chromium, driven by playwright-core (which downloads no browser).
+web_test() {
+  [ -d build-web/node/node_modules/playwright-core ] ||
+    npm install --prefix build-web/node --no-save --no-audit --no-fund playwright-core@1 >/dev/null
+  NODE_PATH="$PWD/build-web/node/node_modules" node tests/web/browser_test.mjs build build-web/site
+}
+
 case "$what" in
   play)
     game=rufo2
@@ -48,23 +67,21 @@ case "$what" in
     ;;
   test)
     ctest --test-dir build --output-on-failure -j "$jobs"
+    web_build
+    web_test
     ;;
   build) ;;
   bench)
     build/bin/bench "$@"
     tools/benchfigures.sh build
     ;;
-  web | webtest)
-    # emcc's JavaScript tools need Debian's node modules where the node on PATH is another one.
-    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DRUFO_HOST_BUILD="$PWD/build" >/dev/null
-    cmake --build build-web -j "$jobs"
+  web)
+    web_build
     echo "The site is in build-web/site: serve it (python3 -m http.server -d build-web/site) and open index.html"
-    if [ "$what" = webtest ]; then
-      [ -d build-web/node/node_modules/playwright-core ] ||
-        npm install --prefix build-web/node --no-save --no-audit --no-fund playwright-core@1 >/dev/null
-      NODE_PATH="$PWD/build-web/node/node_modules" node tests/web/browser_test.mjs build build-web/site
-    fi
+    ;;
+  webtest)
+    web_build
+    web_test
     ;;
   *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | web | webtest" >&2; exit 2 ;;
 esac
