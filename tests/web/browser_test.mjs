@@ -232,6 +232,20 @@ for (const run of scripted) {
   await context.close();
 }
 
+// ---- The site once loaded works without the network ----
+{
+  const { context, page } = await openPage('game=rufo1');
+  await page.waitForFunction(() => Module.rufoWeb && Module.rufoWeb.firstShown, null, { timeout: 10000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  const shown = await page.goto(`${origin}/index.html?game=rufo2`)
+    .then(() => page.waitForFunction(() => window.Module && Module.rufoWeb && Module.rufoWeb.firstShown,
+      null, { timeout: 10000 }))
+    .then(() => true, () => false);
+  check(shown, 'rufo2 starts from the offline cache after the site has been loaded once');
+  await context.close();
+}
+
 // ---- mapedit: files uploaded to the page survive a reload and download as they were ----
 {
   const context = await browser.newContext();
