@@ -20,8 +20,9 @@
 // multiples with --integer), and queues the page's key, mouse and focus events as numbers for
 // the program to read at its waits: 1 key down, 2 key up (set-1 code, bit 7 extended), 3 pointer
 // moved (x * 256 + y), 4 button down, 5 button up, 6 focus lost. The first key or click starts the
-// sound, as browsers require.
+// sound, as browsers require. Opened again after a close, it keeps what it set up the first time.
 EM_JS(int, web_open, (int square, int integer), {
+    if (Module.rufoWeb) return 1;  // opened before: the canvas and its listeners are in place
     const canvas = document.getElementById('screen');
     if (!canvas) return 0;
     canvas.width = 320;
@@ -302,6 +303,7 @@ bool Open() {
     if (videoUp) return true;
     if (!web_open(HasOption("square") ? 1 : 0, HasOption("integer") ? 1 : 0)) return false;
     videoUp = true;
+    shownPointerX = shownPointerY = -2;  // draw at once, whatever was shown before
     Present();
     return true;
 }
