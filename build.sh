@@ -12,6 +12,9 @@
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
 # (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
+#   ./build.sh web           build, then the browser build's site in build-web/site
+#   ./build.sh webtest       the browser build, then its tests in headless Chromium (apart from
+#                            the test command, to keep CI's time)
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -25,6 +28,14 @@ case "$what" in
 esac
 # The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
+# The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
+case "$what" in
+  web) packages+=(emscripten) ;;
+  webtest)
+    packages+=(emscripten chromium)
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -128,6 +139,21 @@ run_fuzz() {
   [ "$crashes" -eq 0 ]
 }
 
+# The browser build in build-web/site, from the native build's data and fonts.
+web_build() {
+  # emcc's JavaScript tools need Debian's node modules where the node on PATH is another one.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DRUFO_HOST_BUILD="$PWD/build" >/dev/null
+  cmake --build build-web -j "$jobs"
+}
+
+# Its tests in Debian's Chromium, driven by playwright-core (which downloads no browser).
+web_test() {
+  [ -d build-web/node/node_modules/playwright-core ] ||
+    npm install --prefix build-web/node --no-save --no-audit --no-fund playwright-core@1 >/dev/null
+  NODE_PATH="$PWD/build-web/node/node_modules" node tests/web/browser_test.mjs build build-web/site
+}
+
 case "$what" in
   play)
     build_main
@@ -171,6 +197,16 @@ case "$what" in
     build/bin/bench "$@"
     tools/benchfigures.sh build
     ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES" >&2
+  web)
+    build_main
+    web_build
+    echo "The site is in build-web/site: serve it (python3 -m http.server -d build-web/site) and open index.html"
+    ;;
+  webtest)
+    build_main
+    web_build
+    web_test
+    ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES | web | webtest" >&2
      exit 2 ;;
 esac

@@ -25,7 +25,11 @@ void (*quitHook)() = nullptr;
 bool quitting = false;
 }  // namespace
 
-#ifdef RUFO_NO_WINDOW
+#if defined(RUFO_WEB)
+// In the browser the page is the window.
+const DisplayBackend* WindowBackend() { return WebBackend(); }
+bool DisplayPresent() { return true; }
+#elif defined(RUFO_NO_WINDOW)
 const DisplayBackend* WindowBackend() { return nullptr; }
 bool DisplayPresent() { return false; }
 #else

@@ -1,4 +1,4 @@
-// The display backends (SDL2 window or headless): how the picture, the tone and the input of
+// The display backends (SDL2 window, browser page or headless): how the picture, the tone and the input of
 // the real machine meet the platform. Only i_*.cpp files implement this.
 #pragma once
 #include <cstdint>
@@ -23,7 +23,9 @@ struct DisplayBackend {
 
 // The headless backend: no window, no SDL.
 const DisplayBackend* HeadlessBackend();
-// The SDL2 window backend (nullptr when the program was built without it).
+// The browser page's backend (the browser build only).
+const DisplayBackend* WebBackend();
+// The window backend: SDL2, or the page in the browser build (nullptr when the program was built without it).
 const DisplayBackend* WindowBackend();
 // True when the window backend has a display to open its window on (checked before start-up).
 bool DisplayPresent();

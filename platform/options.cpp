@@ -5,6 +5,7 @@
 // run).
 #include "platform/options.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,13 @@ namespace platform {
 
 namespace {
 
-// The largest time an option may name, in milliseconds (about 31 years).
+// The largest time an option may name, in milliseconds: about 31 years, or about 55 hours where
+// long has 32 bits (the browser build), small enough that reading one more digit cannot overflow.
+#if LONG_MAX > 2147483647L
 constexpr long MaxOptionMs = 1000000000000L;
+#else
+constexpr long MaxOptionMs = 200000000L;
+#endif
 
 // The options of every program.
 const OptionSpec platformOptions[] = {

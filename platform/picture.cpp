@@ -1,8 +1,6 @@
 // The picture and palette: the 320 x 200 bytes, the 256 palette entries of 6-bit levels, the
-// default palette of the 256-colour mode, and PNG output through libpng.
+// default palette of the 256-colour mode, and the picture as a PNG file.
 #include "platform/picture.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -75,47 +73,6 @@ void LoadDefaultPalette() { std::memcpy(palette, defaultPalette, sizeof palette)
 const uint8_t* DefaultPalette() { return defaultPalette; }
 
 uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>(((level6 & 63) * 255 + 31) / 63); }
-
-bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6, bool zeroTransparent) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    // libpng reports errors by longjmp; nothing above this frame owns resources that need unwinding.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i].red = Level8(palette6[3 * i]);
-        colours[i].green = Level8(palette6[3 * i + 1]);
-        colours[i].blue = Level8(palette6[3 * i + 2]);
-    }
-    png_set_PLTE(png, info, colours, 256);
-    if (zeroTransparent) {
-        png_byte alpha[1] = {0};
-        png_set_tRNS(png, info, alpha, 1, nullptr);
-    }
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
 
 bool WritePicturePng(const char* path) {
     return WriteIndexedPng(path, VisiblePicture, PictureWidth, PictureHeight, palette);
