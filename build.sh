@@ -13,8 +13,8 @@
 # (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
-#   ./build.sh webtest       the browser build, then its tests in headless Chromium (apart from
-#                            the test command, to keep CI's time)
+#   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
+#                            command runs them last)
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -31,7 +31,7 @@ esac
 # The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
 case "$what" in
   web) packages+=(emscripten) ;;
-  webtest)
+  test|webtest)
     packages+=(emscripten chromium)
     command -v npm >/dev/null || packages+=(npm)
     ;;
@@ -174,6 +174,9 @@ case "$what" in
     test_san -E 'Proof/ShippedLevel\..*_K(1|7|42|1000)([^0-9]|$)'
     run_fuzz 10
     build-san/bin/soak 2 build-san/bin build-san/data
+    # The browser build of the three programs and its checks in headless Chromium.
+    web_build
+    web_test
     ;;
   build) build_main ;;
   sanitize)
