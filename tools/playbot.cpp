@@ -145,6 +145,7 @@ struct BotGame {
     const char* name;
     int levels;
     int startLives;
+    double passMs;  // program time of a pass, 0 when the game's waits make it vary
     const PlayRules* rules;
     void (*startUp)(long skip);
     [[noreturn]] void (*programMain)(int argc, char** argv);
@@ -155,9 +156,9 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, &Rufo2PlayRules, StartRufo2, rufo2::Rufo2Main,
+    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2, rufo2::Rufo2Main,
      Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, &Rufo1PlayRules, StartRufo1, rufo1::Rufo1Main,
+    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1, rufo1::Rufo1Main,
      Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
@@ -586,9 +587,9 @@ int main(int argc, char** argv) {
         std::printf("playbot: FAILED: the planner did not finish\n");
         return 1;
     }
-    const double planMs = plan.keys.size() * 2 * 65536000.0 / 1193182.0;
-    std::printf("playbot: plan of %zu passes (about %.0f s), %ld passes simulated, move map of %d states\n",
-                plan.keys.size(), planMs / 1000, plan.simulatedPasses, plan.moveMapNodes);
+    std::printf("playbot: plan of %zu passes", plan.keys.size());
+    if (o.game->passMs > 0) std::printf(" (about %.0f s)", plan.keys.size() * o.game->passMs / 1000);
+    std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
         return 1;
