@@ -223,25 +223,38 @@ TEST(PlaybotFixture, RefusesARufo1ScreenWithASealedPieceAndNamesIt) {
 }
 
 TEST(PlaybotFixture, LeavesTheDirectoryItRunsInAsItWas) {
-    const fs::path dir = DataDirectory("fixture-untouched", FixtureMaps("untouched"));
-    const fs::path script = fs::current_path() / "playbot-runs" / "untouched.input";
-    // A high-score table of ten empty entries at 0 points: any score of a game enters it.
-    const std::string emptyTable(250, '\0');
-    std::ofstream(dir / "HISCORE.RK2", std::ios::binary) << emptyTable;
-    const Ran bot = RunCommand("cd '" + dir.string() + "' && '" + Bin + "/playbot' rufo2 1 0 '" + script.string() + "'");
-    ASSERT_EQ(bot.status, 0) << bot.output;
-    EXPECT_TRUE(fs::exists(script));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"BLOCKS", "HISCORE.RK2", "MAPS1"}));
-    auto Bytes = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // For each game a level that the bot finishes, beside a high-score table of ten empty
+    // entries at 0 points, which any score of a game would enter.
+    const struct {
+        std::string game, maps, highScores;
+        int level;
+    } cases[] = {
+        {"rufo2", "", "HISCORE.RK2", 1},
+        {"rufo1", (fs::path(RUFO_DATA_DIR) / "rufo1" / "MAPS1").string(), "HISCORE.RF1", 1},
     };
-    EXPECT_EQ(Bytes(dir / "BLOCKS"), Bytes(fs::path(RUFO_DATA_DIR) / "rufo2" / "BLOCKS"));
-    EXPECT_EQ(Bytes(dir / "MAPS1"), Bytes(fs::current_path() / "playbot-runs" / "untouched-MAPS1"));
-    EXPECT_EQ(Bytes(dir / "HISCORE.RK2"), emptyTable);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        const fs::path maps = c.maps.empty() ? FixtureMaps("untouched") : fs::path(c.maps);
+        const fs::path dir = DataDirectory("fixture-untouched-" + c.game, maps, c.game);
+        const fs::path script = fs::current_path() / "playbot-runs" / ("untouched-" + c.game + ".input");
+        const std::string emptyTable(250, '\0');
+        std::ofstream(dir / c.highScores, std::ios::binary) << emptyTable;
+        const Ran bot = RunCommand("cd '" + dir.string() + "' && '" + Bin + "/playbot' " + c.game + " " +
+                                   std::to_string(c.level) + " 0 '" + script.string() + "'");
+        ASSERT_EQ(bot.status, 0) << bot.output;
+        EXPECT_TRUE(fs::exists(script));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"BLOCKS", c.highScores, "MAPS1"}));
+        auto Bytes = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(Bytes(dir / "BLOCKS"), Bytes(fs::path(RUFO_DATA_DIR) / c.game / "BLOCKS"));
+        EXPECT_EQ(Bytes(dir / "MAPS1"), Bytes(maps));
+        EXPECT_EQ(Bytes(dir / c.highScores), emptyTable);
+    }
 }
 
 TEST(PlaybotFixture, RefusesWrongArguments) {
