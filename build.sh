@@ -4,6 +4,13 @@
 #                                   window; ARGS go to the program
 #   ./build.sh test          build and run the whole test suite
 #   ./build.sh build         only build
+#   ./build.sh sanitize      build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+#                            in build-san/) and run the whole suite there, bot proofs included
+#   ./build.sh fuzz SECONDS  build the fuzz targets (in build-san/) and run each for SECONDS
+#   ./build.sh soak MINUTES  play random input through every program of the sanitizer build
+#                            for MINUTES of program time each
+# The test command runs the suite, then the sanitizer build's suite with one bot proof a level
+# (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +19,10 @@ what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           hershey-fonts-data console-data)
+# The sanitizer build, the fuzz targets and the soak use Debian's clang and its runtimes.
+case "$what" in
+  test|sanitize|fuzz|soak) packages+=(clang libclang-rt-14-dev) ;;
+esac
 # The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
 missing=()
@@ -27,11 +38,99 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
+
+# The ordinary build.
+build_main() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs"
+}
+
+# The sanitizer build: every library, program, test and fuzz target with AddressSanitizer,
+# UndefinedBehaviorSanitizer and libFuzzer's coverage, compiled by clang.
+build_san() {
+  CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUFO_FUZZ=ON >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build build-san -j "$jobs" --target "$@"
+  else
+    cmake --build build-san -j "$jobs"
+  fi
+}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+# The suite of the sanitizer build; ARGS go to ctest.
+test_san() {
+  ctest --test-dir build-san --output-on-failure -j "$jobs" "$@"
+}
+
+# Runs every fuzz target for $1 seconds from the seeds in fuzz/corpus and the game data, two at a
+# time; the corpus grows in build-san/corpus, and a crash lands in build-san/crashes.
+run_fuzz() {
+  local seconds=$1 targets=0 execs=0 crashes=0 t
+  # Absolute paths: the targets work in a directory of their own.
+  local top=$PWD/build-san
+  local data=$top/data seeds=$top/seeds
+  mkdir -p "$top/crashes" "$seeds"
+  for t in fuzz/corpus/*/; do
+    t=$(basename "$t")
+    mkdir -p "$top/corpus/$t" "$seeds/$t"
+    cp fuzz/corpus/"$t"/* "$seeds/$t/"
+  done
+  # The shipped data as seeds: BLOCKS, each rufo2 level, a rufo1 screen as a "MAP." file, the
+  # sources of every kind.
+  cp "$data/rufo2/BLOCKS" "$seeds/fuzz_blocks/shipped"
+  for r in 0 1 2 3 4; do
+    dd if="$data/rufo2/MAPS1" of="$seeds/fuzz_rufo2_level/level$r" bs=7920 skip=$r count=1 status=none
+  done
+  dd if="$data/rufo1/MAPS1" of="$seeds/fuzz_mapfile/screen1" bs=220 skip=2 count=1 status=none
+  for r in 2 7 12 21; do
+    dd if="$data/rufo1/MAPS1" of="$seeds/fuzz_rufo1_level/level$r" bs=220 skip=$r count=1 status=none
+  done
+  cp data/blocks.txt "$seeds/fuzz_mkdata_blocks/shipped.txt"
+  cp data/portraits.txt "$seeds/fuzz_mkdata_portraits/shipped.txt"
+  { printf 'size 20 11\nrecord 1.txt\n%%%%\n'; cat data/rufo1/level01.txt; } > "$seeds/fuzz_mkdata_manifest/shipped.txt"
+  { printf '\x13\x0a'; cat data/rufo1/level02.txt; printf '%%%%\n'; cat data/legend.txt; } > "$seeds/fuzz_mkdata_map/shipped"
+
+  local logs=build-san/fuzzlogs
+  mkdir -p "$logs"
+  local list=() pids=() names=()
+  for t in fuzz/corpus/*/; do list+=("$(basename "$t")"); done
+  local i=0
+  while [ $i -lt ${#list[@]} ]; do
+    pids=(); names=()
+    for k in 0 1; do
+      [ $((i + k)) -lt ${#list[@]} ] || break
+      t=${list[$((i + k))]}
+      local dict=fuzz/mkdata.dict
+      [ "$t" = fuzz_input_script ] && dict=fuzz/input_script.dict
+      local opts=(-max_total_time="$seconds" -artifact_prefix="$top/crashes/$t-" -print_final_stats=1)
+      case "$t" in fuzz_mkdata_*|fuzz_input_script) opts+=(-dict="$PWD/$dict") ;; esac
+      [ "$t" = fuzz_rufo2_level ] && opts+=(-max_len=8200)
+      ("$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > "$logs/$t.log" 2>&1) &
+      pids+=($!); names+=("$t")
+    done
+    for k in "${!pids[@]}"; do
+      t=${names[$k]}
+      targets=$((targets + 1))
+      if ! wait "${pids[$k]}"; then
+        crashes=$((crashes + 1))
+        echo "fuzz: $t found a crash (build-san/crashes/, log $logs/$t.log)" >&2
+        tail -n 30 "$logs/$t.log" >&2
+      fi
+      local n
+      n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -n 1)
+      echo "fuzz: $t: ${n:-0} executions"
+      execs=$((execs + ${n:-0}))
+    done
+    i=$((i + 2))
+  done
+  echo "fuzz: $targets targets, $execs executions, $crashes crashes"
+  [ "$crashes" -eq 0 ]
+}
 
 case "$what" in
   play)
+    build_main
     game=rufo2
     if [ $# -gt 0 ] && { [ "$1" = rufo2 ] || [ "$1" = rufo1 ]; }; then
       game=$1
@@ -41,12 +140,37 @@ case "$what" in
     exec "../../bin/$game" "$@"
     ;;
   test)
+    build_main
     ctest --test-dir build --output-on-failure -j "$jobs"
+    # Under the sanitizers every test runs, and one bot proof a level (the others repeat them
+    # with other random sequences and would take most of CI's time).
+    build_san
+    test_san -E 'Proof/ShippedLevel\..*_K(1|7|42|1000)([^0-9]|$)'
+    run_fuzz 10
+    build-san/bin/soak 2 build-san/bin build-san/data
     ;;
-  build) ;;
+  build) build_main ;;
+  sanitize)
+    build_san
+    test_san
+    ;;
+  fuzz)
+    seconds=${1:-60}
+    case "$seconds" in ''|*[!0-9]*) echo "usage: $0 fuzz SECONDS" >&2; exit 2 ;; esac
+    build_san fuzz_all gamedata
+    run_fuzz "$seconds"
+    ;;
+  soak)
+    minutes=${1:-10}
+    case "$minutes" in ''|*[!0-9]*) echo "usage: $0 soak MINUTES" >&2; exit 2 ;; esac
+    build_san soak rufo2 rufo1 mapedit keytest gamedata
+    build-san/bin/soak "$minutes" build-san/bin build-san/data
+    ;;
   bench)
+    build_main
     build/bin/bench "$@"
     tools/benchfigures.sh build
     ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench" >&2; exit 2 ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES" >&2
+     exit 2 ;;
 esac

@@ -8,7 +8,7 @@ set(allowed_rufo1 platform world frontend rufo1)
 set(allowed_mapedit platform world mapedit)
 set(allowed_tools platform world frontend rufo2 rufo1 mapedit tools)
 set(layers platform world frontend rufo2 rufo1 mapedit tools)
-set(project_folders platform world frontend rufo2 rufo1 mapedit tools tests)
+set(project_folders platform world frontend rufo2 rufo1 mapedit tools tests fuzz)
 
 set(failures "")
 foreach(layer ${layers})

@@ -8,6 +8,7 @@
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/regular_file.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -83,7 +84,8 @@ void UnpackHighScores(const uint8_t* bytes, HighScoreTableRec* table) {
 }
 
 void LoadHighScores() {
-    std::FILE* f = std::fopen(style.fileName, "rb");
+    // Only a regular file is read: a named pipe or a device in its place leaves the defaults.
+    std::FILE* f = OpenRegularFile(style.fileName);
     if (!f) return;
     uint8_t bytes[HighScoreFileBytes];
     size_t got = std::fread(bytes, 1, sizeof bytes, f);

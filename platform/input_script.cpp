@@ -13,6 +13,8 @@
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
+#include "platform/regular_file.h"
+#include "platform/shared.h"
 
 namespace platform {
 
@@ -51,10 +53,14 @@ struct LineReader {
     std::exit(2);
 }
 
-void AddEvent(const LineReader& r, const ScriptEvent& e) {
-    if (scriptCount == MaxScriptEvents) BadLine(r, "too many events in the script");
+// Adds an event; false when the script holds as many as it can.
+bool AddEvent(const ScriptEvent& e) {
+    if (scriptCount == MaxScriptEvents) return false;
     script[scriptCount++] = e;
+    return true;
 }
+
+constexpr const char* TooManyEvents = "too many events in the script";
 
 const char* SkipBlanks(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -138,19 +144,20 @@ bool KeyForChar(char c, uint8_t* code, bool* shift) {
     return false;
 }
 
-void ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
+// Parses one line and adds its events; returns nullptr, or why the line is bad.
+const char* ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
     // Line ends and a trailing carriage return are not part of the line.
     size_t len = std::strlen(text);
     while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) text[--len] = 0;
 
     const char* p = SkipBlanks(text);
-    if (*p == 0 || *p == '#') return;
+    if (*p == 0 || *p == '#') return nullptr;
 
     char word[32];
     p = NextWord(p, word, sizeof word);
     uint64_t ns = 0;
-    if (!ParseTime(word, &ns)) BadLine(r, "expected a time in milliseconds at the start of the line");
-    if (ns < *lastNs) BadLine(r, "time goes back: lines must be in time order");
+    if (!ParseTime(word, &ns)) return "expected a time in milliseconds at the start of the line";
+    if (ns < *lastNs) return "time goes back: lines must be in time order";
     *lastNs = ns;
     ns += r.originNs;
 
@@ -159,19 +166,20 @@ void ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
     if (std::strcmp(event, "type") == 0) {
         // The text is the rest of the line after one blank, taken as it stands ('#' included).
         if (*p == ' ' || *p == '\t') ++p;
-        if (*p == 0) BadLine(r, "type: no text to type");
+        if (*p == 0) return "type: no text to type";
         uint64_t t = ns;
         for (; *p; ++p) {
             uint8_t code = 0;
             bool shift = false;
-            if (!KeyForChar(*p, &code, &shift)) BadLine(r, "type: a character that no key of the US layout types");
-            if (shift) AddEvent(r, {t, KeyDown, CodeLeftShift, false, 0, 0});
-            AddEvent(r, {t, KeyDown, code, false, 0, 0});
-            AddEvent(r, {t + TypeStepNs, KeyUp, code, false, 0, 0});
-            if (shift) AddEvent(r, {t + TypeStepNs, KeyUp, CodeLeftShift, false, 0, 0});
+            if (!KeyForChar(*p, &code, &shift)) return "type: a character that no key of the US layout types";
+            bool added = (!shift || AddEvent({t, KeyDown, CodeLeftShift, false, 0, 0})) &&
+                         AddEvent({t, KeyDown, code, false, 0, 0}) &&
+                         AddEvent({t + TypeStepNs, KeyUp, code, false, 0, 0}) &&
+                         (!shift || AddEvent({t + TypeStepNs, KeyUp, CodeLeftShift, false, 0, 0}));
+            if (!added) return TooManyEvents;
             t += 2 * TypeStepNs;
         }
-        return;
+        return nullptr;
     }
 
     // Every other event: blank-separated words, and '#' starts a comment.
@@ -185,7 +193,7 @@ void ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
         char w[32];
         q = NextWord(q, w, sizeof w);
         if (!w[0]) break;
-        if (argCount == 4) BadLine(r, "too many words on the line");
+        if (argCount == 4) return "too many words on the line";
         std::strcpy(args[argCount++], w);
     }
 
@@ -198,29 +206,61 @@ void ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
             first = 1;
         }
         int code = 0;
-        if (argCount != first + 1) BadLine(r, "down/up: expected CODE or e0 CODE");
+        if (argCount != first + 1) return "down/up: expected CODE or e0 CODE";
         if (!ParseNumber(args[first], 1, 127, &code)) {
-            BadLine(r, "down/up: CODE must be a set-1 make code, 1 to 127, in decimal");
+            return "down/up: CODE must be a set-1 make code, 1 to 127, in decimal";
         }
-        AddEvent(r, {ns, down ? KeyDown : KeyUp, static_cast<uint8_t>(code), extended, 0, 0});
+        if (!AddEvent({ns, down ? KeyDown : KeyUp, static_cast<uint8_t>(code), extended, 0, 0}))
+            return TooManyEvents;
     } else if (std::strcmp(event, "mouse") == 0) {
         int x = 0, y = 0;
-        if (argCount != 2) BadLine(r, "mouse: expected X Y");
+        if (argCount != 2) return "mouse: expected X Y";
         if (!ParseNumber(args[0], 0, PictureWidth - 1, &x) ||
             !ParseNumber(args[1], 0, PictureHeight - 1, &y)) {
-            BadLine(r, "mouse: X must be 0 to 319 and Y 0 to 199");
+            return "mouse: X must be 0 to 319 and Y 0 to 199";
         }
-        AddEvent(r, {ns, MouseMove, 0, false, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        if (!AddEvent({ns, MouseMove, 0, false, static_cast<int16_t>(x), static_cast<int16_t>(y)}))
+            return TooManyEvents;
     } else if (std::strcmp(event, "button") == 0) {
         if (argCount != 1 || (std::strcmp(args[0], "down") != 0 && std::strcmp(args[0], "up") != 0)) {
-            BadLine(r, "button: expected down or up");
+            return "button: expected down or up";
         }
-        AddEvent(r, {ns, args[0][0] == 'd' ? ButtonDown : ButtonUp, 0, false, 0, 0});
+        if (!AddEvent({ns, args[0][0] == 'd' ? ButtonDown : ButtonUp, 0, false, 0, 0}))
+            return TooManyEvents;
     } else if (event[0] == 0) {
-        BadLine(r, "expected an event after the time");
+        return "expected an event after the time";
     } else {
-        BadLine(r, "unknown event (expected down, up, type, mouse or button)");
+        return "unknown event (expected down, up, type, mouse or button)";
     }
+    return nullptr;
+}
+
+// A script read a character at a time, from a file or from memory: the line so far and the
+// state the lines share.
+struct ScriptReader {
+    LineReader r;
+    uint64_t lastNs;  // script time of the previous line
+    char text[1024];
+    size_t len;
+};
+
+// Takes the next character of the script (EOF at its end); returns nullptr, or why the line that
+// it ends or is part of is bad (r.line is then that line). A NUL byte is refused rather than
+// silently ending the line for the parser.
+const char* FeedScript(ScriptReader& s, int c) {
+    if (c != EOF && c != '\n') {
+        if (c == 0 || s.len == sizeof s.text - 1) {
+            s.r.line += 1;
+            return c == 0 ? "a NUL byte in the line" : "line too long";
+        }
+        s.text[s.len++] = static_cast<char>(c);
+        return nullptr;
+    }
+    if (c == EOF && s.len == 0) return nullptr;
+    s.text[s.len] = 0;
+    s.len = 0;
+    ++s.r.line;
+    return ParseLine(s.r, s.text, &s.lastNs);
 }
 
 // ---- Delivering the events ----
@@ -243,7 +283,9 @@ void DeliverNext(void*) {
 // ---- Recording ----
 
 std::FILE* recording = nullptr;
+const char* recordingPath = nullptr;
 bool recordingStarted = false;
+bool recordingFailed = false;  // a write failed: reported once, and nothing more is written
 int lastMouseX = -1, lastMouseY = -1;
 
 void WriteTime() {
@@ -256,31 +298,55 @@ void WriteTime() {
         std::fprintf(recording, "%llu.%06llu ", ms, fraction);
 }
 
-bool RecordingNow() { return recording && !replaying; }
+bool RecordingNow() { return recording && !replaying && !recordingFailed; }
+
+// Every event goes to the disk at once, so that a session that ends abruptly keeps its input.
+void FlushRecording() {
+    if (std::fflush(recording) == 0 && std::ferror(recording) == 0) return;
+    recordingFailed = true;
+    ReportOutputFailure("--record", recordingPath);
+}
 
 }  // namespace
 
 void LoadInputScript(const char* path, uint64_t originNs) {
-    std::FILE* f = std::fopen(path, "r");
+    // A directory, a device or a named pipe is no script (and /dev/zero would never end).
+    std::FILE* f = OpenRegularFile(path);
     if (!f) {
-        std::fprintf(stderr, "%s: cannot read the input script\n", path);
+        std::fprintf(stderr, "%s: cannot read the input script (missing, unreadable or not a regular file)\n", path);
         std::exit(2);
     }
-    LineReader r{path, 0, originNs};
-    uint64_t lastNs = 0;  // script time of the previous line
+    static ScriptReader reader;
+    reader.r = LineReader{path, 0, originNs};
+    reader.lastNs = 0;
+    reader.len = 0;
     const int start = scriptCount;
-    char text[1024];
-    while (std::fgets(text, sizeof text, f)) {
-        ++r.line;
-        if (std::strlen(text) == sizeof text - 1 && text[sizeof text - 2] != '\n') BadLine(r, "line too long");
-        ParseLine(r, text, &lastNs);
-    }
+    int c = 0;
+    do {
+        c = std::getc(f);
+        if (const char* why = FeedScript(reader, c)) BadLine(reader.r, why);
+    } while (c != EOF);
+    if (std::ferror(f)) BadLine(reader.r, "the input script cannot be read");
     std::fclose(f);
     // A typed text runs on past later lines: put every event into time order, keeping the
     // order of the file for events at the same time.
     std::stable_sort(script + start, script + scriptCount,
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.ns < b.ns; });
     if (scriptNext == start && scriptCount > start) ScheduleAt(script[start].ns, DeliverNext, nullptr);
+}
+
+const char* CheckInputScript(const char* text, size_t size, int* line) {
+    static ScriptReader reader;
+    reader.r = LineReader{"", 0, 0};
+    reader.lastNs = 0;
+    reader.len = 0;
+    const int start = scriptCount;
+    const char* why = nullptr;
+    for (size_t i = 0; i <= size && !why; ++i)
+        why = FeedScript(reader, i < size ? static_cast<unsigned char>(text[i]) : EOF);
+    scriptCount = start;
+    *line = reader.r.line;
+    return why;
 }
 
 void StartInputScript() {
@@ -299,8 +365,19 @@ void StartRecording() {
         std::fprintf(stderr, "--record: cannot write %s\n", path);
         std::exit(2);
     }
+    recordingPath = path;
     std::fprintf(recording, "# input recorded by the window: MS EVENT ARGS, virtual time\n");
-    std::fflush(recording);
+    FlushRecording();
+}
+
+void FinishRecording() {
+    if (!recording) return;
+    const bool ok = std::fclose(recording) == 0;
+    recording = nullptr;
+    if (!ok && !recordingFailed) {
+        recordingFailed = true;
+        ReportOutputFailure("--record", recordingPath);
+    }
 }
 
 bool Recording() { return recording != nullptr; }
@@ -309,7 +386,7 @@ void RecordKey(bool down, uint8_t code, bool extended) {
     if (!RecordingNow()) return;
     WriteTime();
     std::fprintf(recording, "%s %s%u\n", down ? "down" : "up", extended ? "e0 " : "", code & 0x7Fu);
-    std::fflush(recording);
+    FlushRecording();
 }
 
 void RecordMouseMove(int x, int y) {
@@ -318,14 +395,14 @@ void RecordMouseMove(int x, int y) {
     lastMouseY = y;
     WriteTime();
     std::fprintf(recording, "mouse %d %d\n", x, y);
-    std::fflush(recording);
+    FlushRecording();
 }
 
 void RecordMouseButton(bool down) {
     if (!RecordingNow()) return;
     WriteTime();
     std::fprintf(recording, "button %s\n", down ? "down" : "up");
-    std::fflush(recording);
+    FlushRecording();
 }
 
 }  // namespace platform

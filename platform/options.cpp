@@ -15,6 +15,7 @@
 #include "platform/input_script.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
+#include "platform/shared.h"
 #include "platform/tone.h"
 
 #ifndef RUFO_VERSION
@@ -240,9 +241,7 @@ void ScheduleShot(int k);
 void TakeScreenshot(void* context) {
     const int k = static_cast<int>(reinterpret_cast<intptr_t>(context));
     const char* path = std::strchr(ValueOf(given[k]), ':') + 1;
-    if (!WritePicturePng(path)) {
-        std::fprintf(stderr, "platform: cannot write screenshot %s\n", path);
-    }
+    if (!WritePicturePng(path)) ReportOutputFailure("--screenshot", path);
     ScheduleShot(NextShot(ShotMs(k), k));
 }
 

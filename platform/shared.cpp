@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/graph.h"
+#include "platform/input_script.h"
 #include "platform/interrupts.h"
 #include "platform/options.h"
 #include "platform/picture.h"
@@ -29,6 +30,7 @@ void (*fatalRelease)() = nullptr;
 InterruptHandler savedBreak = nullptr;
 bool breakNeutralised = false;
 bool exiting = false;
+bool outputFailed = false;
 
 void DoNothing() {}
 
@@ -103,15 +105,25 @@ void PrintLine(const char* text) {
     std::fflush(stdout);
 }
 
+void ReportOutputFailure(const char* option, const char* path) {
+    std::fprintf(stderr, "%s: cannot write %s\n", option, path);
+    outputFailed = true;
+}
+
+bool OutputFailed() { return outputFailed; }
+
 void ExitProgram(int status) {
     if (!exiting) {
         exiting = true;
         NoSound();
         RestoreBreakKey();
         if (GraphOpen()) CloseGraph();
+        // The logs are closed here, not at exit, so that a failed write still changes the status.
+        FinishToneOutputs();
+        FinishRecording();
     }
     std::fflush(stdout);
-    std::exit(status);
+    std::exit(outputFailed ? 2 : status);
 }
 
 }  // namespace platform

@@ -26,8 +26,15 @@ void RestoreBreakKey();
 [[noreturn]] void FatalDiskError(const char* file = nullptr);
 // A game's own undo step for the fatal exit (releasing its memory); run before graphics close.
 void SetFatalReleaseHook(void (*release)());
-// Ends the program with status 0 after the orderly shutdown of the platform (logs flushed).
+// Ends the program with status after the orderly shutdown of the platform (logs closed); with
+// status 2 instead when an output of the testing options failed.
 [[noreturn]] void ExitProgram(int status);
+// Reports on standard error that the output of a testing option (--trace, --sound-log, --wav,
+// --record, --screenshot) to path could not be opened or written; the run goes on to its orderly
+// end and then ends with status 2.
+void ReportOutputFailure(const char* option, const char* path);
+// True once an output of the testing options has failed.
+bool OutputFailed();
 // Prints one line on standard output (the text screen).
 void PrintLine(const char* text);
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/options.h"
+#include "platform/shared.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -26,23 +27,10 @@ bool changesFull = false;
 
 bool outputsStarted = false;
 std::FILE* soundLog = nullptr;
+const char* soundLogPath = nullptr;
 const char* wavPath = nullptr;
 
-// Runs when the program ends: the log is closed and the WAV file rendered up to now.
-void FinishToneOutputs() {
-    if (soundLog) {
-        std::fclose(soundLog);
-        soundLog = nullptr;
-    }
-    if (wavPath) {
-        // The file holds what the speaker played: the timer chip's own frequency of each request.
-        for (int i = 0; i < changeCount; ++i) changeHz[i] = TimerChipHz(changeHz[i]);
-        if (!WriteSpeakerWav(wavPath, changeNs, changeHz, changeCount, MachineTimeNs())) {
-            std::fprintf(stderr, "platform: cannot write %s\n", wavPath);
-        }
-        wavPath = nullptr;
-    }
-}
+void FinishAtExit() { FinishToneOutputs(); }
 
 void ChangeTone(unsigned hz) {
     if (hz == currentHz) return;
@@ -69,10 +57,28 @@ void NoSound() { ChangeTone(0); }
 
 unsigned CurrentTone() { return currentHz; }
 
+void FinishToneOutputs() {
+    if (soundLog) {
+        bool ok = std::ferror(soundLog) == 0;
+        ok = std::fclose(soundLog) == 0 && ok;
+        soundLog = nullptr;
+        if (!ok) ReportOutputFailure("--sound-log", soundLogPath);
+    }
+    if (wavPath) {
+        // The file holds what the speaker played: the timer chip's own frequency of each request.
+        for (int i = 0; i < changeCount; ++i) changeHz[i] = TimerChipHz(changeHz[i]);
+        if (!WriteSpeakerWav(wavPath, changeNs, changeHz, changeCount, MachineTimeNs())) {
+            ReportOutputFailure("--wav", wavPath);
+        }
+        wavPath = nullptr;
+    }
+}
+
 void StartToneOutputs() {
     if (outputsStarted) return;
     outputsStarted = true;
     if (const char* path = OptionValue("sound-log")) {
+        soundLogPath = path;
         soundLog = std::fopen(path, "w");
         if (!soundLog) {
             std::fprintf(stderr, "--sound-log: cannot write %s\n", path);
@@ -80,7 +86,7 @@ void StartToneOutputs() {
         }
     }
     wavPath = OptionValue("wav");
-    if (soundLog || wavPath) std::atexit(FinishToneOutputs);
+    if (soundLog || wavPath) std::atexit(FinishAtExit);
 }
 
 int ToneChangeCount() { return changeCount; }

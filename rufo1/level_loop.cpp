@@ -87,12 +87,7 @@ void RunFrame(int& frame) {
     GameValuesRec& g = GameValues;
 
     // The glow of palette entry 72 swings there and back in 240 frames.
-    if (s.frameCount % 8 == 0) {
-        SetPaletteEntry(72, static_cast<uint8_t>(4 * s.glowLevel), 58,
-                        static_cast<uint8_t>(4 * s.glowLevel));
-        if (s.glowLevel == 0 || s.glowLevel == 15) s.glowStep = static_cast<int8_t>(-s.glowStep);
-        s.glowLevel = static_cast<uint8_t>(s.glowLevel + s.glowStep);
-    }
+    if (s.frameCount % 8 == 0) PulseGlow(&s.glowLevel, &s.glowStep);
     CatchTest();
     PickUpAmbrel();
     PickUpCapsule();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/shared.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "world/cells.h"
@@ -18,6 +19,7 @@ namespace rufo1 {
 namespace {
 
 std::FILE* traceFile = nullptr;
+char tracePath[1024];  // the trace file, for the report of a failed write
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
@@ -46,14 +48,17 @@ void AppendKeys(std::string& out, const KeyFlagSet& k) {
 
 void OpenTrace(const char* path) {
     CloseTrace();
+    std::snprintf(tracePath, sizeof tracePath, "%s", path);
     traceFile = std::fopen(path, "w");
-    if (!traceFile) std::fprintf(stderr, "cannot write the trace file %s\n", path);
+    if (!traceFile) ReportOutputFailure("--trace", path);
 }
 
 void CloseTrace() {
     if (!traceFile) return;
-    std::fclose(traceFile);
+    bool ok = std::ferror(traceFile) == 0;
+    ok = std::fclose(traceFile) == 0 && ok;
     traceFile = nullptr;
+    if (!ok) ReportOutputFailure("--trace", tracePath);
 }
 
 void TraceFrame() {

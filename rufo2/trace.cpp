@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/shared.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "world/cells.h"
@@ -18,6 +19,7 @@ namespace rufo2 {
 namespace {
 
 std::FILE* traceFile = nullptr;
+char tracePath[1024];  // the trace file, for the report of a failed write
 
 // A trace line built in place: text and decimal numbers appended without a format string, as
 // the trace is written at every frame and formatting is most of its cost.
@@ -102,9 +104,10 @@ void AppendKeys(Line& out, const KeyFlagSet& k) {
 
 void OpenTrace(const char* path) {
     CloseTrace();
+    std::snprintf(tracePath, sizeof tracePath, "%s", path);
     traceFile = std::fopen(path, "w");
     if (!traceFile) {
-        std::fprintf(stderr, "cannot write the trace file %s\n", path);
+        ReportOutputFailure("--trace", path);
         return;
     }
     // A frame line is about 500 bytes and there are 73 frames a second of program time: a large
@@ -115,8 +118,10 @@ void OpenTrace(const char* path) {
 
 void CloseTrace() {
     if (!traceFile) return;
-    std::fclose(traceFile);
+    bool ok = std::ferror(traceFile) == 0;
+    ok = std::fclose(traceFile) == 0 && ok;
     traceFile = nullptr;
+    if (!ok) ReportOutputFailure("--trace", tracePath);
 }
 
 bool TraceOpen() { return traceFile != nullptr; }

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "world/files.h"
 
 using namespace world;
@@ -37,6 +41,22 @@ protected:
     }
     fs::path dir;
 };
+
+// Runs op in a child process that dies at step `step` of the crash-safe writer, as a crash there
+// would end it; true when it died there, false when the write was over before that step.
+bool DiesAtStep(int step, int (*op)(const char* path), const char* path) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        SetStepFault(step, [] { _exit(9); });
+        op(path);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
 
 // A byte pattern that differs from record to record and within a record.
 std::vector<uint8_t> Pattern(size_t size, int salt) {
@@ -84,6 +104,21 @@ TEST_F(FilesTest, ShortOrMissingBlocksFileFails) {
     EXPECT_FALSE(ReadBlocksFile(Path("BLOCKS").c_str(), blocks.data()));
     EXPECT_TRUE(ReadBlockRecord(Path("BLOCKS").c_str(), 196, block));
     EXPECT_FALSE(ReadBlockRecord(Path("BLOCKS").c_str(), 197, block));
+}
+
+TEST_F(FilesTest, OnlyARegularFileIsRead) {
+    // A named pipe would block the reader until a writer came; a directory or a device in the
+    // place of a data file is no data file either.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    std::vector<uint8_t> bytes(LevelRecordBytes);
+    for (const std::string& path : {Path("pipe"), Path("folder"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ReadBlocksFile(path.c_str(), bytes.data()));
+        EXPECT_FALSE(ReadLevelRecord(path.c_str(), 0, bytes.data()));
+        EXPECT_FALSE(ReadScreenRecord(path.c_str(), 0, bytes.data()));
+        EXPECT_FALSE(ReadMapFile(path.c_str(), bytes.data()));
+    }
 }
 
 TEST_F(FilesTest, MapFileIsExactly220BytesWithCell20_11Last) {
@@ -214,6 +249,52 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(ReplaceFile(Path("D").c_str(), fresh.data(), 300), ErrorAccessDenied);
     EXPECT_TRUE(fs::is_directory(dir / "D"));
     EXPECT_FALSE(fs::exists(dir / "D.tmp"));
+}
+
+// The two crash-safe writes of the cases below: the whole file, and a range of it (a block save).
+const std::vector<uint8_t> oldBytes = Pattern(300, 2), newBytes = Pattern(300, 9);
+int ReplaceWhole(const char* path) { return ReplaceFile(path, newBytes.data(), 300); }
+int ReplaceRange(const char* path) { return ReplaceFileRange(path, 10, newBytes.data(), 20); }
+
+TEST_F(FilesTest, ACrashOrAFailureAtAnyStepLeavesTheOldFileOrTheNewOneNeverAShortOne) {
+    std::vector<uint8_t> ranged = oldBytes;
+    std::copy(newBytes.begin(), newBytes.begin() + 20, ranged.begin() + 10);
+    struct Case {
+        const char* what;
+        int (*op)(const char* path);
+        std::vector<uint8_t> want;
+    } cases[] = {{"whole file", ReplaceWhole, newBytes}, {"range", ReplaceRange, ranged}};
+    const std::string f = Path("F");
+    for (const Case& c : cases) {
+        int steps = 0;
+        for (int step = 1; step < 100; ++step) {
+            SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(step));
+            Write("F", oldBytes);
+            const bool died = DiesAtStep(step, c.op, f.c_str());
+            const std::vector<uint8_t> now = Bytes("F");
+            EXPECT_TRUE(now == oldBytes || now == c.want);
+            if (!died) {
+                EXPECT_EQ(now, c.want);
+                steps = step - 1;
+                break;
+            }
+            // Whatever the crash left beside the file does no harm to the next write.
+            ASSERT_EQ(c.op(f.c_str()), 0);
+            EXPECT_EQ(Bytes("F"), c.want);
+            EXPECT_FALSE(fs::exists(dir / "F.tmp"));
+            // The same step failing instead: an error and the old file, or, once the rename is
+            // done, the new file and success.
+            Write("F", oldBytes);
+            SetStepFault(step, nullptr);
+            const int e = c.op(f.c_str());
+            SetStepFault(0, nullptr);
+            EXPECT_EQ(Bytes("F"), e == 0 ? c.want : oldBytes);
+            EXPECT_FALSE(fs::exists(dir / "F.tmp"));
+        }
+        // Create, write (three writes for a range: before it, in it, after it), sync, close,
+        // rename, and the directory's sync.
+        EXPECT_EQ(steps, c.op == ReplaceWhole ? 6 : 8) << c.what;
+    }
 }
 
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {

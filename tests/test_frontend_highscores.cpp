@@ -1,6 +1,7 @@
 // High scores: the 250-byte file and its crash-safe replacement, the ranks a new score takes,
 // the line entry with its editing keys, and the table screen with its padded names.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "frontend/highscores.h"
 #include "frontend/screen_utils.h"
 #include "tests/frontend_harness.h"
+#include "world/files.h"
 
 using namespace frontend;
 
@@ -171,6 +173,41 @@ TEST_F(HighScores, SaveReplacesTheFileWholeAndAFailedWriteKeepsTheOldOne) {
     DefaultHighScores();
     LoadHighScores();
     EXPECT_EQ(HighScoreTable.scores[0], 88880);
+}
+
+TEST_F(HighScores, ASaveCutOffAtAnyStepLeavesTheOldTableOrTheNewOne) {
+    const std::string old = Packed(HighScoreTable);
+    HighScoreTable.scores[0] = 99990;
+    const std::string fresh = Packed(HighScoreTable);
+    int step = 1;
+    for (; step < 100; ++step) {
+        SCOPED_TRACE(step);
+        WriteAll(file, old);
+        // The process dies at this step of the save, as a crash or a power cut there would end it.
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            world::SetStepFault(step, [] { _exit(9); });
+            SaveHighScores();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string now = ReadAll(file);
+        EXPECT_TRUE(now == old || now == fresh);
+        if (WEXITSTATUS(status) == 0) break;
+        // The next game's load finds a whole table, and its save is not hindered by a leftover.
+        DefaultHighScores();
+        LoadHighScores();
+        EXPECT_EQ(Packed(HighScoreTable), now);
+        HighScoreTable.scores[0] = 99990;
+        EXPECT_TRUE(SaveHighScores());
+        EXPECT_EQ(ReadAll(file), fresh);
+        EXPECT_FALSE(Exists(file + ".tmp"));
+    }
+    // Every step was cut once: create, write, sync, close, rename and the directory's sync.
+    EXPECT_EQ(step, 7);
 }
 
 // One key of a typed sequence.

@@ -3,6 +3,7 @@
 // run twice from one script giving the same sound log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -208,6 +209,48 @@ TEST_F(InputDeathTest, BadLinesNameFileAndLine) {
     }
     EXPECT_EXIT(LoadInputScript((WorkDir() / "missing.txt").c_str(), 0), ::testing::ExitedWithCode(2),
                 "missing.txt: cannot read");
+    // A NUL byte would end the line for the parser and hide what follows it.
+    const fs::path nul = WriteFile("nul.txt", std::string("100 down 30\n200 up 30") + '\0' + " junk\n");
+    EXPECT_EXIT(LoadInputScript(nul.c_str(), origin), ::testing::ExitedWithCode(2), "nul\\.txt:2: a NUL byte");
+}
+
+TEST_F(InputTest, AScriptInMemoryIsCheckedLineByLineAsAFileIsAndSchedulesNothing) {
+    struct Case {
+        std::string text;
+        int line;             // of the first bad line, 0 when all are good
+        const char* message;  // its start
+    } cases[] = {
+        {"100 down 30\n200 up 30", 0, nullptr},  // the last line needs no line end
+        {"100 down 30\r\n\n# note\n200 jump 30\n", 4, "unknown event"},
+        {std::string("100 down 30\n200 up") + '\0' + " 30\n", 2, "a NUL byte"},
+        {"100 type " + std::string(1100, 'a') + "\n", 1, "line too long"},
+    };
+    for (const Case& c : cases) {
+        int line = -1;
+        const char* why = CheckInputScript(c.text.data(), c.text.size(), &line);
+        if (c.message == nullptr) {
+            EXPECT_EQ(why, nullptr) << why;
+        } else {
+            ASSERT_NE(why, nullptr) << c.text;
+            EXPECT_EQ(std::string(why).rfind(c.message, 0), 0u) << why;
+            EXPECT_EQ(line, c.line) << c.text;
+        }
+    }
+    // Nothing was scheduled: no key arrives.
+    AdvanceTo(Ms(3000));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(InputDeathTest, AnythingButARegularFileIsRefusedAtOnce) {
+    // A directory would read as an empty script, /dev/zero would never end and a named pipe
+    // would wait for a writer.
+    const fs::path fifo = WorkDir() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {WorkDir().string(), std::string("/dev/zero"), fifo.string()}) {
+        EXPECT_EXIT(LoadInputScript(path.c_str(), origin), ::testing::ExitedWithCode(2),
+                    "not a regular file")
+            << path;
+    }
 }
 
 TEST_F(InputTest, RecordingReplaysToTheSameBytes) {

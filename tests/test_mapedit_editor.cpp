@@ -2,6 +2,7 @@
 // what the picture shows while a drag places blocks, and saves that are cut off midway.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -229,6 +230,46 @@ TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
         EXPECT_NE(Read(c.file), old) << c.what;
         EXPECT_EQ(Read(c.file).size(), old.size()) << c.what;
         EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp")) << c.what;
+    }
+}
+
+TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
+    for (const CutCase& c : cutCases) {
+        // The file as a save that is not cut off leaves it.
+        Write("BLOCKS", PatternBlocks());
+        Write("MAP.3", PatternMap());
+        const Bytes old = Read(c.file);
+        eventCount = 0;
+        c.operation();
+        const Bytes fresh = Read(c.file);
+        ASSERT_NE(fresh, old) << c.what;
+        // The process dies at each step of the crash-safe write in turn: creating the temporary
+        // file, each write, the sync, the close, the rename, the directory's sync.
+        for (int step = 1; step < 100; ++step) {
+            Write("BLOCKS", PatternBlocks());
+            Write("MAP.3", PatternMap());
+            eventCount = 0;
+            bool died = false;
+            EXPECT_EXIT(
+                {
+                    world::SetStepFault(step, [] { _exit(9); });
+                    c.operation();
+                    _exit(world::WriteStepsTaken() >= step ? 9 : 0);
+                },
+                [&died](int status) {
+                    died = WIFEXITED(status) && WEXITSTATUS(status) == 9;
+                    return WIFEXITED(status);
+                },
+                "")
+                << c.what << ", step " << step;
+            const Bytes now = Read(c.file);
+            EXPECT_TRUE(now == old || now == fresh) << c.what << ", step " << step;
+            if (!died) {
+                EXPECT_EQ(now, fresh) << c.what;
+                EXPECT_GE(step, 7) << c.what;  // every step was reached and cut once
+                break;
+            }
+        }
     }
 }
 

@@ -139,6 +139,15 @@ TEST(MapSource, CompilesColumnAfterColumnWithIncludedLegends) {
 
 TEST(MapSource, RefusesWithFileLineColumnAndSentence) {
     Files = {{"m/common.txt", ". 0\n# 9\n"}, {"m/loop.txt", "include loop.txt\n"}};
+    // Files that include each other twelve times over, three deep: each read alone is cheap, but
+    // all of them together would be read thousands of times.
+    for (const char* f : {"fan1", "fan2", "fan3"}) {
+        std::string text;
+        for (int i = 0; i < 12; i++) text += std::string("include ") + (f[3] == '3' ? "empty" : "fan") +
+                                             (f[3] == '3' ? "" : std::string(1, f[3] + 1)) + ".txt\n";
+        Files[std::string("m/") + f + ".txt"] = text;
+    }
+    Files["m/empty.txt"] = "";
     struct Case {
         std::string text;
         std::string message;
@@ -157,6 +166,9 @@ TEST(MapSource, RefusesWithFileLineColumnAndSentence) {
         {". 0\n", "m/map.txt:1:1: there is no \"map\" line: the grid of the map is missing"},
         {"include nothere.txt\n", "m/map.txt:1:9: cannot read the included file m/nothere.txt"},
         {"include loop.txt\n", "m/loop.txt:1:1: includes nest too deeply (does a file include itself?)"},
+        {"include fan1.txt\n",
+         "m/fan3.txt:6:1: too many includes: a map may read at most 256 included files"},
+        {"include fan2.txt\n. 0\nmap\n....\n....\n", "compiled"},
         // The '#' line of common.txt is a comment, so '#' means nothing in the map.
         {"include common.txt\nmap\n#...\n....\n", "m/map.txt:3:1: '#' is not in the legend"},
         {". 0\nmap\n....\n....\n# a comment after the map is fine\n", "compiled"},

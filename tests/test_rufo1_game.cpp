@@ -237,6 +237,29 @@ TEST(Rufo1Game, DataFailuresEndWithDiskAccessError) {
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, "Disk access error.\n") << c.name;
     }
+    // A named pipe in place of a data file is no data file: the run does not wait for a writer.
+    for (const char* name : {"BLOCKS", "MAPS1"}) {
+        RunSetup setup;
+        setup.writeBlocks = std::string(name) != "BLOCKS";
+        if (std::string(name) != "MAPS1") setup.maps = Maps({Screen(FloorWithRufoAt(5))});
+        setup.pipes = {name};
+        const RunResult r = RunRufo1(setup);
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out, "Disk access error.\n") << name;
+    }
+}
+
+TEST(Rufo1Game, ATraceThatCannotBeWrittenIsReportedAndEndsWithStatusTwo) {
+    for (const char* option : {"--trace=/dev/full", "--trace=no/such/dir/trace.jsonl"}) {
+        RunSetup setup;
+        setup.maps = Maps({Screen(FloorWithRufoAt(5))});
+        setup.quitAt = 5000;
+        setup.extra = {option};
+        const RunResult r = RunRufo1(setup);
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find("--trace: cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << option;
+    }
 }
 
 TEST(Rufo1Game, WithMinusSNoTickIsInstalledAndTheCountUpMakesNoSound) {

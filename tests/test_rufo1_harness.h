@@ -59,12 +59,15 @@ struct RunSetup {
     int startLevel = 1;                                // 0: no --start-level
     long quitAt = 30000;                               // --quit-at
     std::vector<std::string> extra;                    // further arguments
+    std::vector<std::string> pipes;                    // names made into named pipes
 };
 
-// A finished run: exit status, standard output, the trace split into frames and attempt ends.
+// A finished run: exit status, standard output and error, the trace split into frames and
+// attempt ends.
 struct RunResult {
     int status = -1;
     std::string out;
+    std::string err;
     std::string dir;
     std::vector<Json> frames;
     std::vector<Json> attemptEnds;
@@ -77,6 +80,7 @@ inline RunResult RunRufo1(const RunSetup& setup) {
     r.dir = rufo2test::MakeWorkDir();
     if (setup.writeBlocks) rufo2test::WriteBytes(r.dir + "/BLOCKS", setup.blocks);
     if (!setup.maps.empty()) rufo2test::WriteBytes(r.dir + "/MAPS1", setup.maps);
+    for (const std::string& name : setup.pipes) EXPECT_EQ(mkfifo((r.dir + "/" + name).c_str(), 0600), 0);
     {
         std::ofstream script(r.dir + "/input.txt");
         script << setup.script;
@@ -91,6 +95,7 @@ inline RunResult RunRufo1(const RunSetup& setup) {
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = rufo2test::ReadText(r.dir + "/stdout.txt");
+    r.err = rufo2test::ReadText(r.dir + "/stderr.txt");
     std::istringstream lines(rufo2test::ReadText(r.dir + "/trace.jsonl"));
     std::string line;
     while (std::getline(lines, line)) {

@@ -450,6 +450,19 @@ TEST(Rufo2Game, DataFailuresEndWithDiskAccessError) {
         EXPECT_EQ(r.out, "Disk access error.\n");
         EXPECT_TRUE(r.frames.empty());
     }
+    // A named pipe in place of a data file is no data file: the run does not wait for a writer.
+    for (const char* name : {"BLOCKS", "MAPS1"}) {
+        SCOPED_TRACE(name);
+        RunSetup setup;
+        setup.levels = FiveOf(level);
+        setup.writeBlocks = std::string(name) != "BLOCKS";
+        setup.writeMaps = std::string(name) != "MAPS1";
+        setup.pipes = {name};
+        setup.quitAt = 20000;
+        RunResult r = RunRufo2(setup);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Disk access error.\n");
+    }
     // A BLOCKS of exactly 50688 bytes and five records play.
     RunSetup ok;
     ok.levels = FiveOf(level);
@@ -458,6 +471,44 @@ TEST(Rufo2Game, DataFailuresEndWithDiskAccessError) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(r.frames.empty());
+}
+
+TEST(Rufo2Game, ANamedPipeForTheHighScoresLeavesTheDefaults) {
+    RunSetup setup;
+    setup.levels = FiveOf(WithFarAmbrel(BuildLevel({"R", "="}, 10, 10)));
+    setup.pipes = {"HISCORE.RK2"};
+    setup.quitAt = 5000;
+    RunResult r = RunRufo2(setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.frames.empty());
+}
+
+TEST(Rufo2Game, AnOutputOfTheTestingOptionsThatCannotBeWrittenEndsWithStatusTwo) {
+    struct Case {
+        std::string option;
+        std::string message;
+    } cases[] = {
+        {"--trace=/dev/full", "--trace: cannot write /dev/full"},
+        {"--trace=no/such/dir/trace.jsonl", "--trace: cannot write no/such/dir/trace.jsonl"},
+        {"--sound-log=/dev/full", "--sound-log: cannot write /dev/full"},
+        {"--wav=/dev/full", "--wav: cannot write /dev/full"},
+        {"--record=/dev/full", "--record: cannot write /dev/full"},
+        {"--screenshot=1000:/dev/full", "--screenshot: cannot write /dev/full"},
+    };
+    // Rufo drops off the map at once, so that the death jingle sounds and frames are traced.
+    std::vector<uint8_t> level = WithFarAmbrel(BuildLevel({"R"}, 10, 66));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        RunSetup setup;
+        setup.levels = FiveOf(level);
+        setup.quitAt = 6000;
+        setup.extra = {c.option};
+        RunResult r = RunRufo2(setup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");  // the run itself went to its orderly end
+    }
 }
 
 TEST(Rufo2Game, TheSoundSwitchIsMinusSAsFirstOrSecondArgument) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,10 +295,12 @@ class JsonReader {
     size_t pos_ = 0;
 };
 
-// A finished run: exit status, standard output, the trace split into frames and attempt ends.
+// A finished run: exit status, standard output and error, the trace split into frames and
+// attempt ends.
 struct RunResult {
     int status = -1;
     std::string out;
+    std::string err;
     std::string dir;
     std::vector<Json> frames;
     std::vector<Json> attemptEnds;
@@ -314,6 +317,7 @@ struct RunSetup {
     int startLevel = 1;            // 0: no --start-level
     long quitAt = 30000;           // --quit-at
     std::vector<std::string> extra;  // further arguments (options or program arguments)
+    std::vector<std::string> pipes;  // names made into named pipes in the run's directory
 };
 
 // Runs build/bin/rufo2 headless in a fresh directory and reads back its trace.
@@ -326,6 +330,7 @@ inline RunResult RunRufo2(const RunSetup& setup) {
         for (const auto& l : setup.levels) maps.insert(maps.end(), l.begin(), l.end());
         WriteBytes(r.dir + "/MAPS1", maps);
     }
+    for (const std::string& name : setup.pipes) EXPECT_EQ(mkfifo((r.dir + "/" + name).c_str(), 0600), 0);
     {
         std::ofstream script(r.dir + "/input.txt");
         script << setup.script;
@@ -339,6 +344,7 @@ inline RunResult RunRufo2(const RunSetup& setup) {
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = ReadText(r.dir + "/stdout.txt");
+    r.err = ReadText(r.dir + "/stderr.txt");
     std::istringstream lines(ReadText(r.dir + "/trace.jsonl"));
     std::string line;
     while (std::getline(lines, line)) {

@@ -65,6 +65,13 @@ ChildResult ReserveWithSpare(size_t spare) {
 }
 
 TEST(Rufo2Startup, EachReservationThatCannotBeMadeEndsWithInsufficientMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more memory of its own than the capped heap leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more memory of its own than the capped heap leaves";
+#endif
+#endif
     struct Case {
         size_t spare;
         bool enough;

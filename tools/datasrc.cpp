@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "world/files.h"
 
 using namespace world;
@@ -18,7 +19,8 @@ std::string FormatError(const SourceError& e) {
 }
 
 bool ReadTextFile(const std::string& path, std::string* text) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a named pipe or a device would block or never end.
+    FILE* f = platform::OpenRegularFile(path.c_str());
     if (f == nullptr) return false;
     text->clear();
     char buf[4096];
@@ -187,11 +189,17 @@ struct Legend {
     }
 };
 
+// The most files one map may read through its includes, all levels together: the nesting is
+// limited as well, but without this a few files that include each other many times over would
+// be read an exponential number of times.
+constexpr int MaxIncludedFiles = 256;
+
 // Reads legend lines (and includes) of file into legend, up to a "map" line when stopAtMap.
 // *mapLine is the index of the "map" line in lines, or lines.size() when there is none.
+// *includesLeft counts down the files the map may still include (MaxIncludedFiles to begin with).
 bool ReadLegend(const std::string& file, const std::vector<SourceLine>& lines,
                 bool stopAtMap, const TextReader& read, int depth, Legend* legend,
-                size_t* mapLine, SourceError* err) {
+                size_t* mapLine, SourceError* err, int* includesLeft) {
     size_t i = 0;
     const bool ok = EachDirective(lines, &i, [&](const SourceLine& line, size_t*) {
         const auto fail = [&](int column, const std::string& message) {
@@ -210,13 +218,18 @@ bool ReadLegend(const std::string& file, const std::vector<SourceLine>& lines,
             if (depth >= 8)
                 return fail(words[0].column,
                             "includes nest too deeply (does a file include itself?)");
+            if (*includesLeft <= 0)
+                return fail(words[0].column, "too many includes: a map may read at most " +
+                                                 std::to_string(MaxIncludedFiles) + " included files");
+            --*includesLeft;
             std::string path = RelativeTo(file, words[1].text);
             std::string text;
             if (!read(path, &text))
                 return fail(words[1].column,
                             "cannot read the included file " + path);
             size_t ignored;
-            if (!ReadLegend(path, SplitLines(text), false, read, depth + 1, legend, &ignored, err))
+            if (!ReadLegend(path, SplitLines(text), false, read, depth + 1, legend, &ignored, err,
+                            includesLeft))
                 return Went::Failed;
             return Went::On;
         }
@@ -451,7 +464,8 @@ bool CompileMap(const std::string& file, const std::string& text, int width, int
     std::vector<SourceLine> lines = SplitLines(text);
     Legend legend;
     size_t mapLine;
-    if (!ReadLegend(file, lines, true, read, 0, &legend, &mapLine, err)) return false;
+    int includesLeft = MaxIncludedFiles;
+    if (!ReadLegend(file, lines, true, read, 0, &legend, &mapLine, err, &includesLeft)) return false;
     if (mapLine >= lines.size())
         return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
                     "there is no \"map\" line: the grid of the map is missing");
@@ -493,7 +507,9 @@ bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int
     for (const std::string& inc : includes) head += "include " + inc + "\n";
     Legend legend;
     size_t ignored;
-    if (!ReadLegend(path, SplitLines(head), false, read, 0, &legend, &ignored, err)) return false;
+    int includesLeft = MaxIncludedFiles;
+    if (!ReadLegend(path, SplitLines(head), false, read, 0, &legend, &ignored, err, &includesLeft))
+        return false;
     char charOf[256] = {};
     for (int c = 255; c >= 33; c--)
         if (legend.block[c] >= 0) charOf[legend.block[c]] = static_cast<char>(c);

@@ -1,6 +1,7 @@
 // The values of the game in progress, shared by both games' level loops and the front end.
 #include "world/cells.h"
 
+#include "platform/picture.h"
 #include "platform/random.h"
 #include "world/level_map.h"
 
@@ -30,6 +31,12 @@ void StartLiftOnTrack(int stop, int r, uint16_t* topY, uint16_t* y, int8_t* spee
         *y = bottomY;
         *speed = 0;
     }
+}
+
+void PulseGlow(uint8_t* level, int8_t* step) {
+    SetPaletteEntry(72, static_cast<uint8_t>(4 * *level), 58, static_cast<uint8_t>(4 * *level));
+    if (*level == 0 || *level == 15) *step = static_cast<int8_t>(-*step);
+    *level = static_cast<uint8_t>(*level + *step);
 }
 
 void AwardExtraLifeAfterAttempt() {

@@ -79,6 +79,10 @@ constexpr bool PushesBack(uint8_t v) {
 // start cell.
 void StartLiftOnTrack(int stop, int r, uint16_t* topY, uint16_t* y, int8_t* speed);
 
+// One step of the glow of palette entry 72 (the ambrel's shine): the entry takes the level, and
+// the level swings between 0 and 15.
+void PulseGlow(uint8_t* level, int8_t* step);
+
 // The values that last for one game, from its start level to its end.
 struct GameValuesRec {
     int32_t score;          // points, always a multiple of 10

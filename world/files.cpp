@@ -20,6 +20,18 @@ namespace {
 long writeFaultBytes = -1;
 int openBlocks = -1;  // the block file held open, -1 for none
 void (*writeFault)() = nullptr;
+int faultStep = 0;  // the step of the crash-safe writer that fails (0: none)
+void (*stepFault)() = nullptr;
+int stepsTaken = 0;
+
+// One step of a crash-safe write is about to be taken; true when the tests' fault is set for it
+// (its routine has then run, and may have ended the process).
+bool StepFails() {
+    ++stepsTaken;
+    if (stepsTaken != faultStep) return false;
+    if (stepFault) stepFault();
+    return true;
+}
 
 // The run-time error number of a failed system call; otherwise is the number of the operation
 // (100 for a read, 101 for a write, 5 for an open) when the cause has no number of its own.
@@ -42,12 +54,16 @@ int ErrorNumber(int err, int otherwise) {
     }
 }
 
-// Opens an existing file for reading; a directory cannot be opened as a file. 0 or the number.
+// Opens an existing regular file for reading. A directory, a device or a named pipe cannot be
+// opened as a file: the open does not wait (a pipe would block until a writer came), and only
+// a regular file is then read, with ordinary blocking reads. 0 or the number.
 int OpenForReading(const char* path, int* fd) {
-    *fd = open(path, O_RDONLY | O_CLOEXEC);
+    *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0) return ErrorNumber(errno, ErrorAccessDenied);
     struct stat st;
-    if (fstat(*fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int flags = -1;
+    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || (flags = fcntl(*fd, F_GETFL)) < 0 ||
+        fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(*fd);
         *fd = -1;
         return ErrorAccessDenied;
@@ -85,6 +101,7 @@ int BeginReplace(const char* path, TempFile* t) {
     unlink(t->path);
     struct stat old;
     bool hadOld = stat(path, &old) == 0 && S_ISREG(old.st_mode);
+    if (StepFails()) return ErrorAccessDenied;
     t->fd = open(t->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (t->fd < 0) return errno == ENOENT ? ErrorPathNotFound : ErrorNumber(errno, ErrorAccessDenied);
     if (hadOld) fchmod(t->fd, old.st_mode & 07777);
@@ -102,6 +119,7 @@ int WriteTemp(TempFile* t, const uint8_t* data, long size) {
     }
     long done = 0;
     while (done < allowed) {
+        if (StepFails()) return ErrorDiskWrite;
         ssize_t n = write(t->fd, data + done, static_cast<size_t>(allowed - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return ErrorNumber(errno, ErrorDiskWrite);
@@ -124,18 +142,23 @@ void AbandonReplace(TempFile* t) {
 
 // Puts the temporary file on the disk and renames it over path. 0 or the error number.
 int FinishReplace(const char* path, TempFile* t) {
-    if (fsync(t->fd) != 0) {
+    if (StepFails() || fsync(t->fd) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
     }
     int fd = t->fd;
     t->fd = -1;
+    if (StepFails()) {
+        close(fd);
+        AbandonReplace(t);
+        return ErrorDiskWrite;
+    }
     if (close(fd) != 0) {
         AbandonReplace(t);
         return ErrorDiskWrite;
     }
-    if (rename(t->path, path) != 0) {
+    if (StepFails() || rename(t->path, path) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
@@ -150,6 +173,8 @@ int FinishReplace(const char* path, TempFile* t) {
         std::memcpy(dir, path, len);
         dir[len] = 0;
     }
+    // Past the rename the new file stands: a fault here skips the directory's sync.
+    if (StepFails()) return 0;
     int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -168,6 +193,14 @@ void SetWriteFault(long bytes, void (*fault)()) {
     writeFaultBytes = bytes;
     writeFault = fault;
 }
+
+void SetStepFault(int step, void (*fault)()) {
+    faultStep = step;
+    stepFault = fault;
+    stepsTaken = 0;
+}
+
+int WriteStepsTaken() { return stepsTaken; }
 
 int ReadFileBytes(const char* path, long offset, uint8_t* out, long size) {
     if (offset < 0 || size < 0) return ErrorDiskRead;

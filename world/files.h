@@ -46,6 +46,13 @@ int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long si
 // fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative
 // count lifts the limit.
 void SetWriteFault(long bytes, void (*fault)());
+// Tests only: counts the steps of every later crash-safe write from 1 (creating the temporary
+// file, each write into it, the sync, the close, the rename, the sync of the directory); at the
+// given step fault runs (when not nullptr; it may end the process, as a crash there would) and
+// the step fails as a failing system call would. 0 counts without a fault.
+void SetStepFault(int step, void (*fault)());
+// Tests only: the steps counted since SetStepFault.
+int WriteStepsTaken();
 
 // Reads the first 50688 bytes of the file into blocks; false when missing or short.
 bool ReadBlocksFile(const char* path, uint8_t* blocks);

@@ -1,0 +1,81 @@
+// Fuzz target: a rufo1 screen of any cells, loaded from its MAPS1 record as the game loads it,
+// built up and played in-process for a few passes with fuzzed keys.
+#include <cstring>
+
+#include "fuzz_common.h"
+#include "platform/picture.h"
+#include "platform/tune.h"
+#include "rufo1/level_loop.h"
+#include "rufo1/screen.h"
+#include "world/cells.h"
+#include "world/files.h"
+#include "world/keyflags.h"
+#include "world/rules.h"
+
+using namespace platform;
+using namespace world;
+
+namespace {
+
+// Passes played from one input: one for every byte after the cells, at least 8, at most 96.
+constexpr size_t MinPasses = 8, MaxPasses = 96;
+
+void StartOnce() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    fuzzing::EnterWorkDir();
+    fuzzing::StartHeadless();
+    UseGameRules(Rufo1Rules);
+    // Blocks of a pattern of every colour: what is drawn does not change the rules.
+    static uint8_t blocks[BlocksFileBytes];
+    for (int i = 0; i < BlocksFileBytes; ++i) blocks[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    fuzzing::WriteFile("BLOCKS", blocks, sizeof blocks);
+    rufo1::LoadSpritePictures();
+}
+
+// The keys of one pass from one byte: the movement keys only (Esc and P open screens that wait
+// for a key, and rufo1 has no function keys).
+KeyFlagSet KeysOf(uint8_t b) {
+    KeyFlagSet k{0};
+    const GameKey keys[] = {GameKey::Left, GameKey::Right, GameKey::Up, GameKey::Down, GameKey::Jump};
+    for (int i = 0; i < 5; ++i) k.Set(keys[i], (b >> i) & 1);
+    return k;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartOnce();
+    // The first 220 bytes are the screen (missing ones empty): record 2 of MAPS1, where level 1
+    // is read from; every further byte is one pass.
+    const size_t cells = size < static_cast<size_t>(ScreenMapBytes) ? size : ScreenMapBytes;
+    static uint8_t maps[3 * ScreenMapBytes];
+    std::memset(maps, 0, sizeof maps);
+    // A cell beyond the 198 blocks ends the build-up with the game's failure path ("Disk access
+    // error.", its reading of that block fails), so the target takes every cell modulo 198.
+    for (size_t i = 0; i < cells; ++i) maps[2 * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
+    fuzzing::WriteFile("MAPS1", maps, sizeof maps);
+    rufo1::LoadLevelMap(2);
+    rufo1::BuildScreen();
+
+    GameValuesRec& g = GameValues;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    g.lives = 6;
+    g.energy = 100;
+    g.startLevel = 1;
+    InGame = true;
+    rufo1::SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 20);
+    size_t passes = size - cells;
+    if (passes < MinPasses) passes = MinPasses;
+    if (passes > MaxPasses) passes = MaxPasses;
+    for (size_t p = 0; p < passes && !rufo1::AttemptOver(); ++p) {
+        const size_t at = cells + p;
+        WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
+        rufo1::RunPass();
+    }
+    EndAttemptKeyboard();
+    InGame = false;
+    return 0;
+}

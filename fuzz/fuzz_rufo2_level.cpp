@@ -1,0 +1,85 @@
+// Fuzz target: a rufo2 level of any cells played in-process for a few passes with fuzzed keys,
+// the view drawn every pass, as the game plays it but without its pacing.
+#include <cstring>
+
+#include "fuzz_common.h"
+#include "platform/tune.h"
+#include "rufo2/game.h"
+#include "rufo2/level_loop.h"
+#include "rufo2/level_state.h"
+#include "rufo2/startup.h"
+#include "rufo2/view.h"
+#include "world/blocks.h"
+#include "world/cells.h"
+#include "world/keyflags.h"
+#include "world/level_map.h"
+#include "world/rules.h"
+
+using namespace platform;
+using namespace world;
+using namespace rufo2;
+
+namespace {
+
+// Passes played from one input: one for every byte after the cells, at least 8, at most 96.
+constexpr size_t MinPasses = 8, MaxPasses = 96;
+
+void StartOnce() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    fuzzing::StartHeadless();
+    UseGameRules(Rufo2Rules);
+    ReserveMemory();
+    RestorePasswords();
+    // Blocks of a pattern of every colour: what is drawn does not change the rules.
+    for (int i = 0; i < BlocksFileBytes; ++i) BlockSet[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    TakeFigurePictures();
+    TickCounts = true;
+    PaceByTick = false;
+}
+
+// The keys of one pass from one byte: the movement keys and the teleport keys (the keys that
+// open a screen waiting for a key, F1, Esc and P, are left out).
+KeyFlagSet KeysOf(uint8_t b) {
+    KeyFlagSet k{0};
+    const GameKey keys[] = {GameKey::Left, GameKey::Right, GameKey::Up, GameKey::Down,
+                            GameKey::Jump, GameKey::F2,    GameKey::F3};
+    for (int i = 0; i < 7; ++i) k.Set(keys[i], (b >> i) & 1);
+    return k;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartOnce();
+    // The first 7920 bytes are the cells (missing ones empty), every further byte one pass.
+    const size_t cells = size < static_cast<size_t>(LevelRecordBytes) ? size : LevelRecordBytes;
+    std::memset(LevelMap.cells, 0, sizeof LevelMap.cells);
+    std::memcpy(LevelMap.cells, data, cells);
+
+    GameValuesRec& g = GameValues;
+    LevelStateRec& s = LevelState;
+    g.lives = 7;
+    g.score = 0;
+    g.lastLifeScore = 0;
+    g.energy = 100;
+    LastResult = ResultCompleted;
+    InGame = true;
+    s.teleportX = s.teleportY = 0;
+    s.teleportAvailable = false;
+    s.restart = false;
+    s.ambrelCollected = 0;
+    SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 5);
+    size_t passes = size - cells;
+    if (passes < MinPasses) passes = MinPasses;
+    if (passes > MaxPasses) passes = MaxPasses;
+    for (size_t p = 0; p < passes && !AttemptOver(); ++p) {
+        const size_t at = cells + p;
+        WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
+        RunPass();
+    }
+    EndAttemptKeyboard();
+    InGame = false;
+    return 0;
+}
