@@ -25,8 +25,8 @@ namespace {
 // The passwords of levels 1..20 as [0..19], plain words of Rufo's world, each naming what its
 // screen is about; the first is never shown.
 constexpr const char* PasswordTable[Rufo1Levels] = {
-    "RUFO",   "LADDER", "CLIMB",  "LEDGE",  "CHASM",   "KELTHAR", "THORNS",
-    "GLACIER", "PILLAR", "SHARDS", "BEACON", "AMBREL",  "BREV",    "ORBIT",
+    "RUFO",   "LADDER", "LEDGE",  "CLIMB",  "GLACIER", "CHASM",   "KELTHAR",
+    "THORNS", "PILLAR", "SHARDS", "BEACON", "AMBREL",  "BREV",    "ORBIT",
     "AURUM",  "VELL",   "ASCENT", "CROSSING", "DRAX",  "CAPSULE",
 };
 
