@@ -168,10 +168,10 @@ case "$what" in
   test)
     build_main
     ctest --test-dir build --output-on-failure -j "$jobs"
-    # Under the sanitizers every test runs, and one bot proof a level (the others repeat them
+    # Under the sanitizers every test runs, and one bot proof a level of either game (the others repeat them
     # with other random sequences and would take most of CI's time).
     build_san
-    test_san -E 'Proof/ShippedLevel\..*_K(1|7|42|1000)([^0-9]|$)'
+    test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
     run_fuzz 10
     build-san/bin/soak 2 build-san/bin build-san/data
     # The browser build of the three programs and its checks in headless Chromium.

@@ -22,11 +22,12 @@ namespace rufo1 {
 
 namespace {
 
-// The passwords of levels 1..20 as [0..19], plain words; the first is never shown.
+// The passwords of levels 1..20 as [0..19], plain words of Rufo's world, each naming what its
+// screen is about; the first is never shown.
 constexpr const char* PasswordTable[Rufo1Levels] = {
-    "START",  "KELTHAR", "LADDER", "CAVERN", "ORBIT",   "PLANET",   "COMET",
-    "NEBULA", "QUASAR",  "ZENITH", "GALAXY", "METEOR",  "PULSAR",   "ECLIPSE",
-    "NOVA",   "ROCKET",  "LANTERN", "HORIZON", "VOYAGER", "STARDUST",
+    "RUFO",   "LADDER", "LEDGE",  "CLIMB",  "GLACIER", "CHASM",   "KELTHAR",
+    "THORNS", "PILLAR", "SHARDS", "BEACON", "AMBREL",  "BREV",    "ORBIT",
+    "AURUM",  "VELL",   "ASCENT", "CROSSING", "DRAX",  "CAPSULE",
 };
 
 

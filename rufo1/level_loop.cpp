@@ -171,11 +171,8 @@ void SetUpAttempt(int level) {
     s.elapsed = 0;
 }
 
-void RunPass() {
+void MoveByKeys(const KeyFlagSet& k) {
     LevelScreenRec& s = LevelScreen;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
-    const KeyFlagSet& k = PassKeys;
     if (!s.jumping) s.jumpDir = 0;
     if (k.Has(GameKey::Left) != k.Has(GameKey::Right) && !s.falling && !s.jumping) {
         if (k.Has(GameKey::Left))
@@ -195,6 +192,14 @@ void RunPass() {
         else
             ClimbDown();
     }
+}
+
+void RunPass() {
+    const LevelScreenRec& s = LevelScreen;
+    DrainTypedKeys();
+    PassKeys = ReadKeyFlags();
+    const KeyFlagSet& k = PassKeys;
+    MoveByKeys(k);
     if (k.Has(GameKey::Esc)) QuitPrompt();
     if (k.Has(GameKey::P)) Pause();
     MoveGuards();

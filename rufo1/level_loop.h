@@ -16,6 +16,8 @@ uint16_t PlayLevel(int level);
 void SetUpAttempt(int level);
 // One pass: keys read once, Rufo and the Kelthars moved, then up to eight frames.
 void RunPass();
+// Rufo's moves for the keys of a pass, as RunPass makes them: a step, a jump, a ladder step.
+void MoveByKeys(const world::KeyFlagSet& k);
 // True when the attempt has ended (completed, dead or quit).
 bool AttemptOver();
 // The end of the attempt: keyboard handler out, death or level-complete sequence, slow repeat.

@@ -1,6 +1,9 @@
 // The attempt being played, the walking pictures' cycle and the loss of a life.
 #include "rufo1/level_screen.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "world/cells.h"
 
 using namespace world;
@@ -8,6 +11,12 @@ using namespace world;
 namespace rufo1 {
 
 LevelScreenRec LevelScreen;
+
+size_t LevelScreenSavedBytes() { return offsetof(LevelScreenRec, slots); }
+
+void SaveLevelScreen(uint8_t* out) { std::memcpy(out, &LevelScreen, LevelScreenSavedBytes()); }
+
+void RestoreLevelScreen(const uint8_t* in) { std::memcpy(&LevelScreen, in, LevelScreenSavedBytes()); }
 
 uint8_t WalkPicture(uint16_t x, int facing) {
     static constexpr uint8_t cycle[4] = {5, 6, 7, 6};

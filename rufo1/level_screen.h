@@ -1,6 +1,7 @@
 // One attempt at one single-screen level: its lifts, Kelthars, sprite slots and pictures, Rufo's
 // movement state and the end conditions, with the picture cycle of walking figures.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "world/files.h"
@@ -71,6 +72,15 @@ struct LevelScreenRec {
 };
 // The attempt being played.
 extern LevelScreenRec LevelScreen;
+
+// Bytes that SaveLevelScreen writes: the fields of the attempt up to the sprite slots (the
+// slots and pictures only serve the drawing).
+size_t LevelScreenSavedBytes();
+// Writes the attempt's state (LevelScreenSavedBytes() bytes), for a program that goes back to
+// earlier states.
+void SaveLevelScreen(uint8_t* out);
+// Puts a state written by SaveLevelScreen back into LevelScreen.
+void RestoreLevelScreen(const uint8_t* in);
 
 // The picture of a figure walking at x: 5, 6, 7, 6 by (x div 4) mod 4, plus 3 facing left.
 uint8_t WalkPicture(uint16_t x, int facing);

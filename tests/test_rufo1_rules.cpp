@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/graph.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
+#include "rufo1/game.h"
 #include "rufo1/guards.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
@@ -741,6 +743,51 @@ TEST_F(Rufo1Rules, LiftsNearRufoAreLeftOutOfHisSavedBackgroundUnlessHeRidesThem)
         EXPECT_EQ(S().slots[1].saved[8][8], riding ? 3 : 0) << int(riding);
         EXPECT_EQ(Pixel(l.x + 8, 108), 3) << "the lift is drawn again";
     }
+}
+
+// ---- Going back to an earlier state ----
+
+TEST_F(Rufo1Rules, AStatePutBackPlaysOnExactlyAsItDidTheFirstTime) {
+    // A Kelthar, a lift and a piece of ambrel on the way: every moving part of the attempt.
+    std::vector<std::string> p = FloorWithRufoAt(2);
+    p[9][19] = 'k';
+    p[3][16] = '1';
+    p[7][16] = 'T';
+    p[8][16] = '=';
+    p[10][4] = 'A';
+    Start(p);
+    Settle();
+    std::vector<uint8_t> saved(r1::LevelScreenSavedBytes());
+    r1::SaveLevelScreen(saved.data());
+    const GameValuesRec values = GameValues;
+    auto play = [&] {
+        for (int i = 0; i < 20; ++i) Pass({.right = true, .jump = i == 5});
+        std::vector<uint8_t> after(r1::LevelScreenSavedBytes());
+        r1::SaveLevelScreen(after.data());
+        return after;
+    };
+    const std::vector<uint8_t> first = play();
+    EXPECT_EQ(S().ambrelCollected, 1);
+    EXPECT_NE(first, saved);
+    r1::RestoreLevelScreen(saved.data());
+    GameValues = values;
+    SetCellValue(5, 11, 13);  // the map is the caller's to put back
+    EXPECT_EQ(S().ambrelCollected, 0);
+    EXPECT_EQ(play(), first);
+}
+
+// ---- The passwords ----
+
+TEST(Rufo1Passwords, AreTwentyDifferentUpperCaseWordsOfThreeToEightLetters) {
+    std::set<std::string> seen;
+    for (int level = 1; level <= r1::Rufo1Levels; ++level) {
+        const std::string word = r1::LevelPassword(level);
+        EXPECT_GE(word.size(), 3u) << level;
+        EXPECT_LE(word.size(), 8u) << level;
+        for (char ch : word) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << word;
+        seen.insert(word);
+    }
+    EXPECT_EQ(seen.size(), 20u);
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
-// playbot: plays one level of rufo2 to its end through the game's own code, pressing keys, and
-// writes what it pressed as an input script that replays the run in the real program.
-//   playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay]
-//                                    [--verbose]
-// Run it in a data directory, as the game (BLOCKS and MAPS1 are read from there). K is the number
-// of random draws made at start-up (rufo2's --random-skip=K), which decides where the lifts start.
+// playbot: plays one level of rufo2 or rufo1 to its end through the game's own code, pressing
+// keys, and writes what it pressed as an input script that replays the run in the real program.
+//   playbot GAME LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay]
+//                                   [--verbose]
+// GAME is rufo2 or rufo1. Run it in a data directory, as the game (BLOCKS and MAPS1 are read
+// from there). K is the number of random draws made at start-up (the game's --random-skip=K),
+// which decides where the lifts start (and, in rufo1, the order of the screen's build-up).
 // Three steps, each in a fresh process so that every run starts from the program's own start:
 //   1. plan: the attempt is set up as the program sets it up and played in-process on RunPass,
-//      the keys of every pass chosen by a search over the game's simulation (planner.cpp, on the rules of playbot_rufo2.cpp);
-//   2. record: rufo2's own start-up runs headless with --start-level=LEVEL --random-skip=K, and a
+//      the keys of every pass chosen by a search over the game's simulation (planner.cpp, on
+//      the rules of playbot_rufo2.cpp or playbot_rufo1.cpp);
+//   2. record: the game's own start-up runs headless with --start-level=LEVEL --random-skip=K, and a
 //      timed event every millisecond of program time presses and releases the planned keys
 //      through the keyboard as soon as a pass has read its own; every press goes to FILE with
 //      its exact time; after the attempt the game is left by its own screens (Esc, Y, Enter);
-//   3. replay: build/bin/rufo2 --headless --start-level=LEVEL --random-skip=K --input=FILE
+//   3. replay: build/bin/GAME --headless --start-level=LEVEL --random-skip=K --input=FILE
 //      --trace=... must end that attempt with result 0.
 // The exit status is 0 only when all three agree that the level was completed without a death.
 // The bot plays in a temporary directory of its own with copies of BLOCKS and MAPS1, so that the
@@ -41,7 +43,12 @@
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
+#include "rufo1/level_loop.h"
+#include "rufo1/level_screen.h"
+#include "rufo1/screen.h"
+#include "rufo1/startup.h"
 #include "tools/planner.h"
+#include "tools/playbot_rufo1.h"
 #include "tools/playbot_rufo2.h"
 #include "world/rules.h"
 #include "world/cells.h"
@@ -50,7 +57,6 @@
 using namespace platform;
 using namespace world;
 using namespace frontend;
-using namespace rufo2;
 
 namespace {
 
@@ -58,10 +64,106 @@ using namespace tools::playbot;
 
 // Keys of the game's screens that the recorder uses after the attempt.
 constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
-// Lives at the start of a game.
-constexpr int StartLives = 7;
+
+// What the recorder saw of the attempt.
+struct Verdict {
+    int32_t seen = 0;        // the attempt was seen at all
+    int32_t completed = 0, dead = 0, result = 0, frameCount = 0, score = 0;
+    uint16_t playerX = 0, playerY = 0, energy = 0, ambrel = 0, lives = 0;
+    int32_t missedPasses = 0;  // passes that read their keys before the recorder could press them
+    uint64_t startNs = 0, endNs = 0;
+};
+
+// ---- The games the bot plays ----
+
+// The start-up of rufo2 as far as the game needs it, headless, with K draws first.
+void StartRufo2(long skip) {
+    static char name[] = "playbot", headless[] = "--headless";
+    static char* args[] = {name, headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    UseGameRules(Rufo2Rules);
+    for (long k = skip; k > 0; --k) Random(0);
+    rufo2::ReserveMemory();
+    rufo2::RestorePasswords();
+    InitGraphics();
+    SaveStartPalette();
+    LoadBlocks();
+    TickCounts = true;
+    InstallTunePlayer();
+}
+
+// The start-up of rufo1 as far as a game from a start level needs it, headless (sound on), with
+// K draws first.
+void StartRufo1(long skip) {
+    static char name[] = "playbot", headless[] = "--headless";
+    static char* args[] = {name, headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    UseGameRules(Rufo1Rules);
+    for (long k = skip; k > 0; --k) Random(0);
+    InitGraphics();
+    SaveStartPalette();
+    rufo1::LoadSpritePictures();
+    TickCounts = Rufo1Rules.tickPaced;
+    InstallTunePlayer();
+}
+
+// rufo2's attempt as the recorder reads it.
+bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && rufo2::PlayingLevel == level; }
+int Rufo2FrameCount() { return rufo2::LevelState.frameCount; }
+void Rufo2Verdict(Verdict* v) {
+    const rufo2::LevelStateRec& s = rufo2::LevelState;
+    v->completed = s.completed;
+    v->dead = s.dead;
+    v->result = s.result;
+    v->frameCount = s.frameCount;
+    v->playerX = s.playerX;
+    v->playerY = s.playerY;
+    v->ambrel = s.ambrelCollected;
+}
+
+// rufo1's attempt as the recorder reads it.
+bool Rufo1Ours(int level) { return KeyboardHandlerInstalled() && rufo1::PlayingLevel == level; }
+int Rufo1FrameCount() { return rufo1::LevelScreen.frameCount; }
+void Rufo1Verdict(Verdict* v) {
+    const rufo1::LevelScreenRec& s = rufo1::LevelScreen;
+    v->completed = s.completed;
+    v->dead = s.dead;
+    v->result = s.result;
+    // The last ambrel is found before the frame's wait, and the recorder sees it there: the
+    // frame is counted once the wait is over.
+    v->frameCount = s.completed ? s.frameCount + 1 : s.frameCount;
+    v->playerX = s.playerX;
+    v->playerY = s.playerY;
+    v->ambrel = s.ambrelCollected;
+}
+
+// One game as the bot plays it: its name, levels and lives, its rules for the planner, its
+// start-up for the plan, its program and what the recorder reads of its attempt.
+struct BotGame {
+    const char* name;
+    int levels;
+    int startLives;
+    double passMs;  // program time of a pass, 0 when the game's waits make it vary
+    const PlayRules* rules;
+    void (*startUp)(long skip);
+    [[noreturn]] void (*programMain)(int argc, char** argv);
+    bool (*ours)(int level);  // the attempt at level is being played
+    bool (*attemptOver)();
+    int (*frameCount)();
+    void (*readVerdict)(Verdict* v);
+};
+
+const BotGame Games[] = {
+    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2, rufo2::Rufo2Main,
+     Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
+    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1, rufo1::Rufo1Main,
+     Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
+};
 
 struct BotOptions {
+    const BotGame* game = nullptr;
     int level = 0;
     long skip = 0;
     std::string inputPath;
@@ -72,7 +174,7 @@ struct BotOptions {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: playbot rufo2 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] "
+                 "usage: playbot rufo2|rufo1 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] "
                  "[--weight=W] [--no-replay] [--verbose]\n");
     return 2;
 }
@@ -137,23 +239,6 @@ bool InChild(Body body, std::string* output) {
 
 // ---- Step 1: the plan ----
 
-// The start-up of rufo2 as far as the game needs it, headless, with K draws first.
-void StartLikeTheProgram(long skip) {
-    static char name[] = "playbot", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo2Rules);
-    for (long k = skip; k > 0; --k) Random(0);
-    ReserveMemory();
-    RestorePasswords();
-    InitGraphics();
-    SaveStartPalette();
-    LoadBlocks();
-    TickCounts = true;
-    InstallTunePlayer();
-}
-
 // The plan as it travels from the planning process: a header, the reason, the keys.
 struct PlanHeader {
     int32_t ok, frameCount, score, whyLength, keyCount, moveMapNodes;
@@ -162,9 +247,9 @@ struct PlanHeader {
 };
 
 void PlanInChild(const BotOptions& o, int fd) {
-    StartLikeTheProgram(o.skip);
-    Rufo2PlayRules.setUpAttempt(o.level);
-    PlanResult r = PlanAttempt(Rufo2PlayRules, o.limits);
+    o.game->startUp(o.skip);
+    o.game->rules->setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(*o.game->rules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -210,16 +295,8 @@ bool ReadPlan(const std::string& bytes, PlanResult* r) {
 
 // ---- Step 2: the recording ----
 
-// What the recorder saw of the attempt.
-struct Verdict {
-    int32_t seen = 0;        // the attempt was seen at all
-    int32_t completed = 0, dead = 0, result = 0, frameCount = 0, score = 0;
-    uint16_t playerX = 0, playerY = 0, energy = 0, ambrel = 0, lives = 0;
-    int32_t missedPasses = 0;  // passes that read their keys before the recorder could press them
-    uint64_t startNs = 0, endNs = 0;
-};
-
 struct Recorder {
+    const BotGame* game = nullptr;
     int level = 0;
     const std::vector<uint8_t>* keys = nullptr;
     std::FILE* out = nullptr;
@@ -267,18 +344,11 @@ void HoldPlanned(uint8_t want) {
 
 void EndOfAttempt() {
     rec.over = true;
-    const LevelStateRec& s = LevelState;
     Verdict& v = rec.verdict;
     v.endNs = MachineTimeNs();
-    v.completed = s.completed;
-    v.dead = s.dead;
-    v.result = s.result;
-    v.frameCount = s.frameCount;
+    rec.game->readVerdict(&v);
     v.score = GameValues.score;
-    v.playerX = s.playerX;
-    v.playerY = s.playerY;
     v.energy = GameValues.energy;
-    v.ambrel = s.ambrelCollected;
     v.lives = GameValues.lives;
     HoldPlanned(0);
     WriteAll(rec.verdictFd, &v, sizeof v);
@@ -307,18 +377,18 @@ void LeaveTheGame() {
 // Runs every millisecond of program time, between the program's own steps.
 void Watch(void*) {
     if (!rec.over) {
-        const bool ours = KeyboardHandlerInstalled() && PlayingLevel == rec.level;
+        const bool ours = rec.game->ours(rec.level);
         if (ours && !rec.started) {
             rec.started = true;
             rec.verdict.seen = 1;
             rec.verdict.startNs = MachineTimeNs();
         }
-        if (rec.started && (!ours || AttemptOver())) {
+        if (rec.started && (!ours || rec.game->attemptOver())) {
             EndOfAttempt();
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = LevelState.frameCount / Rufo2PlayRules.passFrames + 2;
+            const int next = rec.game->frameCount() / rec.game->rules->passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {
@@ -350,6 +420,7 @@ void FinishScript() {
 }
 
 void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd) {
+    rec.game = o.game;
     rec.level = o.level;
     rec.keys = &keys;
     rec.verdictFd = fd;
@@ -359,23 +430,24 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
         _exit(1);
     }
     std::fprintf(rec.out,
-                 "# rufo2 level %d played by playbot after %ld random draws; replay with\n"
-                 "#   rufo2 --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
-                 o.level, o.skip, o.level, o.skip);
+                 "# %s level %d played by playbot after %ld random draws; replay with\n"
+                 "#   %s --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
+                 o.game->name, o.level, o.skip, o.game->name, o.level, o.skip);
     std::atexit(FinishScript);
     // Half-way between two milliseconds, so that no press falls at the time of a timer tick.
     ScheduleAt(NsPerMs / 2, Watch, nullptr);
     static std::string level = "--start-level=" + std::to_string(o.level);
     static std::string skip = "--random-skip=" + std::to_string(o.skip);
     static std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
-    static char name[] = "rufo2", headless[] = "--headless";
-    static char* args[] = {name, headless, level.data(), skip.data(), quit.data(), nullptr};
-    Rufo2Main(5, args);
+    static std::string name = o.game->name;
+    static char headless[] = "--headless";
+    static char* args[] = {name.data(), headless, level.data(), skip.data(), quit.data(), nullptr};
+    o.game->programMain(5, args);
 }
 
 // ---- Step 3: the replay ----
 
-// The directory of this program (where rufo2 is built too).
+// The directory of this program (where the games are built too).
 std::string OwnDirectory() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -388,7 +460,7 @@ std::string OwnDirectory() {
 
 // Runs the real program on the script and reads the first attemptEnd of its trace.
 bool Replay(const BotOptions& o, std::string* why, int* result) {
-    const std::string program = OwnDirectory() + "/rufo2";
+    const std::string program = OwnDirectory() + "/" + o.game->name;
     char tracePath[] = "/tmp/playbot-trace-XXXXXX";
     int tfd = mkstemp(tracePath);
     if (tfd < 0) {
@@ -406,7 +478,7 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(program.c_str(), "rufo2", "--headless", level.c_str(), skip.c_str(), input.c_str(),
+        execl(program.c_str(), o.game->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
               trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -494,8 +566,10 @@ int main(int argc, char** argv) {
         }
     }
     long level = 0;
-    if (positional.size() != 4 || std::strcmp(positional[0], "rufo2") != 0 ||
-        !ParseLong(positional[1], &level) || level < 1 || level > Rufo2Levels ||
+    if (positional.size() == 4)
+        for (const BotGame& g : Games)
+            if (std::strcmp(positional[0], g.name) == 0) o.game = &g;
+    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->levels ||
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
@@ -506,16 +580,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("playbot: rufo2 level %d, %ld random draws\n", o.level, o.skip);
+    std::printf("playbot: %s level %d, %ld random draws\n", o.game->name, o.level, o.skip);
     std::string bytes;
     PlanResult plan;
     if (!InChild([&](int fd) { PlanInChild(o, fd); }, &bytes) || !ReadPlan(bytes, &plan)) {
         std::printf("playbot: FAILED: the planner did not finish\n");
         return 1;
     }
-    const double planMs = plan.keys.size() * 2 * 65536000.0 / 1193182.0;
-    std::printf("playbot: plan of %zu passes (about %.0f s), %ld passes simulated, move map of %d states\n",
-                plan.keys.size(), planMs / 1000, plan.simulatedPasses, plan.moveMapNodes);
+    std::printf("playbot: plan of %zu passes", plan.keys.size());
+    if (o.game->passMs > 0) std::printf(" (about %.0f s)", plan.keys.size() * o.game->passMs / 1000);
+    std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
         return 1;
@@ -529,8 +603,8 @@ int main(int argc, char** argv) {
     std::memcpy(&v, bytes.data(), sizeof v);
     const double ms = (v.endNs - v.startNs) / 1e6;
     std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
-                o.level, ms, v.energy, v.dead ? 1 : StartLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
-    if (!v.seen || !v.completed || v.dead || v.result != ResultCompleted) {
+                o.level, ms, v.energy, v.dead ? 1 : o.game->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
+    if (!v.seen || !v.completed || v.dead || v.result != 0) {
         std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
                     v.dead ? " (Rufo died)" : "");
         return 1;

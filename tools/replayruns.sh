@@ -66,7 +66,8 @@ cat >keys.input <<'IN'
 IN
 run keys --start-level=3 --input=keys.input --quit-at=20000 $(shots keys 500 20000)
 run nosound -s --start-level=4 --quit-at=10000 $(shots nosound 1000 10000)
-# rufo1, where it is built: a level left alone, a walk with jumps, and the front end's way in.
+# rufo1, where it is built: a level left alone, a walk with jumps, the bot's runs, and the front
+# end's way in.
 if [ -x "$build/bin/rufo1" ] && [ -d rufo1 ]; then
   cd rufo1
   run1() {  # NAME ARGS...: one headless run of rufo1 with its trace and sound log
@@ -92,6 +93,14 @@ if [ -x "$build/bin/rufo1" ] && [ -d rufo1 ]; then
 IN
   for level in 1 7 14 20; do
     run1 "r1walk$level" --start-level="$level" --input=walk1.input --quit-at=40000 $(shots "r1walk$level" 1000 40000)
+  done
+  # The bot's run of four screens for one draw count, and its replay.
+  for level in 1 8 14 20; do
+    rm -f HISCORE.RF1
+    "$build/bin/playbot" rufo1 "$level" 3 "$out/r1bot$level.input" --no-replay >"$out/r1bot$level.stdout" 2>&1 ||
+      echo "exit $?" >>"$out/r1bot$level.stdout"
+    run1 "r1replay$level" --start-level="$level" --random-skip=3 --input="$out/r1bot$level.input" \
+      --quit-at=90000 $(shots "r1replay$level" 5000 90000)
   done
   printf '1000 type x\n4000 type 1\n12000 down 1\n12100 up 1\n13000 type y\n' >menu1.input
   run1 r1menu --input=menu1.input --quit-at=30000 $(shots r1menu 1000 30000)
