@@ -148,7 +148,7 @@ struct BotGame {
     double passMs;  // program time of a pass, 0 when the game's waits make it vary
     const PlayRules* rules;
     void (*startUp)(long skip);
-    [[noreturn]] void (*programMain)(int argc, char** argv);
+    void (*programMain)(int argc, char** argv);  // the whole program; it never returns
     bool (*ours)(int level);  // the attempt at level is being played
     bool (*attemptOver)();
     int (*frameCount)();
@@ -443,6 +443,7 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     static char headless[] = "--headless";
     static char* args[] = {name.data(), headless, level.data(), skip.data(), quit.data(), nullptr};
     o.game->programMain(5, args);
+    _exit(1);  // not reached: the program ends through its own exit
 }
 
 // ---- Step 3: the replay ----
