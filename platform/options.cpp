@@ -135,29 +135,29 @@ const OptionSpec* FindOption(const char* text) {
 // what the entry asks for.
 void CheckOption(const char* name, const char* arg) {
     const char* text = arg + 2;
-    const OptionSpec* spec = FindOption(text);
-    if (!spec) Refuse(name, arg, "unknown option");
+    const OptionSpec* known = FindOption(text);
+    if (!known) Refuse(name, arg, "unknown option");
     const char* value = ValueOf(text);
     char why[160];
-    switch (spec->kind) {
+    switch (known->kind) {
         case OptionKind::Flag:
             if (value) Refuse(name, arg, "takes no value");
             return;
         case OptionKind::Text:
             if (!value || !*value) {
-                std::snprintf(why, sizeof why, "expects --%s=%s", spec->name, spec->valueName);
+                std::snprintf(why, sizeof why, "expects --%s=%s", known->name, known->valueName);
                 Refuse(name, arg, why);
             }
             return;
         case OptionKind::Number: {
             long n = 0;
             if (!value || !ParseNumber(value, value + std::strlen(value), &n)) {
-                std::snprintf(why, sizeof why, "expects --%s=%s, a number from %ld to %ld", spec->name,
-                              spec->valueName, spec->min, spec->max);
+                std::snprintf(why, sizeof why, "expects --%s=%s, a number from %ld to %ld", known->name,
+                              known->valueName, known->min, known->max);
                 Refuse(name, arg, why);
             }
-            if (n < spec->min || n > spec->max) {
-                std::snprintf(why, sizeof why, "%ld is out of range (%ld to %ld)", n, spec->min, spec->max);
+            if (n < known->min || n > known->max) {
+                std::snprintf(why, sizeof why, "%ld is out of range (%ld to %ld)", n, known->min, known->max);
                 Refuse(name, arg, why);
             }
             return;
@@ -165,8 +165,8 @@ void CheckOption(const char* name, const char* arg) {
         case OptionKind::TimeAndFile: {
             const char* colon = value ? std::strchr(value, ':') : nullptr;
             long n = 0;
-            if (!colon || !ParseNumber(value, colon, &n) || n < spec->min || n > spec->max || colon[1] == 0) {
-                std::snprintf(why, sizeof why, "expects --%s=%s", spec->name, spec->valueName);
+            if (!colon || !ParseNumber(value, colon, &n) || n < known->min || n > known->max || colon[1] == 0) {
+                std::snprintf(why, sizeof why, "expects --%s=%s", known->name, known->valueName);
                 Refuse(name, arg, why);
             }
             return;
