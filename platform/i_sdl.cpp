@@ -558,22 +558,9 @@ void Sleep(uint64_t ns) {
 
 // ---- The speaker through the audio device ----
 
-// Tone changes on their way to the audio thread, each at the sample where it falls.
-struct ToneEvent {
-    uint64_t sample;
-    unsigned hz;
-};
-constexpr int ToneQueueSize = 1024;
-ToneEvent toneQueue[ToneQueueSize];
-int toneHead = 0, toneCount = 0;
-
 SDL_AudioDeviceID audioDevice = 0;
 constexpr int AudioBufferSamples = 512;  // 10.7 ms: a change reaches the sound in about two
-SpeakerSynth synth;
-uint64_t samplesRendered = 0;     // samples the callback has produced
-uint64_t lastCallbackWall = 0;    // wall time of the latest callback, ns
-bool toneSynced = false;
-int64_t toneOffset = 0;           // sample of a virtual time = its sample count + offset
+SpeakerStream stream;                    // shared with the audio thread under the device's lock
 
 uint64_t WallNowNs() {
     return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -581,66 +568,22 @@ uint64_t WallNowNs() {
         .count();
 }
 
-uint64_t NsToSamples(uint64_t ns) {
-    return (ns / 1000000000u) * SpeakerSampleRate + (ns % 1000000000u) * SpeakerSampleRate / 1000000000u;
+void AudioCallback(void*, Uint8* stream_, int len) {
+    StreamRender(&stream, reinterpret_cast<float*>(stream_), len / (int)sizeof(float), WallNowNs());
 }
 
-void AudioCallback(void*, Uint8* stream, int len) {
-    float* out = reinterpret_cast<float*>(stream);
-    const int count = len / (int)sizeof(float);
-    lastCallbackWall = WallNowNs();
-    int done = 0;
-    while (done < count) {
-        const uint64_t pos = samplesRendered + (uint64_t)done;
-        while (toneCount > 0 && toneQueue[toneHead].sample <= pos) {
-            SpeakerSetTone(&synth, toneQueue[toneHead].hz);
-            toneHead = (toneHead + 1) % ToneQueueSize;
-            --toneCount;
-        }
-        int n = count - done;
-        if (toneCount > 0 && toneQueue[toneHead].sample < pos + (uint64_t)n) {
-            n = (int)(toneQueue[toneHead].sample - pos);
-        }
-        SpeakerRender(&synth, out + done, n);
-        done += n;
-    }
-    samplesRendered += (uint64_t)count;
-}
-
-// A tone change at virtual time ns. Changes keep their spacing in virtual time; the first one
-// (and any that would fall in the past or too far ahead, after a stall) is placed where the
-// next callback will render the present moment, one buffer ahead of the sound.
+// A tone change at virtual time ns, placed one buffer ahead of the sound.
 void Tone(uint64_t ns, unsigned hz) {
     if (!audioDevice) return;
     SDL_LockAudioDevice(audioDevice);
-    const uint64_t now = WallNowNs();
-    const uint64_t sinceCallback = now > lastCallbackWall ? now - lastCallbackWall : 0;
-    const uint64_t present = samplesRendered + NsToSamples(sinceCallback > 100 * NsPerMs ? 0 : sinceCallback);
-    int64_t pos = (int64_t)NsToSamples(ns) + toneOffset;
-    if (!toneSynced || pos < (int64_t)samplesRendered || pos > (int64_t)present + 2 * AudioBufferSamples) {
-        toneOffset = (int64_t)present - (int64_t)NsToSamples(ns);
-        toneSynced = true;
-        pos = (int64_t)present;
-    }
-    if (toneCount > 0) {  // never before a change already queued
-        const ToneEvent& last = toneQueue[(toneHead + toneCount - 1) % ToneQueueSize];
-        if (pos < (int64_t)last.sample) pos = (int64_t)last.sample;
-    }
-    if (toneCount < ToneQueueSize) {
-        toneQueue[(toneHead + toneCount) % ToneQueueSize] = {(uint64_t)pos, hz};
-        ++toneCount;
-    }
+    StreamTone(&stream, ns, hz, WallNowNs());
     SDL_UnlockAudioDevice(audioDevice);
 }
 
 // Opens the audio device and starts it; false when there is none.
 bool OpenAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SpeakerReset(&synth);
-    toneHead = toneCount = 0;
-    samplesRendered = 0;
-    lastCallbackWall = WallNowNs();
-    toneSynced = false;
+    StreamReset(&stream, AudioBufferSamples, WallNowNs());
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = SpeakerSampleRate;

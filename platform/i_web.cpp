@@ -245,24 +245,11 @@ void Sleep(uint64_t ns) {
 
 // ---- The speaker through Web Audio ----
 
-// Tone changes on their way to the sound, each at the sample where it falls.
-struct ToneEvent {
-    uint64_t sample;
-    unsigned hz;
-};
-constexpr int ToneQueueSize = 1024;
-ToneEvent toneQueue[ToneQueueSize];
-int toneHead = 0, toneCount = 0;
-
 constexpr int AudioBufferSamples = 1024;  // the page's sound buffer: 21 ms
 bool audioUp = false;
-SpeakerSynth synth;
+SpeakerStream stream;
 float audioOut[16384];
-uint64_t samplesRendered = 0;   // samples the sound has taken
-uint64_t lastCallbackWall = 0;  // wall time of the latest buffer, ns
-bool toneSynced = false;
-int64_t toneOffset = 0;         // sample of a virtual time = its sample count + offset
-unsigned lastHz = 0;            // the tone asked for last, sounded when the sound starts
+unsigned lastHz = 0;  // the tone asked for last, sounded when the sound starts
 
 uint64_t WallNowNs() {
     return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -270,33 +257,11 @@ uint64_t WallNowNs() {
         .count();
 }
 
-uint64_t NsToSamples(uint64_t ns) {
-    return (ns / 1000000000u) * SpeakerSampleRate + (ns % 1000000000u) * SpeakerSampleRate / 1000000000u;
-}
-
-// A tone change at virtual time ns. Changes keep their spacing in virtual time; the first one
-// (and any that would fall in the past or too far ahead, after a stall) is placed where the
-// next buffer will render the present moment.
+// A tone change at virtual time ns, placed where the next buffer will render the present.
 void Tone(uint64_t ns, unsigned hz) {
     lastHz = hz;
     if (!audioUp) return;
-    const uint64_t now = WallNowNs();
-    const uint64_t sinceCallback = now > lastCallbackWall ? now - lastCallbackWall : 0;
-    const uint64_t present = samplesRendered + NsToSamples(sinceCallback > 100 * NsPerMs ? 0 : sinceCallback);
-    int64_t pos = (int64_t)NsToSamples(ns) + toneOffset;
-    if (!toneSynced || pos < (int64_t)samplesRendered || pos > (int64_t)present + 2 * AudioBufferSamples) {
-        toneOffset = (int64_t)present - (int64_t)NsToSamples(ns);
-        toneSynced = true;
-        pos = (int64_t)present;
-    }
-    if (toneCount > 0) {  // never before a change already queued
-        const ToneEvent& last = toneQueue[(toneHead + toneCount - 1) % ToneQueueSize];
-        if (pos < (int64_t)last.sample) pos = (int64_t)last.sample;
-    }
-    if (toneCount < ToneQueueSize) {
-        toneQueue[(toneHead + toneCount) % ToneQueueSize] = {(uint64_t)pos, hz};
-        ++toneCount;
-    }
+    StreamTone(&stream, ns, hz, WallNowNs());
 }
 
 bool Open() {
@@ -326,11 +291,7 @@ const DisplayBackend* WebBackend() { return &webBackend; }
 // The page's sound has started (after the first key or click): the tone asked for last sounds.
 extern "C" EMSCRIPTEN_KEEPALIVE void RufoWebAudioStarted() {
     using namespace platform;
-    SpeakerReset(&synth);
-    toneHead = toneCount = 0;
-    samplesRendered = 0;
-    lastCallbackWall = WallNowNs();
-    toneSynced = false;
+    StreamReset(&stream, AudioBufferSamples, WallNowNs());
     audioUp = true;
     if (lastHz) Tone(MachineTimeNs(), lastHz);
 }
@@ -342,22 +303,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE double RufoWebProgramMs() { return (double)platf
 extern "C" EMSCRIPTEN_KEEPALIVE float* RufoWebAudio(int count) {
     using namespace platform;
     if (count > (int)(sizeof audioOut / sizeof audioOut[0])) count = (int)(sizeof audioOut / sizeof audioOut[0]);
-    lastCallbackWall = WallNowNs();
-    int done = 0;
-    while (done < count) {
-        const uint64_t pos = samplesRendered + (uint64_t)done;
-        while (toneCount > 0 && toneQueue[toneHead].sample <= pos) {
-            SpeakerSetTone(&synth, toneQueue[toneHead].hz);
-            toneHead = (toneHead + 1) % ToneQueueSize;
-            --toneCount;
-        }
-        int n = count - done;
-        if (toneCount > 0 && toneQueue[toneHead].sample < pos + (uint64_t)n) {
-            n = (int)(toneQueue[toneHead].sample - pos);
-        }
-        SpeakerRender(&synth, audioOut + done, n);
-        done += n;
-    }
-    samplesRendered += (uint64_t)count;
+    StreamRender(&stream, audioOut, count, WallNowNs());
     return audioOut;
 }

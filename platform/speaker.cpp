@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 namespace {
@@ -278,6 +280,64 @@ bool WriteSpeakerWav(const char* path, const uint64_t* timesNs, const unsigned* 
     }
     if (std::fclose(f) != 0) ok = false;
     return ok;
+}
+
+namespace {
+
+uint64_t NsToSamples(uint64_t ns) {
+    return (ns / 1000000000u) * SpeakerSampleRate + (ns % 1000000000u) * SpeakerSampleRate / 1000000000u;
+}
+
+}  // namespace
+
+void StreamReset(SpeakerStream* s, int bufferSamples, uint64_t wallNs) {
+    SpeakerReset(&s->synth);
+    s->head = s->count = 0;
+    s->samplesRendered = 0;
+    s->lastBufferWall = wallNs;
+    s->synced = false;
+    s->bufferSamples = bufferSamples;
+}
+
+void StreamTone(SpeakerStream* s, uint64_t ns, unsigned hz, uint64_t wallNs) {
+    const uint64_t sinceBuffer = wallNs > s->lastBufferWall ? wallNs - s->lastBufferWall : 0;
+    const uint64_t present =
+        s->samplesRendered + NsToSamples(sinceBuffer > 100 * NsPerMs ? 0 : sinceBuffer);
+    int64_t pos = (int64_t)NsToSamples(ns) + s->offset;
+    if (!s->synced || pos < (int64_t)s->samplesRendered ||
+        pos > (int64_t)present + 2 * s->bufferSamples) {
+        s->offset = (int64_t)present - (int64_t)NsToSamples(ns);
+        s->synced = true;
+        pos = (int64_t)present;
+    }
+    if (s->count > 0) {  // never before a change already queued
+        const StreamedTone& last = s->queue[(s->head + s->count - 1) % StreamQueueSize];
+        if (pos < (int64_t)last.sample) pos = (int64_t)last.sample;
+    }
+    if (s->count < StreamQueueSize) {
+        s->queue[(s->head + s->count) % StreamQueueSize] = {(uint64_t)pos, hz};
+        ++s->count;
+    }
+}
+
+void StreamRender(SpeakerStream* s, float* out, int count, uint64_t wallNs) {
+    s->lastBufferWall = wallNs;
+    int done = 0;
+    while (done < count) {
+        const uint64_t pos = s->samplesRendered + (uint64_t)done;
+        while (s->count > 0 && s->queue[s->head].sample <= pos) {
+            SpeakerSetTone(&s->synth, s->queue[s->head].hz);
+            s->head = (s->head + 1) % StreamQueueSize;
+            --s->count;
+        }
+        int n = count - done;
+        if (s->count > 0 && s->queue[s->head].sample < pos + (uint64_t)n) {
+            n = (int)(s->queue[s->head].sample - pos);
+        }
+        SpeakerRender(&s->synth, out + done, n);
+        done += n;
+    }
+    s->samplesRendered += (uint64_t)count;
 }
 
 }  // namespace platform

@@ -305,3 +305,26 @@ TEST(Speaker, WavToAnUnwritablePlaceFails) {
     const unsigned hz = 440;
     EXPECT_FALSE(WriteSpeakerWav("/nonexistent-dir/x.wav", &t, &hz, 1, 1000000));
 }
+
+TEST(SpeakerStream, ChangesKeepTheirSpacingAndAStallPutsThemAtThePresent) {
+    static SpeakerStream s;
+    float out[2048];
+    StreamReset(&s, 512, 0);
+    // The first change is placed at the present (sample 0); the next keeps its 10 ms (480
+    // samples) after it and is applied exactly there.
+    StreamTone(&s, 5 * 1000000ull, 440, 0);
+    StreamTone(&s, 15 * 1000000ull, 0, 0);
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(s.queue[s.head].sample, 0u);
+    StreamRender(&s, out, 480, 0);
+    EXPECT_EQ(s.count, 1) << "the second change waits for its sample";
+    EXPECT_NE(s.synth.hz, 0u);
+    StreamRender(&s, out, 1, 0);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(s.synth.hz, 0u);
+    // A change that would fall more than two buffers after the present (the program ran ahead
+    // after a stall) is moved to the present: 10 ms of wall time after the last buffer.
+    StreamTone(&s, 900 * 1000000ull, 440, 10 * 1000000ull);
+    ASSERT_EQ(s.count, 1);
+    EXPECT_EQ(s.queue[s.head].sample, 481u + 480u);
+}
