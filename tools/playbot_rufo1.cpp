@@ -11,6 +11,7 @@
 #include "rufo1/movement.h"
 #include "rufo1/pickups.h"
 #include "rufo1/screen.h"
+#include "tools/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -46,17 +47,6 @@ void SetUpFirstAttempt(int level) {
     LoadLevelMap(level + 1);  // record 1 is the front end's frame
     BuildScreen();
     SetUpAttempt(level);
-}
-
-// The bot's key bits as the set of game keys held.
-KeyFlagSet HeldKeys(uint8_t keys) {
-    KeyFlagSet held{0};
-    held.Set(GameKey::Left, (keys & KeyLeft) != 0);
-    held.Set(GameKey::Right, (keys & KeyRight) != 0);
-    held.Set(GameKey::Up, (keys & KeyUp) != 0);
-    held.Set(GameKey::Down, (keys & KeyDown) != 0);
-    held.Set(GameKey::Jump, (keys & KeyJump) != 0);
-    return held;
 }
 
 // One pass of the game with the key flags as the keyboard handler would leave them with these
@@ -99,120 +89,6 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
     return true;
 }
 
-PlayStatus Status() {
-    const LevelScreenRec& s = LevelScreen;
-    PlayStatus p;
-    p.frameCount = s.frameCount;
-    p.dead = s.dead;
-    p.completed = s.completed;
-    p.energy = GameValues.energy;
-    p.lives = GameValues.lives;
-    p.score = GameValues.score;
-    p.ambrel = s.ambrelCollected;
-    p.ambrelTotal = s.ambrelTotal;
-    p.guardsFrozen = s.guardsFrozen;
-    p.freezeEnergy = s.freezeEnergy;
-    return p;
-}
-
-// Rufo's state as the attempt holds it after a pass: the jump's fields only in a jump, the
-// lift only when he stands on it.
-Micro Player() {
-    const LevelScreenRec& s = LevelScreen;
-    Micro m;
-    m.x = s.playerX;
-    m.y = s.playerY;
-    m.falling = s.falling;
-    m.climbing = s.climbing;
-    m.jumping = s.jumping;
-    m.jumpSpeed = s.jumping ? s.jumpSpeed : 0;
-    m.jumpDir = s.jumping ? static_cast<int8_t>(s.jumpDir) : 0;
-    m.jumpPhase = 0;
-    m.lift = (s.climbing || s.jumping || s.falling) ? 0 : s.ridingLift;
-    return m;
-}
-
-void PlacePlayer(const Micro& m) {
-    LevelScreenRec& s = LevelScreen;
-    s.playerX = m.x;
-    s.playerY = m.y;
-    s.falling = m.falling;
-    s.climbing = m.climbing;
-    s.jumping = m.jumping;
-    s.jumpSpeed = m.jumpSpeed;
-    s.jumpDir = m.jumpDir;
-    s.ridingLift = m.lift;
-    s.facing = 1;
-    s.dead = false;
-}
-
-int LiftCount() { return LevelScreen.liftCount; }
-
-BotLift ReadLift(int i) {
-    const Lift& l = LevelScreen.lifts[i];
-    BotLift b;
-    b.x = l.x;
-    b.y = l.y;
-    b.topY = l.topY;
-    b.bottomY = l.bottomY;
-    b.speed = l.speed;
-    return b;
-}
-
-void SetLift(int i, const BotLift& b) {
-    Lift& l = LevelScreen.lifts[i];
-    l.x = b.x;
-    l.y = b.y;
-    l.topY = b.topY;
-    l.bottomY = b.bottomY;
-    l.speed = b.speed;
-}
-
-int GuardCount() { return LevelScreen.guardCount; }
-
-BotGuard ReadGuard(int i) {
-    const Guard& g = LevelScreen.guards[i];
-    BotGuard b;
-    b.x = g.x;
-    b.y = g.y;
-    b.step = g.step;
-    return b;
-}
-
-// The saved state: the attempt as it saves itself, then the game values.
-size_t StateBytes() { return LevelScreenSavedBytes() + sizeof(GameValuesRec); }
-
-void SaveState(uint8_t* out) {
-    SaveLevelScreen(out);
-    std::memcpy(out + LevelScreenSavedBytes(), &GameValues, sizeof(GameValuesRec));
-}
-
-void RestoreState(const uint8_t* in) {
-    RestoreLevelScreen(in);
-    std::memcpy(&GameValues, in + LevelScreenSavedBytes(), sizeof(GameValuesRec));
-}
-
-uint8_t GoalKind(uint8_t value) {
-    const uint8_t t = CellType(value);
-    if (t == TypeAmbrelFloor) return GoalAmbrel;
-    if (t == TypeCapsuleFloor) return GoalCapsule;
-    return GoalNone;
-}
-
-int LeftColumn(uint16_t x) { return leftColumn(x); }
-int TopRow(uint16_t y) { return topRow(y); }
-int CentreColumn(uint16_t x) { return centreColumn(x); }
-int CentreRow(uint16_t y) { return centreRow(y); }
-
-// The cell by its type ('!' for the top of a lift's track).
-char CellGlyph(int c, int r) {
-    static const char glyph[18] = {'.', '.', '^', 'u', 'H', '=', '+', 'F', '|',
-                                   '#', '#', 'S', '+', 'a', 'e', '#', '#', 'b'};
-    if (CellValue(c, r) == LiftStopValue) return '!';
-    const uint8_t t = CellTypeAt(c, r);
-    return t < sizeof glyph ? glyph[t] : '?';
-}
-
 }  // namespace
 
 const PlayRules Rufo1PlayRules = {
@@ -225,18 +101,18 @@ const PlayRules Rufo1PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = Status,
-    .player = Player,
-    .placePlayer = PlacePlayer,
-    .liftCount = LiftCount,
-    .lift = ReadLift,
-    .setLift = SetLift,
+    .status = StatusOf<LevelScreen>,
+    .player = PlayerOf<LevelScreen>,
+    .placePlayer = PlacePlayerOf<LevelScreen>,
+    .liftCount = LiftCountOf<LevelScreen>,
+    .lift = LiftOf<LevelScreen>,
+    .setLift = SetLiftOf<LevelScreen>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCount,
-    .guard = ReadGuard,
-    .stateBytes = StateBytes,
-    .saveState = SaveState,
-    .restoreState = RestoreState,
+    .guardCount = GuardCountOf<LevelScreen>,
+    .guard = GuardOf<LevelScreen>,
+    .stateBytes = StateBytesOf<LevelScreenSavedBytes>,
+    .saveState = SaveStateOf<LevelScreenSavedBytes, SaveLevelScreen>,
+    .restoreState = RestoreStateOf<LevelScreenSavedBytes, RestoreLevelScreen>,
     .goalKind = GoalKind,
     .leftColumn = LeftColumn,
     .topRow = TopRow,

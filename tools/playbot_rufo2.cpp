@@ -12,6 +12,7 @@
 #include "rufo2/movement.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
+#include "tools/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -53,17 +54,6 @@ void SetUpFirstAttempt(int level) {
     ViewDrawing = false;  // the planner never looks at the picture
 }
 
-// The bot's key bits as the set of game keys held.
-KeyFlagSet HeldKeys(uint8_t keys) {
-    KeyFlagSet held{0};
-    held.Set(GameKey::Left, (keys & KeyLeft) != 0);
-    held.Set(GameKey::Right, (keys & KeyRight) != 0);
-    held.Set(GameKey::Up, (keys & KeyUp) != 0);
-    held.Set(GameKey::Down, (keys & KeyDown) != 0);
-    held.Set(GameKey::Jump, (keys & KeyJump) != 0);
-    return held;
-}
-
 // One pass of the game with the key flags as the keyboard handler would leave them with these
 // keys held.
 void Pass(uint8_t keys) {
@@ -101,120 +91,6 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
     return true;
 }
 
-PlayStatus Status() {
-    const LevelStateRec& s = LevelState;
-    PlayStatus p;
-    p.frameCount = s.frameCount;
-    p.dead = s.dead;
-    p.completed = s.completed;
-    p.energy = GameValues.energy;
-    p.lives = GameValues.lives;
-    p.score = GameValues.score;
-    p.ambrel = s.ambrelCollected;
-    p.ambrelTotal = s.ambrelTotal;
-    p.guardsFrozen = s.guardsFrozen;
-    p.freezeEnergy = s.freezeEnergy;
-    return p;
-}
-
-// Rufo's state as the level state holds it after a pass: the jump's fields only in a jump, the
-// lift only when he stands on it.
-Micro Player() {
-    const LevelStateRec& s = LevelState;
-    Micro m;
-    m.x = s.playerX;
-    m.y = s.playerY;
-    m.falling = s.falling;
-    m.climbing = s.climbing;
-    m.jumping = s.jumping;
-    m.jumpSpeed = s.jumping ? s.jumpSpeed : 0;
-    m.jumpDir = s.jumping ? static_cast<int8_t>(s.jumpDir) : 0;
-    m.jumpPhase = s.jumpPhase;
-    m.lift = (s.climbing || s.jumping || s.falling) ? 0 : s.ridingLift;
-    return m;
-}
-
-void PlacePlayer(const Micro& m) {
-    LevelStateRec& s = LevelState;
-    s.playerX = m.x;
-    s.playerY = m.y;
-    s.falling = m.falling;
-    s.climbing = m.climbing;
-    s.jumping = m.jumping;
-    s.jumpSpeed = m.jumpSpeed;
-    s.jumpDir = m.jumpDir;
-    s.jumpPhase = m.jumpPhase;
-    s.ridingLift = m.lift;
-    s.facing = 1;
-    s.dead = false;
-}
-
-int LiftCount() { return LevelState.liftCount; }
-
-BotLift ReadLift(int i) {
-    const Lift& l = LevelState.lifts[i];
-    BotLift b;
-    b.x = l.x;
-    b.y = l.y;
-    b.topY = l.topY;
-    b.bottomY = l.bottomY;
-    b.speed = l.speed;
-    return b;
-}
-
-void SetLift(int i, const BotLift& b) {
-    Lift& l = LevelState.lifts[i];
-    l.x = b.x;
-    l.y = b.y;
-    l.topY = b.topY;
-    l.bottomY = b.bottomY;
-    l.speed = b.speed;
-}
-
-int GuardCount() { return LevelState.guardCount; }
-
-BotGuard ReadGuard(int i) {
-    const Guard& g = LevelState.guards[i];
-    BotGuard b;
-    b.x = g.x;
-    b.y = g.y;
-    b.step = g.step;
-    return b;
-}
-
-// The saved state: the level state as it saves itself, then the game values.
-size_t StateBytes() { return LevelStateSavedBytes() + sizeof(GameValuesRec); }
-
-void SaveState(uint8_t* out) {
-    SaveLevelState(out);
-    std::memcpy(out + LevelStateSavedBytes(), &GameValues, sizeof(GameValuesRec));
-}
-
-void RestoreState(const uint8_t* in) {
-    RestoreLevelState(in);
-    std::memcpy(&GameValues, in + LevelStateSavedBytes(), sizeof(GameValuesRec));
-}
-
-uint8_t GoalKind(uint8_t value) {
-    const uint8_t t = CellType(value);
-    if (t == TypeAmbrelFloor) return GoalAmbrel;
-    if (t == TypeCapsuleFloor) return GoalCapsule;
-    return GoalNone;
-}
-
-int LeftColumn(uint16_t x) { return leftColumn(x); }
-int TopRow(uint16_t y) { return topRow(y); }
-int CentreColumn(uint16_t x) { return centreColumn(x); }
-int CentreRow(uint16_t y) { return centreRow(y); }
-
-// The cell by its type ('!' for the top of a lift's track).
-char CellGlyph(int c, int r) {
-    static const char glyph[18] = {'.', '.', '^', 'u', 'H', '=', '+', 'F', '|',
-                                   '#', '#', 'S', '+', 'a', 'e', '#', '#', 'b'};
-    if (CellValue(c, r) == LiftStopValue) return '!';
-    return glyph[CellTypeAt(c, r)];
-}
-
 }  // namespace
 
 const PlayRules Rufo2PlayRules = {
@@ -227,18 +103,18 @@ const PlayRules Rufo2PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = Status,
-    .player = Player,
-    .placePlayer = PlacePlayer,
-    .liftCount = LiftCount,
-    .lift = ReadLift,
-    .setLift = SetLift,
+    .status = StatusOf<LevelState>,
+    .player = PlayerOf<LevelState>,
+    .placePlayer = PlacePlayerOf<LevelState>,
+    .liftCount = LiftCountOf<LevelState>,
+    .lift = LiftOf<LevelState>,
+    .setLift = SetLiftOf<LevelState>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCount,
-    .guard = ReadGuard,
-    .stateBytes = StateBytes,
-    .saveState = SaveState,
-    .restoreState = RestoreState,
+    .guardCount = GuardCountOf<LevelState>,
+    .guard = GuardOf<LevelState>,
+    .stateBytes = StateBytesOf<LevelStateSavedBytes>,
+    .saveState = SaveStateOf<LevelStateSavedBytes, SaveLevelState>,
+    .restoreState = RestoreStateOf<LevelStateSavedBytes, RestoreLevelState>,
     .goalKind = GoalKind,
     .leftColumn = LeftColumn,
     .topRow = TopRow,

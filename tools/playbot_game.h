@@ -1,0 +1,136 @@
+// What the bot's rules records of both games share: the bot's keys as a set of game keys, the
+// goals and probes of world's cells, and the accessors of an attempt's record, written once for
+// any record whose fields both games name alike.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tools/planner.h"
+#include "world/cells.h"
+#include "world/keyflags.h"
+
+namespace tools::playbot {
+
+// The bot's key bits as the set of game keys held.
+world::KeyFlagSet HeldKeys(uint8_t keys);
+// What a cell of this value holds for the planner: ambrel, a capsule or nothing.
+uint8_t GoalKind(uint8_t value);
+// World's cell probes, as the planner's record takes them.
+int LeftColumn(uint16_t x);
+int TopRow(uint16_t y);
+int CentreColumn(uint16_t x);
+int CentreRow(uint16_t y);
+// The cell by its type ('!' for the top of a lift's track), for the planner's pictures.
+char CellGlyph(int c, int r);
+
+// The attempt's counters of record S (LevelState, LevelScreen) and the game values.
+template <auto& S>
+PlayStatus StatusOf() {
+    PlayStatus p;
+    p.frameCount = S.frameCount;
+    p.dead = S.dead;
+    p.completed = S.completed;
+    p.energy = world::GameValues.energy;
+    p.lives = world::GameValues.lives;
+    p.score = world::GameValues.score;
+    p.ambrel = S.ambrelCollected;
+    p.ambrelTotal = S.ambrelTotal;
+    p.guardsFrozen = S.guardsFrozen;
+    p.freezeEnergy = S.freezeEnergy;
+    return p;
+}
+
+// Rufo's state as record S holds it after a pass: the jump's fields only in a jump, the lift only
+// when he stands on it (a game without a jump phase has phase 0).
+template <auto& S>
+Micro PlayerOf() {
+    Micro m;
+    m.x = S.playerX;
+    m.y = S.playerY;
+    m.falling = S.falling;
+    m.climbing = S.climbing;
+    m.jumping = S.jumping;
+    m.jumpSpeed = S.jumping ? S.jumpSpeed : 0;
+    m.jumpDir = S.jumping ? static_cast<int8_t>(S.jumpDir) : 0;
+    if constexpr (requires { S.jumpPhase; }) m.jumpPhase = S.jumpPhase;
+    else m.jumpPhase = 0;
+    m.lift = (S.climbing || S.jumping || S.falling) ? 0 : S.ridingLift;
+    return m;
+}
+
+// Puts Rufo into record S in state m, facing right and alive.
+template <auto& S>
+void PlacePlayerOf(const Micro& m) {
+    S.playerX = m.x;
+    S.playerY = m.y;
+    S.falling = m.falling;
+    S.climbing = m.climbing;
+    S.jumping = m.jumping;
+    S.jumpSpeed = m.jumpSpeed;
+    S.jumpDir = m.jumpDir;
+    if constexpr (requires { S.jumpPhase; }) S.jumpPhase = m.jumpPhase;
+    S.ridingLift = m.lift;
+    S.facing = 1;
+    S.dead = false;
+}
+
+// The lifts of record S.
+template <auto& S>
+int LiftCountOf() {
+    return S.liftCount;
+}
+template <auto& S>
+BotLift LiftOf(int i) {
+    const auto& l = S.lifts[i];
+    BotLift b;
+    b.x = l.x;
+    b.y = l.y;
+    b.topY = l.topY;
+    b.bottomY = l.bottomY;
+    b.speed = l.speed;
+    return b;
+}
+template <auto& S>
+void SetLiftOf(int i, const BotLift& b) {
+    auto& l = S.lifts[i];
+    l.x = b.x;
+    l.y = b.y;
+    l.topY = b.topY;
+    l.bottomY = b.bottomY;
+    l.speed = b.speed;
+}
+
+// The Kelthars of record S.
+template <auto& S>
+int GuardCountOf() {
+    return S.guardCount;
+}
+template <auto& S>
+BotGuard GuardOf(int i) {
+    const auto& g = S.guards[i];
+    BotGuard b;
+    b.x = g.x;
+    b.y = g.y;
+    b.step = g.step;
+    return b;
+}
+
+// The saved state: the attempt's record as it saves itself (Bytes, Save, Restore), then the game
+// values.
+template <size_t (*Bytes)()>
+size_t StateBytesOf() {
+    return Bytes() + sizeof(world::GameValuesRec);
+}
+template <size_t (*Bytes)(), void (*Save)(uint8_t*)>
+void SaveStateOf(uint8_t* out) {
+    Save(out);
+    std::memcpy(out + Bytes(), &world::GameValues, sizeof(world::GameValuesRec));
+}
+template <size_t (*Bytes)(), void (*Restore)(const uint8_t*)>
+void RestoreStateOf(const uint8_t* in) {
+    Restore(in);
+    std::memcpy(&world::GameValues, in + Bytes(), sizeof(world::GameValuesRec));
+}
+
+}  // namespace tools::playbot
