@@ -147,11 +147,24 @@ web_build() {
   cmake --build build-web -j "$jobs"
 }
 
-# Its tests in Debian's Chromium, driven by playwright-core (which downloads no browser).
+# Its tests in Debian's Chromium, driven by playwright-core (which downloads no browser), at the
+# exact version of tests/web/package-lock.json: one that runs on Debian 12's own Node (18).
 web_test() {
-  [ -d build-web/node/node_modules/playwright-core ] ||
-    npm install --prefix build-web/node --no-save --no-audit --no-fund playwright-core@1 >/dev/null
-  NODE_PATH="$PWD/build-web/node/node_modules" node tests/web/browser_test.mjs build build-web/site
+  local need
+  need=$(sed -n 's/.*"node": *">=\([0-9]*\)".*/\1/p' tests/web/package.json | head -n 1)
+  if ! node -e "process.exit(+process.versions.node.split('.')[0] >= $need ? 0 : 1)"; then
+    echo "The browser checks need Node.js $need or newer; this machine has $(node --version)." >&2
+    exit 1
+  fi
+  local dir=build-web/node
+  mkdir -p "$dir"
+  # Installed again only when the lock file changed.
+  if ! cmp -s tests/web/package-lock.json "$dir/package-lock.json" ||
+     [ ! -d "$dir/node_modules/playwright-core" ]; then
+    cp tests/web/package.json tests/web/package-lock.json "$dir/"
+    npm ci --prefix "$dir" --no-audit --no-fund >/dev/null
+  fi
+  NODE_PATH="$PWD/$dir/node_modules" node tests/web/browser_test.mjs build build-web/site
 }
 
 case "$what" in
