@@ -131,7 +131,7 @@ function(rufo_program name)
   list(JOIN P_KEYWORDS ";" keywords)
   file(WRITE ${CMAKE_BINARY_DIR}/desktop/${id}.desktop.in "[Desktop Entry]
 Type=Application
-Version=1.5
+Version=1.4
 Name=${P_TITLE}
 Comment=${P_COMMENT}
 Exec=@EXEC@
@@ -173,7 +173,7 @@ rufo_program(mapedit ID mapedit DATA rufo1 SEED BLOCKS BLOCK 31
   SUMMARY "Draw the blocks and the single-screen maps of the Rufo games"
   DESCRIPTION "The editor of the Rufo games draws the 198 blocks of which every level is built, pixel by pixel in the 256 colours of the display, and the single-screen maps of 20 by 11 blocks. It is driven by the mouse and by the keys of its menus, and every save replaces its file crash-safely."
   SEEALSO "rufo2(6), rufo1(6)"
-  CATEGORIES Game Development
+  CATEGORIES Game
   KEYWORDS editor level map blocks pixel Kelthar)
 
 # The page of the data and test tools, made from their --help (they are not installed).
