@@ -114,7 +114,7 @@ void MapEditMain(int argc, char** argv) {
         "~/.local/share/rufo/mapedit), which it makes on the first run with the shipped BLOCKS;\n"
         "files already there are kept.",
         "mapedit\n"
-        "cd ~/rufo-work && mapedit --square"};
+        "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
     world::ShowBlockAsWindowIcon(31);  // the block that the desktop's icon shows too
     if (!MousePresent()) {

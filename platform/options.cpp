@@ -109,7 +109,8 @@ bool ParseNumber(const char* text, const char* end, long* out) {
 void PrintUsage(std::FILE* to, const char* name, bool hint) {
     std::fprintf(to, "usage: %s", name);
     for (int i = 0; i < program.switchCount; ++i) std::fprintf(to, " [%s]", program.switches[i].text);
-    std::fprintf(to, " [OPTION]...%s", program.name ? "" : " [ARGUMENT]...");
+    const char* words = program.name ? program.words : "[ARGUMENT]...";
+    std::fprintf(to, " [OPTION]...%s%s", words ? " " : "", words ? words : "");
     if (hint) std::fprintf(to, "  ('%s --help' lists them)", name);
     std::fputc('\n', to);
 }

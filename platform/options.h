@@ -41,6 +41,7 @@ struct ProgramOptions {
     const char* title;           // the window's title (nullptr: the name)
     const char* details;         // paragraphs for --help after the summary, blank-line separated (or nullptr)
     const char* examples;        // lines of examples for --help, one command a line (or nullptr)
+    const char* words;           // what the usage line shows after the options ("[FILE.png]"), or nullptr
 };
 
 // Takes the "--" options out of argv (argc updated) after checking every argument against the

@@ -92,6 +92,7 @@ const ProgramOptions rufo1CommandLine = {
     "rufo1\n"
     "rufo1 -s --integer\n"
     "rufo1 --headless --start-level=12 --quit-at=30000 --screenshot=2000:level12.png",
+    nullptr,
 };
 
 // What the player sees between start-up and the end: the games.

@@ -82,6 +82,7 @@ const ProgramOptions rufo2CommandLine = {
     "rufo2\n"
     "rufo2 -s --square\n"
     "rufo2 --headless --start-level=3 --quit-at=60000 --screenshot=5000:level3.png",
+    nullptr,
 };
 
 bool passwordsRestored = false;

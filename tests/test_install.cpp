@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -369,6 +370,46 @@ TEST_F(Install, LaunchersStartedAtOnceAllStartTheGame) {
             EXPECT_TRUE(name == "BLOCKS" || name == "MAPS1") << name;
         }
     }
+}
+
+// The installed bash completion offers what the program's --help lists, and file names only for
+// an option whose value is a file.
+TEST_F(Install, BashCompletesTheOptionsTheHelpLists) {
+    if (std::system("command -v bash > /dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+    std::ofstream(elsewhere / "keys.input") << "0 down 28\n";
+    struct Case {
+        std::vector<std::string> words;  // after the program; the last is completed
+        std::vector<std::string> offered, notOffered;
+    } cases[] = {
+        {{"--qu"}, {"--quit-at="}, {}},
+        {{"-"}, {"-s", "-V", "--headless", "--start-level=", "--trace=", "--help"}, {"--quit-at"}},
+        {{"-s", "--no"}, {"--no-mouse"}, {"--headless"}},
+        {{"--input", "=", "ke"}, {"keys.input"}, {}},
+        {{"--input", "="}, {"keys.input"}, {}},
+        {{"--quit-at", "=", ""}, {}, {"keys.input"}},
+        {{"--nothing-like-it"}, {}, {"--headless"}},
+    };
+    const fs::path launcher = prefix / RUFO_LAUNCHER_DIR / "rufo2";
+    for (const Case& c : cases) {
+        std::string words = Quoted(launcher), shown;
+        for (const std::string& w : c.words) words += " " + Quoted(w);
+        SCOPED_TRACE(words);
+        std::ofstream(root / "complete.sh")
+            << "source " << Quoted(prefix / RUFO_INSTALL_DATADIR / "bash-completion/completions/rufo2") << "\n"
+            << "COMP_WORDS=(" << words << ")\nCOMP_CWORD=" << c.words.size() << "\n_rufo_complete\n"
+            << "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+        ASSERT_EQ(Shell("cd " + Quoted(elsewhere) + " && HOME=" + Quoted(home) + " bash " + Quoted(root / "complete.sh"),
+                        root / "complete.txt", &shown),
+                  0)
+            << shown;
+        std::vector<std::string> lines;
+        std::istringstream in(shown);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (const std::string& w : c.offered) EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
+        for (const std::string& w : c.notOffered) EXPECT_EQ(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
+    }
+    // Asking the program for its help made no player's folder.
+    EXPECT_FALSE(fs::exists(home / ".local"));
 }
 
 TEST_F(Install, TheUninstallRemovesEverythingItPutIn) {

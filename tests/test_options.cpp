@@ -111,7 +111,7 @@ const OptionSpec testOptions[] = {
     {"trace", OptionKind::Text, 0, 0, "FILE", "trace"},
 };
 const ProgramOptions testProgram = {"prog",      "a test", testSwitches, 2, nullptr, testOptions, 2, true, nullptr,
-                                     nullptr, nullptr};
+                                     nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -335,7 +335,7 @@ TEST(EveryProgram, AnswersHelpAndVersion) {
         {"iconshot", "usage: iconshot BLOCKS BLOCK SIZE FILE.png\n", "SIZE"},
         {"playbot", "usage: playbot rufo2|rufo1 LEVEL K FILE.input", "--no-replay"},
         {"soak", "usage: soak MINUTES BIN_DIR DATA_DIR [SEED]\n", "SEED"},
-        {"fontsheet", "usage: fontsheet [OPTION]...", "FILE.png"},
+        {"fontsheet", "usage: fontsheet [OPTION]... [FILE.png]\n", "FILE.png"},
         {"keytest", "usage: keytest [OPTION]...", "jingle"},
         {"helpman", "usage: helpman page OUT", "SEEALSO"},
     };

@@ -264,6 +264,7 @@ const ProgramOptions fontsheetCommandLine = {
     "reference point marked, and the 256 entries of the default palette.",
     "fontsheet /tmp/fonts.png\n"
     "fontsheet --square",
+    "[FILE.png]",
 };
 
 int main(int argc, char** argv) {

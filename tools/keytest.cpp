@@ -63,6 +63,7 @@ const ProgramOptions keytestCommandLine = {
     "G toggles \"in a game\" (the tune stops), Esc ends it.",
     "keytest\n"
     "keytest --headless --input=keys.input --quit-at=5000",
+    nullptr,
 };
 
 int main(int argc, char** argv) {
