@@ -50,20 +50,25 @@ if(RUFO_INSTALL_COPYING)
 endif()
 install(FILES ${RUFO_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# rufo_program(NAME ID id DATA dir SEED files... BLOCK n COMMENT text CATEGORIES a;b KEYWORDS a;b
+# rufo_program(NAME ID id DATA dir SEED files... ICON name COMMENT text CATEGORIES a;b KEYWORDS a;b
 #              SUMMARY text DESCRIPTION text SEEALSO text)
 #   ID: the last part of the reverse-DNS id; DATA: the folder of ${RUFO_DATA_DIR} whose files
 #   SEED are installed as the shipped data, from where the launcher copies them into the
-#   player's folder; BLOCK: the block of BLOCKS drawn as the icon (the program shows the same
-#   one on its window). The entry's name is the program's own title (its --help's summary and
-#   window title come from the program).
+#   player's folder; ICON: the name of the constant in world/program_icons.h that gives the
+#   block of BLOCKS drawn as the icon (the program shows the same one on its window).
 function(rufo_program name)
-  cmake_parse_arguments(P "" "ID;DATA;BLOCK;TITLE;COMMENT;SUMMARY;DESCRIPTION;SEEALSO"
+  cmake_parse_arguments(P "" "ID;DATA;ICON;TITLE;COMMENT;SUMMARY;DESCRIPTION;SEEALSO"
                         "SEED;CATEGORIES;KEYWORDS" ${ARGN})
   if(NOT TARGET ${name})
     return()
   endif()
   set(id ${RUFO_ID_BASE}.${P_ID})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/world/program_icons.h line REGEX "constexpr int ${P_ICON} = [0-9]+;")
+  string(REGEX MATCH "= ([0-9]+)" found "${line}")
+  set(block "${CMAKE_MATCH_1}")
+  if(NOT block MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "world/program_icons.h gives no ${P_ICON}")
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${RUFO_PROGRAM_DIR})
   foreach(file ${P_SEED})
     install(FILES ${RUFO_DATA_DIR}/${P_DATA}/${file} DESTINATION ${RUFO_SHIPPED_DIR}/${name}
@@ -84,8 +89,8 @@ function(rufo_program name)
     add_custom_command(
       OUTPUT ${icon}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
-      COMMAND iconshot ${RUFO_DATA_DIR}/${P_DATA}/BLOCKS ${P_BLOCK} ${size} ${icon}
-      DEPENDS iconshot gamedata ${RUFO_DATA_DIR}/${P_DATA}/BLOCKS
+      COMMAND iconshot ${RUFO_DATA_DIR}/${P_DATA}/BLOCKS ${block} ${size} ${icon}
+      DEPENDS iconshot gamedata ${RUFO_DATA_DIR}/${P_DATA}/BLOCKS ${CMAKE_SOURCE_DIR}/world/program_icons.h
       COMMENT "Drawing the icon of ${name} at ${size} pixels"
       VERBATIM)
     list(APPEND icons ${icon})
@@ -150,8 +155,10 @@ Keywords=${keywords};
 endfunction()
 
 add_custom_target(manpages ALL)
+# The icons' blocks are read from the programs' source: a change there configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/world/program_icons.h)
 
-rufo_program(rufo2 ID rufo2 DATA rufo2 SEED BLOCKS MAPS1 BLOCK 192
+rufo_program(rufo2 ID rufo2 DATA rufo2 SEED BLOCKS MAPS1 ICON Rufo2IconBlock
   TITLE "Rufo's Kelthar Adventure II"
   COMMENT "Five large scrolling levels: take every piece of ambrel and keep clear of the Kelthars"
   SUMMARY "Five large scrolling levels of ambrel and Kelthar guards"
@@ -159,7 +166,7 @@ rufo_program(rufo2 ID rufo2 DATA rufo2 SEED BLOCKS MAPS1 BLOCK 192
   SEEALSO "rufo1(6), mapedit(6)"
   CATEGORIES Game ArcadeGame
   KEYWORDS platform platformer arcade Kelthar ambrel DOS)
-rufo_program(rufo1 ID rufo1 DATA rufo1 SEED BLOCKS MAPS1 BLOCK 188
+rufo_program(rufo1 ID rufo1 DATA rufo1 SEED BLOCKS MAPS1 ICON Rufo1IconBlock
   TITLE "Rufo's Kelthar Adventure"
   COMMENT "Twenty single-screen levels: take every piece of ambrel and keep clear of the Kelthars"
   SUMMARY "Twenty single-screen levels of ambrel and Kelthar guards"
@@ -167,7 +174,7 @@ rufo_program(rufo1 ID rufo1 DATA rufo1 SEED BLOCKS MAPS1 BLOCK 188
   SEEALSO "rufo2(6), mapedit(6)"
   CATEGORIES Game ArcadeGame
   KEYWORDS platform platformer arcade Kelthar ambrel DOS)
-rufo_program(mapedit ID mapedit DATA rufo1 SEED BLOCKS BLOCK 31
+rufo_program(mapedit ID mapedit DATA rufo1 SEED BLOCKS ICON MapeditIconBlock
   TITLE "Rufo Map Editor"
   COMMENT "Draw the blocks of the Rufo games and their single-screen maps"
   SUMMARY "Draw the blocks and the single-screen maps of the Rufo games"

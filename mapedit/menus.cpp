@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "platform/shared.h"
 #include "world/files.h"
+#include "world/program_icons.h"
 
 using namespace platform;
 
@@ -116,7 +117,7 @@ void MapEditMain(int argc, char** argv) {
         "mapedit\n"
         "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
-    world::ShowBlockAsWindowIcon(31);  // the block that the desktop's icon shows too
+    world::ShowBlockAsWindowIcon(world::MapeditIconBlock);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");
         ExitProgram(0);

@@ -26,6 +26,7 @@
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/program_icons.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
 
@@ -113,7 +114,7 @@ void RunGames() {
 
 void Rufo1Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo1CommandLine);
-    ShowBlockAsWindowIcon(188);  // the block that the desktop's icon shows too
+    ShowBlockAsWindowIcon(Rufo1IconBlock);
     UseGameRules(Rufo1Rules);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);

@@ -24,6 +24,7 @@
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/program_icons.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
 
@@ -151,7 +152,7 @@ void LoadLevelMap(int record) {
 
 void Rufo2Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo2CommandLine);
-    ShowBlockAsWindowIcon(192);  // the block that the desktop's icon shows too
+    ShowBlockAsWindowIcon(Rufo2IconBlock);
     UseGameRules(Rufo2Rules);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
