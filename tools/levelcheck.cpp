@@ -85,12 +85,18 @@ int main(int argc, char** argv) {
                 failed++;
                 continue;
             }
-            for (const playbot::DeadEnd& d : r.places)
+            int lastColumn = 0, lastRow = 0;
+            for (const playbot::DeadEnd& d : r.places) {
+                // Parts that meet at one cell (he stands there in another state) are one place.
+                if (d.column == lastColumn && d.row == lastRow) continue;
+                lastColumn = d.column;
+                lastRow = d.row;
                 std::printf("MAPS1 level %d, cell (%d, %d): a soft-lock: Rufo can get here, but from here "
                             "no way leads back to %d piece%s of ambrel without dying (the first at "
                             "column %d, row %d)\n",
                             level, d.column, d.row, d.pieces, d.pieces > 1 ? "s" : "", d.pieceColumn,
                             d.pieceRow);
+            }
             for (const playbot::DeadEnd& d : r.ladders)
                 std::printf("MAPS1 level %d, cell (%d, %d): a ladder that leads nowhere: standing at its "
                             "end here, Rufo can go nowhere but back along the ladder, and there is "
