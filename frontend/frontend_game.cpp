@@ -23,8 +23,4 @@ const FrontEndGame& FrontEnd() { return *current; }
 
 bool ServingRufo2() { return current->variant == Variant::Rufo2; }
 
-void ConsumeKey() {
-    if (ReadChar() == 0 && KeyWaiting()) ReadChar();
-}
-
 }  // namespace frontend

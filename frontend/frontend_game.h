@@ -29,8 +29,5 @@ void UseFrontEndGame(const FrontEndGame& game);
 const FrontEndGame& FrontEnd();
 // True when the screens serve rufo2.
 bool ServingRufo2();
-// Ends a screen on a key: reads it, and the scan code after the zero of an extended key, so
-// that no half of it reaches the next screen.
-void ConsumeKey();
 
 }  // namespace frontend

@@ -477,6 +477,32 @@ TEST_F(Screens, EveryMenuKeyRunsItsScreenAfterADissolveAndThePageComesBack) {
     EXPECT_GT(CountRange(cases[0].shot.picture, 40, 40, 280, 160, 128, 191), 500);  // the table
 }
 
+TEST_F(Screens, PageDownOnAScreenThatWaitsForAKeyIsUsedUpWholeAndThePageStays) {
+    // Page Down types two bytes, 0 and 81 ('Q', which on the options page quits): the screen
+    // that ends on it must take both, and the page must wait for the real 'q'.
+    WriteBlocks(198);
+    struct Case {
+        char key;
+        const char* screen;
+        int presses;  // Page Downs, one every 2 s from 2 s: one for each page
+    } cases[] = {{'7', "the high-score table", 1}, {'3', "instructions page 6", 6},
+                 {'6', "the last credits page", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        PressAt(200, ScanCodeOf(c.key));
+        for (int i = 1; i <= c.presses; ++i) PressAt(2000 * i, PageDown, true);
+        const uint64_t quitMs = 2000 * (c.presses + 2);
+        Snapshot back;
+        SnapshotAt(quitMs - 200, &back);
+        PressAt(quitMs, ScanCodeOf('q'));
+        const uint64_t t0 = MachineTimeMs();
+        OptionsPage();
+        EXPECT_GT(MachineTimeMs() - t0, quitMs);
+        EXPECT_TRUE(back.taken);
+        if (back.taken) EXPECT_EQ(back.picture[320 * 149 + 87], 24);  // the page drawn again
+    }
+}
+
 // ---- The instructions ----------------------------------------------------------------------
 
 TEST_F(Screens, EscapeOnAnyOfTheFirstFivePagesLeavesAfterOneDissolve) {
