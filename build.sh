@@ -81,10 +81,13 @@ test_san() {
 
 # Runs every fuzz target for $1 seconds of wall-clock time on $2 cores (default: all of them, or
 # RUFO_JOBS) from the seeds in fuzz/corpus and the game data; the corpus grows in
-# build-san/corpus, and a crash lands in build-san/crashes. The targets run side by side in
-# lanes, one core each: the four cheapest share a lane, one after another, each for its part of
-# the time; every other target has a lane of its own, and the cores beyond one a lane go to the
-# slowest (libFuzzer's jobs and workers). With fewer cores than lanes the lanes share them.
+# build-san/corpus, and a crash lands in build-san/crashes. The targets run side by side in six
+# lanes, one core each: in a lane of several targets they run one after another, each for its
+# part of the time; the cores beyond six go to the three slowest targets, each of which has a
+# lane of its own, as libFuzzer's jobs and workers. With fewer cores than lanes the lanes share
+# them. The parts and the spare cores follow the executions a second that each target makes on
+# one core of this build (measured; in brackets below), so that on 15 cores a run of 30 minutes
+# gives every target more than ten million.
 run_fuzz() {
   local seconds=$1 cores=${2:-$jobs} targets=0 execs=0 crashes=0 t
   # Absolute paths: the targets work in a directory of their own.
@@ -114,19 +117,27 @@ run_fuzz() {
   local logs=$top/fuzzlogs
   rm -rf "$logs"
   mkdir -p "$logs"
-  # The shared lane: target and its per cent of the time (their executions a second on one core,
-  # measured, are about 73000, 24000, 23000 and 18000).
-  local shared=(fuzz_input_script:10 fuzz_mkdata_manifest:27 fuzz_mkdata_map:28 fuzz_highscores:35)
-  local own=(fuzz_blocks fuzz_mkdata_blocks fuzz_mkdata_portraits fuzz_mapfile fuzz_rufo1_level
-             fuzz_rufo2_level)
-  # The slowest, in the order they take the spare cores (about 1800, 2100 and 3200 a second).
-  local slow=(fuzz_rufo2_level fuzz_rufo1_level fuzz_mapfile)
+  # Each lane: its targets with their per cent of the time.
+  local lanes=(
+    "fuzz_mkdata_portraits:100"                                          # (6500)
+    "fuzz_blocks:40 fuzz_mkdata_blocks:40 fuzz_highscores:20"            # (15700, 15500, 31800)
+    "fuzz_input_script:12 fuzz_mkdata_manifest:40 fuzz_mkdata_map:48"    # (73000, 21300, 17400)
+    "fuzz_mapfile:100"                                                   # (2800)
+    "fuzz_rufo1_level:100"                                               # (1900)
+    "fuzz_rufo2_level:100"                                               # (1400)
+  )
+  for t in fuzz/corpus/*/; do
+    t=$(basename "$t")
+    case " ${lanes[*]} " in *" $t:"*) ;; *) echo "fuzz: $t is in no lane of run_fuzz" >&2; return 1 ;; esac
+  done
+  # The order in which the slowest take the spare cores: of nine, four, three and two.
+  local spares=(fuzz_rufo2_level fuzz_rufo1_level fuzz_mapfile fuzz_rufo2_level fuzz_rufo1_level
+                fuzz_rufo2_level fuzz_mapfile fuzz_rufo1_level fuzz_rufo2_level)
   declare -A workers
-  for t in "${own[@]}"; do workers[$t]=1; done
-  local spare=$((cores - ${#own[@]} - 1)) k=0
+  local spare=$((cores - ${#lanes[@]})) k=0
   while [ "$spare" -gt 0 ]; do
-    t=${slow[$((k % ${#slow[@]}))]}
-    workers[$t]=$((workers[$t] + 1))
+    t=${spares[$((k % ${#spares[@]}))]}
+    workers[$t]=$((${workers[$t]:-1} + 1))
     spare=$((spare - 1)); k=$((k + 1))
   done
 
@@ -149,29 +160,23 @@ run_fuzz() {
     mkdir -p "$logs/$t"
     (cd "$logs/$t" && "$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > driver.log 2>&1)
   }
-  local pids=() names=()
-  (
-    status=0
-    for e in "${shared[@]}"; do
-      t=${e%%:*}
-      secs=$((seconds * ${e##*:} / 100))
-      [ "$secs" -ge 1 ] || secs=1
-      fuzz_one "$t" "$secs" 1 || { echo "$t" >> "$logs/crashed"; status=1; }
-    done
-    exit $status
-  ) &
-  pids+=($!); names+=(shared)
-  for t in "${own[@]}"; do
-    fuzz_one "$t" "$seconds" "${workers[$t]}" &
-    pids+=($!); names+=("$t")
+  local pids=() lane e all=()
+  for lane in "${lanes[@]}"; do
+    for e in $lane; do all+=("${e%%:*}"); done
+    (
+      status=0
+      for e in $lane; do
+        t=${e%%:*}
+        secs=$((seconds * ${e##*:} / 100))
+        [ "$secs" -ge 1 ] || secs=1
+        fuzz_one "$t" "$secs" "${workers[$t]:-1}" || { echo "$t" >> "$logs/crashed"; status=1; }
+      done
+      exit $status
+    ) &
+    pids+=($!)
   done
-  for k in "${!pids[@]}"; do
-    if ! wait "${pids[$k]}"; then
-      [ "${names[$k]}" = shared ] || echo "${names[$k]}" >> "$logs/crashed"
-    fi
-  done
-  for e in "${shared[@]}" "${own[@]}"; do
-    t=${e%%:*}
+  for k in "${!pids[@]}"; do wait "${pids[$k]}" || true; done
+  for t in "${all[@]}"; do
     targets=$((targets + 1))
     local n
     n=$(cat "$logs/$t"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
