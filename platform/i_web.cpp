@@ -261,6 +261,12 @@ EM_JS(void, web_poll_pads, (), {
     if (web && web.pads) web.pollPads();
 });
 
+// A menu with tap targets shows or goes: the pad's menu keys (class "menu") show with it.
+EM_JS(void, web_menu_shown, (int shown), {
+    const pad = document.getElementById('pad');
+    if (pad) pad.classList.toggle('menu', shown !== 0);
+});
+
 // A screen starts or stops reading typed text: a touch screen's keyboard opens or closes.
 EM_JS(void, web_text_entry, (int reading), { Module.rufoWeb.textEntry(reading !== 0); });
 
@@ -296,6 +302,7 @@ uint8_t shownPalette[768];
 bool shownAll = false;  // false: nothing shown yet, the next refresh draws every row
 int shownPointerX = -1, shownPointerY = -1;  // -1: no pointer shown
 bool textEntryShown = false;
+bool menuShown = false;  // the pad shows the menu's keys
 
 // The pointer: a small arrow with its tip at the pointer position ('#' black, 'o' white), as the
 // window draws it.
@@ -466,13 +473,17 @@ void Pump() {
     }
 }
 
-// A display refresh: the picture to the canvas, the page's keyboard for a text screen, and the
-// events that came meanwhile.
+// A display refresh: the picture to the canvas, the page's keyboard for a text screen, the pad's
+// keys for a menu, and the events that came meanwhile.
 void Refresh() {
     Present();
     if (TextEntry() != textEntryShown) {
         textEntryShown = TextEntry();
         web_text_entry(textEntryShown ? 1 : 0);
+    }
+    if ((MainChoiceKey() != 0) != menuShown) {
+        menuShown = MainChoiceKey() != 0;
+        web_menu_shown(menuShown ? 1 : 0);
     }
     Pump();
 }

@@ -509,8 +509,10 @@ for (const run of scripted) {
   await page.waitForTimeout(1500);
   await page.tap('[data-pad="0"]');  // Jump skips the title
   await page.waitForTimeout(1500);
+  const menuKeys = await page.isVisible('[data-key="2"]');
   await tapRow(30);  // "(1) Start game"
   await page.waitForTimeout(5000);
+  check(menuKeys && !(await page.isVisible('[data-key="2"]')), 'rufo2 on a phone: the pad shows the menu\'s keys on the options page only');
   await hold('[data-pad="15"]', 1500);  // right
   await page.waitForFunction(() => window.rufoEnded === true, null, { timeout: 20000 });
   const frames = await traceFrames(page, '/tmp/trace.jsonl');
