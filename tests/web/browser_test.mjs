@@ -441,12 +441,20 @@ for (const run of scripted) {
     { what: 'a missing .data', url: '/broken/index.html?game=rufo1', says: 'rufo1.data does not load: 404' },
     { what: 'no WebAssembly', url: '/index.html?game=rufo1', init: hideWasm, says: 'cannot run WebAssembly' },
     { what: 'storage refused', url: '/index.html?game=rufo1', init: hideStorage, says: 'is not kept', runs: true },
+    { what: 'a storage database of a newer version', url: '/index.html?game=rufo1', newerDatabase: true, says: 'is not kept', runs: true },
     { what: 'a program ending with an error', run: ['rufo1', ['--no-such-option']], says: 'rufo1 ended with an error (status 2)' },
   ];
   for (const f of failures) {
     const context = await browser.newContext();
     if (f.init) await context.addInitScript(f.init);
     const page = await context.newPage();
+    if (f.newerDatabase) {
+      await page.goto(`${origin}/index.html`);
+      await page.evaluate(() => new Promise((resolve) => {
+        const r = indexedDB.open('/save', 99);
+        r.onsuccess = () => { r.result.close(); resolve(); };
+      }));
+    }
     if (f.run) {
       await page.goto(`${origin}/index.html`);
       await page.evaluate(([g, a]) => { rufoRunForTest(g, a); }, f.run);
