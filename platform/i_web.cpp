@@ -283,6 +283,9 @@ EM_JS(void, web_show, (const uint8_t* rgba, int top, int bottom, int pointerShow
     if (web.cursor !== cursor) web.canvas.style.cursor = web.cursor = cursor;
 });
 
+// True while the page is hidden (another tab, a minimised window): nothing is drawn then.
+EM_JS(int, web_hidden, (), { return document.hidden ? 1 : 0; });
+
 // Stops the sound.
 EM_JS(void, web_close, (), {
     const web = Module.rufoWeb;
@@ -320,6 +323,10 @@ void MarkPointerRows(int x, int y, bool* dirty) {
 
 void Present() {
     if (!videoUp) return;
+    if (web_hidden()) {
+        shownAll = false;  // drawn whole when the page shows again
+        return;
+    }
     const uint8_t* pal = PaletteLevels();
     int pointerX = -1, pointerY = -1;
     if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
