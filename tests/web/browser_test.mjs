@@ -180,6 +180,19 @@ async function cpuOver(page, cdp, ms) {
 }
 const percent = (v) => (v * 100).toFixed(1) + '%';
 
+// Presses (with press) until the options page shows its menu (the pad's menu keys are shown
+// then, whether or not the pad is), so that a slow start does not lose the key; true once shown.
+async function untilMenu(page, press) {
+  for (let i = 0; i < 6; i++) {
+    await page.waitForTimeout(1000);
+    await press();
+    const shown = await page.waitForFunction(() => document.getElementById('pad').classList.contains('menu'), null, { timeout: 1500 })
+      .then(() => true, () => false);
+    if (shown) return true;
+  }
+  return false;
+}
+
 // The canvas as RGB, read in the page.
 async function canvasPicture(page) {
   const data = await page.evaluate(() => {
@@ -382,6 +395,16 @@ for (const run of scripted) {
     const unchanged = j.name === 'BLOCKS' ? kept && kept.equals(blocks) : kept === null;
     check(said.includes(j.why) && unchanged, `mapedit: an upload of ${j.name} with ${j.why} is refused and nothing is stored`);
   }
+
+  // An upload the storage cannot hold (its quota reached) is refused, and the editor goes on.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = () => { throw new DOMException('the quota is reached', 'QuotaExceededError'); };
+  });
+  await page.setInputFiles('#upload', { name: 'MAP.FULL', mimeType: 'application/octet-stream', buffer: map });
+  const full = await page.waitForFunction(() => document.getElementById('status').textContent.includes('MAP.FULL is refused'), null, { timeout: 15000 })
+    .then(() => true, () => false);
+  check(full && (await pageFile(page, '/save/mapedit/MAP.FULL')) === null && (await notices(page)).some((n) => n.includes('is not kept')),
+    'mapedit: an upload the storage cannot hold is refused with a message');
   await context.close();
 }
 
@@ -497,7 +520,7 @@ for (const run of scripted) {
 // ---- On a phone: the touch pad and taps from the title into level 1, and Rufo moves ----
 {
   const phone = { viewport: { width: 740, height: 360 }, hasTouch: true, isMobile: true };
-  const { context, page } = await openRun('rufo2', ['--trace=/tmp/trace.jsonl', '--quit-at=13000'], phone);
+  const { context, page } = await openRun('rufo2', ['--trace=/tmp/trace.jsonl', '--quit-at=14000'], phone);
   await page.waitForFunction(() => window.rufoStarted, null, { timeout: 10000 });
   check(await page.isVisible('#pad'), 'rufo2 on a phone: the touch pad shows');
   const cdp = await context.newCDPSession(page);
@@ -514,14 +537,12 @@ for (const run of scripted) {
     const r = await page.locator('#screen').boundingBox();
     await page.touchscreen.tap(r.x + r.width / 2, r.y + (y + 0.5) * r.height / 200);
   };
-  await page.waitForTimeout(1500);
-  await page.tap('[data-pad="0"]');  // Jump skips the title
-  await page.waitForTimeout(1500);
+  await untilMenu(page, () => page.tap('[data-pad="0"]'));  // Jump skips the title
   const menuKeys = await page.isVisible('[data-key="2"]');
   await tapRow(30);  // "(1) Start game"
-  await page.waitForTimeout(5000);
+  await page.waitForTimeout(3000);
   check(menuKeys && !(await page.isVisible('[data-key="2"]')), 'rufo2 on a phone: the pad shows the menu\'s keys on the options page only');
-  await hold('[data-pad="15"]', 1500);  // right
+  await hold('[data-pad="15"]', 3500);  // right, held into the level if it starts late
   await page.waitForFunction(() => window.rufoEnded === true, null, { timeout: 20000 });
   const frames = await traceFrames(page, '/tmp/trace.jsonl');
   check(frames.length > 0 && frames[0].level === 1, `rufo2 on a phone: taps lead from the title into level 1 (${frames.length} frames)`);
@@ -536,9 +557,7 @@ for (const run of scripted) {
   const { context, page } = await openRun('rufo1', [], phone);
   await page.waitForFunction(() => window.rufoStarted, null, { timeout: 10000 });
   const r = await page.locator('#screen').boundingBox();
-  await page.waitForTimeout(1500);
-  await page.tap('[data-key="28"]');  // Enter skips the title
-  await page.waitForTimeout(1500);
+  await untilMenu(page, () => page.tap('[data-key="28"]'));  // Enter skips the title
   await page.touchscreen.tap(r.x + r.width / 2, r.y + 35.5 * r.height / 200);  // "(2) Start with password"
   const opened = await page.waitForFunction(() => document.activeElement === document.getElementById('typing'), null, { timeout: 5000 })
     .then(() => true, () => false);
@@ -569,7 +588,7 @@ for (const run of scripted) {
   });
   const page = await context.newPage();
   await page.goto(`${origin}/index.html`);
-  await page.evaluate(() => { rufoRunForTest('rufo1', ['--trace=/tmp/trace.jsonl', '--quit-at=11500']); });
+  await page.evaluate(() => { rufoRunForTest('rufo1', ['--trace=/tmp/trace.jsonl', '--quit-at=14000']); });
   await page.waitForFunction(() => window.rufoStarted, null, { timeout: 10000 });
   await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
   const press = async (button, ms) => {
@@ -577,12 +596,10 @@ for (const run of scripted) {
     await page.waitForTimeout(ms);
     await page.evaluate((b) => window.padPressed.delete(b), button);
   };
-  await page.waitForTimeout(1500);
-  await press(0, 150);  // A: Jump skips the title
-  await page.waitForTimeout(1500);
+  await untilMenu(page, () => press(0, 150));  // A: Jump skips the title
   await press(0, 150);  // A on the options page: its first choice, a game
-  await page.waitForTimeout(5000);
-  await press(15, 1500);  // the d-pad's right
+  await page.waitForTimeout(3000);
+  await press(15, 3500);  // the d-pad's right, held into the level if it starts late
   await page.waitForFunction(() => window.rufoEnded === true, null, { timeout: 20000 });
   const frames = await traceFrames(page, '/tmp/trace.jsonl');
   check(frames.length > 0 && frames[0].level === 1, `rufo1 with a controller: its buttons start a game (${frames.length} frames)`);
