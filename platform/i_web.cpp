@@ -321,6 +321,40 @@ void MarkPointerRows(int x, int y, bool* dirty) {
     for (int r = y; r < y + PointerH && r < PictureHeight; r++) dirty[r] = true;
 }
 
+// Marks the rows that differ from what the canvas shows (the picture, the palette, the pointer
+// at (pointerX, pointerY), -1 for none); false when none does.
+bool MarkChangedRows(int pointerX, int pointerY, bool* dirty) {
+    const bool all = !shownAll || std::memcmp(shownPalette, PaletteLevels(), 768) != 0;
+    bool any = all;
+    for (int r = 0; r < PictureHeight; r++) {
+        dirty[r] = all || std::memcmp(shownPicture + r * PictureWidth, VisiblePicture + r * PictureWidth,
+                                      PictureWidth) != 0;
+        any = any || dirty[r];
+    }
+    if (pointerX != shownPointerX || pointerY != shownPointerY) {
+        MarkPointerRows(shownPointerX, shownPointerY, dirty);
+        MarkPointerRows(pointerX, pointerY, dirty);
+        any = true;
+    }
+    return any;
+}
+
+// The pointer as it would be drawn now: (-1, -1) while it is hidden.
+void PointerNow(int* x, int* y) {
+    *x = *y = -1;
+    if (PointerVisible()) ReadPointer(x, y);
+}
+
+// True when a refresh now would draw something (the clock lets a program run through the
+// refreshes of a still picture without waiting for them).
+bool RefreshWanted() {
+    if (!videoUp || web_hidden()) return false;
+    int pointerX, pointerY;
+    PointerNow(&pointerX, &pointerY);
+    bool dirty[PictureHeight];
+    return MarkChangedRows(pointerX, pointerY, dirty);
+}
+
 void Present() {
     if (!videoUp) return;
     if (web_hidden()) {
@@ -328,21 +362,12 @@ void Present() {
         return;
     }
     const uint8_t* pal = PaletteLevels();
-    int pointerX = -1, pointerY = -1;
-    if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
+    int pointerX, pointerY;
+    PointerNow(&pointerX, &pointerY);
     bool dirty[PictureHeight];
-    const bool all = !shownAll || std::memcmp(shownPalette, pal, 768) != 0;
-    for (int r = 0; r < PictureHeight; r++) {
-        dirty[r] = all || std::memcmp(shownPicture + r * PictureWidth, VisiblePicture + r * PictureWidth,
-                                      PictureWidth) != 0;
-    }
-    if (pointerX != shownPointerX || pointerY != shownPointerY) {
-        MarkPointerRows(shownPointerX, shownPointerY, dirty);
-        MarkPointerRows(pointerX, pointerY, dirty);
-    }
+    if (!MarkChangedRows(pointerX, pointerY, dirty)) return;  // nothing changed since the last picture
     int top = 0, bottom = PictureHeight - 1;
-    while (top < PictureHeight && !dirty[top]) top++;
-    if (top == PictureHeight) return;  // nothing changed since the last picture
+    while (!dirty[top]) top++;
     while (!dirty[bottom]) bottom--;
     shownAll = true;
     shownPointerX = pointerX;
@@ -529,11 +554,13 @@ bool Open() {
     videoUp = true;
     shownAll = false;  // draw at once, whatever was shown before
     Present();
+    SetRefreshWanted(RefreshWanted);
     return true;
 }
 
 void Close() {
     if (!videoUp) return;
+    SetRefreshWanted(nullptr);
     web_close();
     audioUp = false;
     videoUp = false;
