@@ -35,7 +35,8 @@ uint8_t& Pixel(int j, int i) { return BlockBuffer[16 * (j - 1) + (i - 1)]; }
 
 // Writes the block buffer as record n of BLOCKS; a failure ends the editor.
 void WriteBlock(int n) {
-    int e = ReplaceFileRange(BlocksFileName, static_cast<long>(n) * BlockBytes, BlockBuffer, BlockBytes);
+    // In place behind a journal of the old block: the save needs room for 256 bytes only.
+    int e = PatchFile(BlocksFileName, static_cast<long>(n) * BlockBytes, BlockBuffer, BlockBytes);
     if (e != 0) RuntimeError(e);
 }
 
@@ -171,7 +172,9 @@ int PickColour() {
 
 void ClearBlockFile() {
     if (!Confirm("Really clear block file?", 1, 1, 1)) return;
-    const int e = ReplaceFile(BlocksFileName, zeroBlocks, BlocksFileBytes);
+    // A journal left by an earlier block save belongs to the old file: it goes first.
+    int e = RecoverPatch(BlocksFileName);
+    if (e == 0) e = ReplaceFile(BlocksFileName, zeroBlocks, BlocksFileBytes);
     if (e != 0) RuntimeError(e);
     ShowMessage("Block file cleared.", 1, 0, 1);
 }
@@ -209,6 +212,9 @@ void EditBlock() {
     if (n == NothingChosen) return;
     const int e = ReadBlock(n);
     if (e != 0) RuntimeError(e);
+    // The click that picked must not paint as well: a button still held would paint the cell
+    // that ConfinePointer pulls the pointer into.
+    WaitForButtonUp();
     ClearPicture();
     drawingColour = 10;
     for (;;) {
@@ -217,8 +223,6 @@ void EditBlock() {
         DrawEditScreen();
         ConfinePointer(1, 1, 127, 127);
         ShowPointer();
-        // A button still held from the pick paints the cell under the pointer at once, as the
-        // editor always did: ConfinePointer has pulled the pointer into the grid.
         uint8_t key = 0;
         for (;;) {
             if (KeyWaiting()) key = Upper(ReadKey());
@@ -241,6 +245,8 @@ void EditBlock() {
         } else {
             ReflectInY();
         }
+        // The click in the colour picker must not paint either.
+        WaitForButtonUp();
     }
 }
 

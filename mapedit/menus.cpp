@@ -13,8 +13,10 @@
 #include "platform/options.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
+#include "world/files.h"
 
 using namespace platform;
+using namespace world;
 
 namespace mapedit {
 
@@ -112,6 +114,9 @@ void MapEditMain(int argc, char** argv) {
         PrintLine("You do not have a card capable of 320x200 in 256 colours!");
         ExitProgram(0);
     }
+    // A block save that a crash cut off is taken back before anything reads the blocks.
+    const int e = RecoverPatch(BlocksFileName);
+    if (e != 0) RuntimeError(e);
     MainMenu();
     CloseGraph();
     ExitProgram(0);

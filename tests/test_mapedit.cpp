@@ -249,10 +249,10 @@ TEST_F(MapEdit, FileFailuresEndWithTheRuntimeErrorReport) {
              Write("MAP.9", tallMap);
          },
          Script().Type("2").Type("1").Type("9").Enter(), 100},
-        {"a block save whose temporary file cannot be made",
+        {"a block save's journal that is no file",
          [&] {
              Write("BLOCKS", blocks);
-             fs::create_directories(Path("BLOCKS.tmp/keep"));
+             fs::create_directories(Path("BLOCKS.jnl/keep"));
          },
          Script().Type("1").Type("3").Click(BlockX(40), BlockY(40)).Type("y"), 5},
         {"a map save whose temporary file cannot be made",
@@ -384,15 +384,9 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
                 m[static_cast<size_t>(16 * (j - 1) + (i - 1))] = b[static_cast<size_t>(16 * (j - 1) + (16 - i))];
         return m;
     };
-    // The button of a pick is still held when the edit screen comes back: the pointer, pulled
-    // into the grid, paints the cell under it at once in the drawing colour.
-    auto heldPaint = [&](Bytes& b, int x, int y, uint8_t colour) {
-        x = std::clamp(x, 1, 127);
-        y = std::clamp(y, 1, 127);
-        pixel(b, y / 8 + 1, x / 8 + 1) = colour;
-    };
-    Bytes picked = original;
-    heldPaint(picked, BlockX(n), BlockY(n), 10);
+    // The button of a pick is still held when the edit screen comes back, with the pointer
+    // pulled into the grid: the editor waits for its release and paints nothing.
+    const Bytes picked = original;
     auto changed = [&](std::function<void(Bytes&)> f) {
         Bytes b = picked;
         f(b);
@@ -403,7 +397,7 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         Script commands;  // after the pick, ending with S or Esc
         Bytes want;
     } cases[] = {
-        {"the button held from the pick paints the cell under the pointer", Script().Type("s"), picked},
+        {"the button held from the pick paints nothing", Script().Type("s"), picked},
         {"a click on a grid line paints cell (1, 1)", Script().Click(8, 8).Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = 10; })},
         {"a click at the grid's far corner paints cell (16, 16)", Script().Click(127, 127).Type("s"),
@@ -416,24 +410,14 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         {"R twice gives the block back", Script().Type("r").Type("R").Type("s"), picked},
         {"F and Esc change nothing", Script().Type("f").Esc().Type("s"), picked},
         {"F and the drawing colour's swatch fill nothing",
-         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"),
-         changed([&](Bytes& b) { heldPaint(b, SwatchX(10), SwatchY(10), 10); })},
+         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"), picked},
         {"F and another colour fill the block", Script().Type("f").Click(SwatchX(55), SwatchY(55)).Type("s"),
-         changed([&](Bytes& b) {
-             b.assign(256, 55);
-             heldPaint(b, SwatchX(55), SwatchY(55), 10);
-         })},
+         Bytes(256, 55)},
         {"the colour picker's far corner is colour 255", Script().Type("f").Click(319, 199).Type("s"),
-         changed([&](Bytes& b) {
-             b.assign(256, 255);
-             heldPaint(b, 319, 191, 10);
-         })},
+         Bytes(256, 255)},
         {"C chooses the colour of the next strokes",
          Script().Type("c").Click(SwatchX(17), SwatchY(17)).Click(CellX(16), CellX(16)).Type("s"),
-         changed([&](Bytes& b) {
-             heldPaint(b, SwatchX(17), SwatchY(17), 17);
-             pixel(b, 16, 16) = 17;
-         })},
+         changed([&](Bytes& b) { pixel(b, 16, 16) = 17; })},
         {"C and Esc keep the drawing colour", Script().Type("c").Esc().Click(CellX(2), CellX(5)).Type("s"),
          changed([&](Bytes& b) { pixel(b, 5, 2) = 10; })},
         {"paint, then R", Script().Click(CellX(1), CellX(1)).Type("r").Type("s"),

@@ -230,6 +230,7 @@ TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
         EXPECT_NE(Read(c.file), old) << c.what;
         EXPECT_EQ(Read(c.file).size(), old.size()) << c.what;
         EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp")) << c.what;
+        EXPECT_FALSE(fs::exists(std::string(c.file) + ".jnl")) << c.what;
     }
 }
 
@@ -262,6 +263,8 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
                 },
                 "")
                 << c.what << ", step " << step;
+            // The next start takes back a block save that was cut off behind its journal.
+            ASSERT_EQ(world::RecoverPatch(c.file), 0);
             const Bytes now = Read(c.file);
             EXPECT_TRUE(now == old || now == fresh) << c.what << ", step " << step;
             if (!died) {
@@ -290,6 +293,7 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
             << c.what;
         EXPECT_EQ(Read(c.file), old) << c.what;
         EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp")) << c.what;
+        EXPECT_FALSE(fs::exists(std::string(c.file) + ".jnl")) << c.what;
         const Bytes printed = Read("out.txt");
         EXPECT_EQ(std::string(printed.begin(), printed.end()), "Runtime error 101\n") << c.what;
         fs::remove("out.txt");
@@ -338,10 +342,9 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
     const Bytes blocks = PatternBlocks();
     Write("BLOCKS", blocks);
     const int n = 100;
-    Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
-    // The button is still held when the edit screen comes back: the pointer, pulled into the
-    // grid at (127, 93), paints cell (16, 12) in the drawing colour at once.
-    block[16 * 11 + 15] = 10;
+    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    // The button is still held when the edit screen comes back, with the pointer pulled into the
+    // grid at (127, 93): the click that picked does not paint there.
     MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
     ButtonAt(110, true);
     ButtonAt(160, false);
@@ -368,6 +371,95 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
     EXPECT_GT(Count(s, 158, 176, 319, 184, 56), 0);      // "R - Reflect in Y"
     // The file is as it was: Esc leaves without saving.
     EXPECT_EQ(Read("BLOCKS"), blocks);
+}
+
+// A pick whose click is still held when the edit screen comes back paints nothing; the next
+// click, even one whose press and release fall between two reads of the mouse, paints.
+TEST_F(EditorInProcess, APickLeavesNoStrayPixel) {
+    constexpr int KeyC = 46, KeyF = 33;
+    const Bytes blocks = PatternBlocks();
+    const int n = 100;
+    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    struct Case {
+        const char* what;
+        int key;         // the picker opened on the edit screen, or 0
+        uint8_t fill;    // every pixel after it, or 0 for the block as it was
+        uint8_t painted; // the colour of the click into cell (1, 1)
+    } cases[] = {{"the block picker", 0, 0, 10}, {"C", KeyC, 0, 77}, {"F", KeyF, 77, 10}};
+    // Between two runs the last key's release goes by before the events are reused.
+    auto settle = [] {
+        Delay(100);
+        DrainTypedKeys();
+        eventCount = 0;
+    };
+    for (const Case& c : cases) {
+        Write("BLOCKS", blocks);
+        settle();
+        MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+        ButtonAt(110, true);
+        ButtonAt(600, false);
+        if (c.key != 0) {
+            KeyAt(800, c.key);
+            MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);  // colour 77
+            ButtonAt(1010, true);
+            ButtonAt(1500, false);
+        }
+        // Saved while nothing was clicked: the block is unchanged (or filled).
+        KeyAt(1700, KeyS);
+        mapedit::EditBlock();
+        Bytes want = c.fill ? Bytes(256, c.fill) : block;
+        EXPECT_EQ(Read("BLOCKS"), [&] {
+            Bytes all = blocks;
+            std::copy(want.begin(), want.end(), all.begin() + 256 * n);
+            return all;
+        }()) << c.what;
+        // Again, with a click into cell (1, 1) that is over before the editor reads the mouse.
+        Write("BLOCKS", blocks);
+        settle();
+        MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+        ButtonAt(110, true);
+        ButtonAt(600, false);
+        if (c.key != 0) {
+            KeyAt(800, c.key);
+            MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);
+            ButtonAt(1010, true);
+            ButtonAt(1500, false);
+        }
+        MoveAt(1600, 4, 4);
+        CallAt(1650, [] {
+            PostMouseButton(true);
+            PostMouseButton(false);
+        });
+        KeyAt(1700, KeyS);
+        mapedit::EditBlock();
+        want[0] = c.painted;
+        const Bytes saved = Read("BLOCKS");
+        EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), want) << c.what;
+    }
+}
+
+// A block save changes 256 bytes and needs room for about that much: with room for a few
+// hundred bytes it is done; with less it ends in run-time error 101 and the file as it was.
+TEST_F(EditorInProcess, ABlockSaveNeedsRoomForTheBlockOnly) {
+    for (long room : {400L, 200L}) {
+        const Bytes old = PatternBlocks();
+        Write("BLOCKS", old);
+        const std::string out = (dir / "out.txt").string();
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
+                world::SetWriteFault(room, nullptr);
+                ClearBlockForty();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(room >= 300 ? 0 : 101), "")
+            << room;
+        Bytes want = old;
+        if (room >= 300) std::fill(want.begin() + 256 * 40, want.begin() + 256 * 41, 0);
+        EXPECT_EQ(Read("BLOCKS"), want) << room;
+        EXPECT_FALSE(fs::exists("BLOCKS.jnl")) << room;
+        fs::remove("out.txt");
+    }
 }
 
 }  // namespace
