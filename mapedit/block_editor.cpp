@@ -3,9 +3,11 @@
 // and clearing and copying. BLOCKS is opened for every step; nothing is kept between operations.
 #include "mapedit/block_editor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "mapedit/editor.h"
+#include "mapedit/history.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -19,7 +21,6 @@ namespace mapedit {
 
 namespace {
 
-constexpr uint8_t EscKey = 27;
 // The lines between the blocks of the picker, and its background.
 constexpr uint8_t PickerBackground = 13;
 
@@ -29,6 +30,34 @@ int drawingColour = 10;
 int lastPaintX = -1, lastPaintY = -1;
 // Zero blocks for a cleared file.
 uint8_t zeroBlocks[BlocksFileBytes];
+// The pixel editor's undo history, and the block as it was last saved.
+uint8_t blockStates[(HistorySteps + 1) * BlockBytes];
+History blockHistory = {blockStates, BlockBytes, 0, 0, 0};
+uint8_t savedBlock[BlockBytes];
+// The picker's strip below the grid (rows 187..199), where the block under the pointer is named,
+// and the colour of its text and of the frame around the chosen block.
+constexpr int StripTop = 187;
+constexpr uint8_t PickerMarkColour = 15;
+
+// Names the block under the pointer, and the chosen one, in the strip below the grid.
+void ShowPickerStrip(int under, int chosen) {
+    SetSolidFill(PickerBackground);
+    FillRect(0, StripTop, PictureWidth - 1, PictureHeight - 1);
+    char text[48];
+    if (chosen >= 0 && chosen < BlockCount)
+        std::snprintf(text, sizeof text, "Block %d   chosen: %d", under, chosen);
+    else
+        std::snprintf(text, sizeof text, "Block %d", under);
+    SetDrawColor(PickerMarkColour);
+    OutTextXY(2, 193, text);
+}
+
+// Frames block n in the picker on the lines around it.
+void FramePickedBlock(int n) {
+    const int x = 17 * (n % 18), y = 17 * (n / 18);
+    SetDrawColor(PickerMarkColour);
+    OutlineRect(x > 0 ? x - 1 : 0, y > 0 ? y - 1 : 0, x + 16, y + 16);
+}
 
 // Pixel (row j, column i) of the block buffer, both 1..16.
 uint8_t& Pixel(int j, int i) { return BlockBuffer[16 * (j - 1) + (i - 1)]; }
@@ -101,20 +130,9 @@ void ReflectInY() {
         }
 }
 
-// Asks a question on a cleared picture, its text fading in and out in (r, g, b); true on Y.
-bool Confirm(const char* question, int r, int g, int b) {
-    SetPaletteEntry(255, 0, 0, 0);
-    ClearPicture();
-    OutTextXY(1, 30, question);
-    FadeTextIn(r, g, b);
-    const char answer = AskYesNo();
-    FadeTextOut(r, g, b);
-    return answer == 'Y';
-}
-
 }  // namespace
 
-int PickBlock() {
+int PickBlock(int chosen) {
     int e = ReadBlock(0);
     if (CannotOpen(e)) {
         ShowMessage("Cannot open block file.", 0, 1, 0);
@@ -127,9 +145,20 @@ int PickBlock() {
         if (e != 0) RuntimeError(e);
         DrawBlockAt(17 * (n % 18), 17 * (n / 18), BlockBuffer);
     }
+    if (chosen >= 0 && chosen < BlockCount) FramePickedBlock(chosen);
     ConfinePointer(0, 0, 305, 186);
     ShowPointer();
+    int named = -1;
     for (;;) {
+        int px = 0, py = 0;
+        ReadPointer(&px, &py);
+        const int under = 18 * (py / 17) + px / 17;
+        if (under != named) {
+            named = under;
+            HidePointer();
+            ShowPickerStrip(under, chosen);
+            ShowPointer();
+        }
         if (KeyWaiting() && ReadKey() == EscKey) {
             HidePointer();
             return NothingChosen;
@@ -217,6 +246,8 @@ void EditBlock() {
     WaitForButtonUp();
     ClearPicture();
     drawingColour = 10;
+    HistoryStart(&blockHistory, BlockBuffer);
+    std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
     for (;;) {
         // The screen pass: the whole edit screen anew.
         lastPaintX = lastPaintY = -1;
@@ -224,20 +255,45 @@ void EditBlock() {
         ConfinePointer(1, 1, 127, 127);
         ShowPointer();
         uint8_t key = 0;
+        bool stroke = false;  // the button is down and painting: one step of the history
         for (;;) {
             if (KeyWaiting()) key = Upper(ReadKey());
-            if (LeftButtonDown()) PaintAtPointer();
-            if (key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey) break;
+            if (LeftButtonDown()) {
+                PaintAtPointer();
+                stroke = true;
+            } else if (stroke) {
+                HistoryRecord(&blockHistory, BlockBuffer);
+                stroke = false;
+            }
+            if (key == 'W') {
+                // Save and go on.
+                if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
+                WriteBlock(n);
+                std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
+                key = 0;
+            }
+            if (key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey || key == UndoKey ||
+                key == RedoKey)
+                break;
             Idle();
         }
+        if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
         if (key == 'S') {
             WriteBlock(n);
             HidePointer();
             return;
         }
         HidePointer();
-        if (key == EscKey) return;
-        if (key == 'C') {
+        if (key == EscKey) {
+            if (std::memcmp(BlockBuffer, savedBlock, sizeof savedBlock) == 0 || ConfirmLeaveUnsaved()) return;
+            ClearPicture();
+            continue;
+        }
+        if (key == UndoKey) {
+            HistoryUndo(&blockHistory, BlockBuffer);
+        } else if (key == RedoKey) {
+            HistoryRedo(&blockHistory, BlockBuffer);
+        } else if (key == 'C') {
             drawingColour = PickColour();
         } else if (key == 'F') {
             const int c = PickColour();
@@ -245,6 +301,7 @@ void EditBlock() {
         } else {
             ReflectInY();
         }
+        HistoryRecord(&blockHistory, BlockBuffer);
         // The click in the colour picker must not paint either.
         WaitForButtonUp();
     }

@@ -7,9 +7,10 @@ namespace mapedit {
 // The pick result when the user chose nothing.
 constexpr int NothingChosen = 300;
 
-// Shows all 198 blocks and gives the one clicked (0..197), or NothingChosen on Esc or when
-// BLOCKS cannot be opened; leaves the block grid on the picture and the pointer hidden.
-int PickBlock();
+// Shows all 198 blocks, the chosen one framed (none: NothingChosen) and the number of the one
+// under the pointer below them, and gives the one clicked (0..197), or NothingChosen on Esc or
+// when BLOCKS cannot be opened; leaves the block grid on the picture and the pointer hidden.
+int PickBlock(int chosen = NothingChosen);
 // Shows the 256 colours and gives the one clicked, or the drawing colour on Esc; leaves the
 // picture cleared and the pointer hidden.
 int PickColour();

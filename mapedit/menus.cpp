@@ -65,7 +65,8 @@ const MenuItem blocksItems[] = {{80, 60, "(1) Clear block file"}, {80, 80, "(2) 
 const Menu blocksMenu = {"BLOCKS MENU", blocksItems, 5, "1234Q", 1, 1, 0};
 
 const MenuItem mapsItems[] = {{80, 60, "(1) Edit map"}, {80, 100, "(Q) Quit"}};
-const Menu mapsMenu = {"MAPS MENU", mapsItems, 2, "1Q", 1, 1, 0};
+// 2, a rufo2 level, is a key of its own, not an item on the menu's screen.
+const Menu mapsMenu = {"MAPS MENU", mapsItems, 2, "12Q", 1, 1, 0};
 
 }  // namespace
 
@@ -93,7 +94,8 @@ void MapsMenu() {
     for (;;) {
         const uint8_t key = ChooseFrom(mapsMenu);
         if (key == 'Q') return;
-        EditMap();
+        if (key == '1') EditMap();
+        if (key == '2') EditLevel();
     }
 }
 

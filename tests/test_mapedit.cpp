@@ -405,7 +405,9 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         {"a drag paints every cell it passes",
          Script().Move(CellX(1), CellX(1)).Press().Move(CellX(2), CellX(1)).Move(CellX(3), CellX(2)).Release().Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = pixel(b, 1, 2) = pixel(b, 2, 3) = 10; })},
-        {"Esc forgets the painting", Script().Click(8, 8).Esc(), original},
+        {"Esc and Y forget the painting", Script().Click(8, 8).Esc().Type("y"), original},
+        {"Esc and N go back to the painting", Script().Click(8, 8).Esc().Type("n").Type("s"),
+         changed([&](Bytes& b) { pixel(b, 1, 1) = 10; })},
         {"R mirrors left and right", Script().Type("r").Type("s"), mirror(picked)},
         {"R twice gives the block back", Script().Type("r").Type("R").Type("s"), picked},
         {"F and Esc change nothing", Script().Type("f").Esc().Type("s"), picked},
@@ -480,8 +482,8 @@ TEST_F(MapEdit, AnExistingMapIsEditedInPlaceOfItsFirst220Bytes) {
     longer.resize(300, 0x44);
     Write("MAP.12", longer);
     Write("MAP.13", old);
-    // Placed, then Esc: the file stays as it was.
-    Script s = OpenMap("13").Then(Choose(9)).Click(MapX(1), MapY(1)).Esc();
+    // Placed, then Esc and Y to the question: the file stays as it was.
+    Script s = OpenMap("13").Then(Choose(9)).Click(MapX(1), MapY(1)).Esc().Type("y");
     s.Type("1").Type("12").Enter().Then(Choose(9)).Click(MapX(4), MapY(6)).Type("s").Quit(2);
     RunCleanly(s);
     EXPECT_EQ(Read("MAP.13"), old);

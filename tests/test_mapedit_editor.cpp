@@ -14,6 +14,7 @@
 
 #include "headless_start.h"
 #include "mapedit/block_editor.h"
+#include "mapedit/history.h"
 #include "mapedit/map_editor.h"
 #include "mapedit/menus.h"
 #include "platform/clock.h"
@@ -69,7 +70,21 @@ void MoveAt(uint64_t ms, int x, int y) { At(ms, {InputEvent::Move, x, y}); }
 void ButtonAt(uint64_t ms, bool down) { At(ms, {down ? InputEvent::ButtonDown : InputEvent::ButtonUp}); }
 void CallAt(uint64_t ms, void (*call)()) { At(ms, {InputEvent::Call, 0, 0, call}); }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, KeyQ = 16, KeyEsc = 1;
+// Ctrl with the key of make code code, pressed at ms.
+void CtrlAt(uint64_t ms, int code) {
+    At(ms, {InputEvent::KeyDown, 29});
+    KeyAt(ms + 10, code);
+    At(ms + 60, {InputEvent::KeyUp, 29});
+}
+// A click at (x, y) at ms.
+void ClickAt(uint64_t ms, int x, int y) {
+    MoveAt(ms, x, y);
+    ButtonAt(ms + 10, true);
+    ButtonAt(ms + 40, false);
+}
+
+constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
+              KeyC = 46, KeyF = 33;
 
 // The picture and the palette at one moment.
 struct Snapshot {
@@ -376,7 +391,6 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
 // A pick whose click is still held when the edit screen comes back paints nothing; the next
 // click, even one whose press and release fall between two reads of the mouse, paints.
 TEST_F(EditorInProcess, APickLeavesNoStrayPixel) {
-    constexpr int KeyC = 46, KeyF = 33;
     const Bytes blocks = PatternBlocks();
     const int n = 100;
     const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
@@ -460,6 +474,187 @@ TEST_F(EditorInProcess, ABlockSaveNeedsRoomForTheBlockOnly) {
         EXPECT_FALSE(fs::exists("BLOCKS.jnl")) << room;
         fs::remove("out.txt");
     }
+}
+
+// The history keeps the last 256 steps: older ones are forgotten, undone ones are forgotten by
+// a new step, and a step that changes nothing is no step.
+TEST(EditorHistory, KeepsTheLast256StepsInOrder) {
+    static uint8_t storage[(mapedit::HistorySteps + 1) * 2];
+    mapedit::History h = {storage, 2, 0, 0, 0};
+    uint8_t state[2] = {0, 0};
+    mapedit::HistoryStart(&h, state);
+    EXPECT_FALSE(mapedit::HistoryUndo(&h, state));
+    for (int i = 1; i <= 300; ++i) {
+        state[0] = static_cast<uint8_t>(i);
+        state[1] = static_cast<uint8_t>(i >> 8);
+        mapedit::HistoryRecord(&h, state);
+        mapedit::HistoryRecord(&h, state);  // no change: no step
+    }
+    int undone = 0;
+    while (mapedit::HistoryUndo(&h, state)) ++undone;
+    EXPECT_EQ(undone, mapedit::HistorySteps);
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(mapedit::HistoryRedo(&h, state));
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps + 10);
+    // A new step here forgets the rest.
+    state[0] = 7;
+    state[1] = 7;
+    mapedit::HistoryRecord(&h, state);
+    EXPECT_FALSE(mapedit::HistoryRedo(&h, state));
+    ASSERT_TRUE(mapedit::HistoryUndo(&h, state));
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps + 10);
+}
+
+// Undo and redo in the block editor over a stroke, a fill and a click, in every order.
+TEST_F(EditorInProcess, UndoAndRedoInTheBlockEditor) {
+    const Bytes blocks = PatternBlocks();
+    const int n = 30;
+    const Bytes original(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    auto cellX = [](int i) { return 8 * (i - 1) + 4; };
+    // The states after each step: a drag over (1, 1), (2, 1), (2, 2); F with colour 77; a click on
+    // (3, 3) in colour 10.
+    Bytes s1 = original;
+    s1[0] = s1[1] = s1[17] = 10;
+    const Bytes s2(256, 77);
+    Bytes s3 = s2;
+    s3[16 * 2 + 2] = 10;
+    Bytes s4 = s2;  // after two undos and a new click on (4, 4): the redo is gone
+    s4[16 * 3 + 3] = 10;
+    struct Case {
+        const char* what;
+        int undos, redos;
+        bool newClick;
+        Bytes want;
+    } cases[] = {
+        {"nothing undone", 0, 0, false, s3},   {"the click undone", 1, 0, false, s2},
+        {"the fill undone", 2, 0, false, s1},  {"the stroke undone", 3, 0, false, original},
+        {"more undos than steps", 5, 0, false, original}, {"undone and redone", 3, 2, false, s2},
+        {"more redos than undos", 2, 4, false, s3}, {"a new step forgets the redo", 1, 1, true, s4},
+    };
+    for (const Case& c : cases) {
+        Write("BLOCKS", blocks);
+        Delay(100);
+        DrainTypedKeys();
+        eventCount = 0;
+        ClickAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+        MoveAt(300, cellX(1), cellX(1));
+        ButtonAt(310, true);
+        MoveAt(330, cellX(2), cellX(1));
+        MoveAt(350, cellX(2), cellX(2));
+        ButtonAt(370, false);
+        KeyAt(500, KeyF);
+        ClickAt(700, 13 * 20 + 5, 4 * 12 + 5);
+        ClickAt(900, cellX(3), cellX(3));
+        uint64_t t = 1100;
+        for (int i = 0; i < c.undos; ++i, t += 150) CtrlAt(t, KeyZ);
+        if (c.newClick) {
+            ClickAt(t, cellX(4), cellX(4));
+            t += 150;
+        }
+        for (int i = 0; i < c.redos; ++i, t += 150) CtrlAt(t, KeyY);
+        KeyAt(t + 100, KeyS);
+        mapedit::EditBlock();
+        const Bytes saved = Read("BLOCKS");
+        EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), c.want) << c.what;
+    }
+}
+
+// The map editor: undo and redo over drags, W saves and goes on, Esc asks when there are changes.
+TEST_F(EditorInProcess, UndoRedoSaveAndGoOnAndTheQuestionOnEscInTheMapEditor) {
+    Write("BLOCKS", PatternBlocks());
+    const Bytes old = PatternMap();
+    Write("MAP.4", old);
+    auto cellIndex = [](int c, int r) { return static_cast<size_t>(11 * (c - 1) + (r - 1)); };
+    Bytes dragged = old;  // block 9 dragged over (1, 1), (2, 1), (3, 1)
+    for (int c = 1; c <= 3; ++c) dragged[cellIndex(c, 1)] = 9;
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 9 + 8, 8);  // block 9
+    MoveAt(600, 8, 8);
+    ButtonAt(610, true);
+    MoveAt(630, 24, 8);
+    MoveAt(650, 40, 8);
+    ButtonAt(670, false);
+    ClickAt(800, 72, 72);
+    CtrlAt(1000, KeyZ);  // takes back the click
+    CtrlAt(1200, KeyZ);  // and the drag
+    CtrlAt(1400, KeyY);  // the drag again
+    KeyAt(1600, KeyW);   // saved: the editor goes on
+    CallAt(1800, [] { TakeSnapshot(); });
+    CtrlAt(1900, KeyY);  // the click again
+    KeyAt(2100, KeyEsc);  // unsaved: the question
+    CallAt(2300, [] { TakeSnapshot(); });
+    KeyAt(2400, KeyN);    // back to the map
+    KeyAt(2700, KeyEsc);
+    KeyAt(2900, KeyY);    // leaves without saving the click
+    mapedit::EditMap();
+    EXPECT_EQ(Read("MAP.4"), dragged);
+    ASSERT_EQ(snapshotCount, 2);
+    // After W the map is still on the screen, the dragged cell (2, 1) showing block 9.
+    Bytes shown;
+    for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 16; ++x) shown.push_back(snapshots[0].picture[static_cast<size_t>(PictureWidth * r + 16 + x)]);
+    const Bytes blocks = PatternBlocks();
+    EXPECT_EQ(shown, Bytes(blocks.begin() + 256 * 9, blocks.begin() + 256 * 10));
+    // The question: text in colour 255 at (1, 30), faded in white.
+    EXPECT_GT(Count(snapshots[1], 1, 26, 100, 33, 255), 0);
+    EXPECT_EQ(TextLevels(snapshots[1]), (std::vector<int>{62, 62, 62}));
+    // Esc on a map without changes asks nothing: the editor is gone long before the Y comes.
+    eventCount = 0;
+    Delay(100);
+    DrainTypedKeys();
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyEsc);
+    KeyAt(2000, KeyY);
+    const uint64_t before = MachineTimeMs();
+    mapedit::EditMap();
+    EXPECT_LT(MachineTimeMs() - before, 1500u);
+}
+
+// The picker frames the chosen block and names the block under the pointer below the grid;
+// G draws the grid over the map and takes it away again.
+TEST_F(EditorInProcess, ThePickerFramesTheChosenBlockAndTheMapShowsAGrid) {
+    Bytes blocks(world::BlocksFileBytes, 0);
+    Write("BLOCKS", blocks);
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 3 + 8, 17 * 2 + 8);  // block 39
+    KeyAt(600, KeyC);
+    MoveAt(700, 17 * 5 + 8, 8);  // over block 5
+    CallAt(800, [] { TakeSnapshot(); });
+    MoveAt(900, 17 * 6 + 8, 8);  // over block 6
+    CallAt(1000, [] { TakeSnapshot(); });
+    KeyAt(1100, KeyEsc);
+    CallAt(1300, [] { TakeSnapshot(); });
+    KeyAt(1400, KeyG);
+    CallAt(1600, [] { TakeSnapshot(); });
+    KeyAt(1700, KeyG);
+    CallAt(1900, [] { TakeSnapshot(); });
+    KeyAt(2000, KeyS);
+    mapedit::EditMap();
+    ASSERT_EQ(snapshotCount, 5);
+    const Snapshot& picker = snapshots[0];
+    // The frame: the lines around block 39 at (51, 34), and no other line of the grid.
+    const int x = 51, y = 34;
+    EXPECT_EQ(Count(picker, x - 1, y - 1, x + 16, y - 1, 15), 18);
+    EXPECT_EQ(Count(picker, x - 1, y + 16, x + 16, y + 16, 15), 18);
+    EXPECT_EQ(Count(picker, x - 1, y, x - 1, y + 15, 15), 16);
+    EXPECT_EQ(Count(picker, x + 16, y, x + 16, y + 15, 15), 16);
+    EXPECT_EQ(Count(picker, 0, 0, 319, 186, 15), 2 * 18 + 2 * 16);
+    // The strip names the block under the pointer: another block, another text.
+    EXPECT_GT(Count(picker, 0, 187, 319, 199, 15), 0);
+    EXPECT_NE(Bytes(picker.picture.begin() + PictureWidth * 187, picker.picture.end()),
+              Bytes(snapshots[1].picture.begin() + PictureWidth * 187, snapshots[1].picture.end()));
+    // The map of zeros is black; with the grid, every cell has its dots at its top left.
+    EXPECT_EQ(Count(snapshots[2], 0, 0, 319, 175, 0), 320 * 176);
+    EXPECT_EQ(Count(snapshots[3], 0, 0, 319, 175, 8), 20 * 11 * 15);
+    EXPECT_EQ(snapshots[3].picture[0], 8);
+    EXPECT_EQ(snapshots[3].picture[16 * PictureWidth + 16], 8);
+    EXPECT_EQ(snapshots[3].picture[PictureWidth + 1], 0);
+    EXPECT_EQ(Count(snapshots[4], 0, 0, 319, 175, 0), 320 * 176);
 }
 
 }  // namespace
