@@ -59,6 +59,38 @@ void FramePickedBlock(int n) {
     OutlineRect(x > 0 ? x - 1 : 0, y > 0 ? y - 1 : 0, x + 16, y + 16);
 }
 
+// Which block the shipped block source builds on which (base, built on it): the source draws
+// the pickups on their row's floor and the figures walking left as mirrors of those walking
+// right. The tests hold it to the source's "under" markers.
+const struct {
+    uint8_t base, built;
+} builtOn[] = {
+    {5, 17},    {7, 128},   {11, 38},   {23, 31},   {23, 32},   {23, 35},   {41, 49},
+    {41, 50},   {41, 53},   {59, 67},   {59, 68},   {59, 71},   {77, 85},   {77, 86},
+    {77, 89},   {95, 103},  {95, 104},  {95, 107},  {113, 121}, {113, 122}, {113, 125},
+    {131, 139}, {131, 140}, {131, 143}, {149, 157}, {149, 158}, {149, 161}, {174, 177},
+    {175, 178}, {176, 179}, {188, 189}, {190, 191}, {192, 195}, {193, 196}, {194, 197},
+};
+
+// Before a save of block n that others are built on in the source: asks whether to save; true
+// also when none is.
+bool ConfirmSaveOfBase(int n) {
+    int built[BlockCount];
+    const int count = BlocksBuiltOn(n, built);
+    if (count == 0) return true;
+    char question[64];
+    int at = std::snprintf(question, sizeof question, "Built on it:");
+    for (int i = 0; i < count; ++i) at += std::snprintf(question + at, sizeof question - static_cast<size_t>(at), " %d", built[i]);
+    std::snprintf(question + at, sizeof question - static_cast<size_t>(at), ". Save (Y/N)?");
+    return Confirm(question, 1, 1, 0);
+}
+
+// True when a save of block n asks first (others are built on it).
+bool ConfirmsNeeded(int n) {
+    int built[BlockCount];
+    return BlocksBuiltOn(n, built) > 0;
+}
+
 // Pixel (row j, column i) of the block buffer, both 1..16.
 uint8_t& Pixel(int j, int i) { return BlockBuffer[16 * (j - 1) + (i - 1)]; }
 
@@ -131,6 +163,13 @@ void ReflectInY() {
 }
 
 }  // namespace
+
+int BlocksBuiltOn(int n, int* built) {
+    int count = 0;
+    for (const auto& b : builtOn)
+        if (b.base == n) built[count++] = b.built;
+    return count;
+}
 
 int PickBlock(int chosen) {
     int e = ReadBlock(0);
@@ -265,25 +304,29 @@ void EditBlock() {
                 HistoryRecord(&blockHistory, BlockBuffer);
                 stroke = false;
             }
-            if (key == 'W') {
+            if (key == 'W' && !ConfirmsNeeded(n)) {
                 // Save and go on.
                 if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
                 WriteBlock(n);
                 std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
                 key = 0;
             }
-            if (key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey || key == UndoKey ||
+            if (key == 'W' || key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey || key == UndoKey ||
                 key == RedoKey)
                 break;
             Idle();
         }
         if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
-        if (key == 'S') {
-            WriteBlock(n);
-            HidePointer();
-            return;
-        }
         HidePointer();
+        if (key == 'S' || key == 'W') {
+            // A block that others are built on: asked first, on a screen of its own.
+            const bool save = ConfirmSaveOfBase(n);
+            if (save) WriteBlock(n);
+            if (save) std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
+            if (save && key == 'S') return;
+            ClearPicture();
+            continue;
+        }
         if (key == EscKey) {
             if (std::memcmp(BlockBuffer, savedBlock, sizeof savedBlock) == 0 || ConfirmLeaveUnsaved()) return;
             ClearPicture();

@@ -14,6 +14,9 @@ int PickBlock(int chosen = NothingChosen);
 // Shows the 256 colours and gives the one clicked, or the drawing colour on Esc; leaves the
 // picture cleared and the pointer hidden.
 int PickColour();
+// The blocks that the shipped block source builds on block n ("on n" or "mirror n"), into
+// built (room for BlockCount); their count. A change to n reaches them when the source is built.
+int BlocksBuiltOn(int n, int* built);
 // Asks, and replaces BLOCKS by 198 zero blocks.
 void ClearBlockFile();
 // Edits one block: paint with the mouse, C colour, F fill, R reflect, S save, Esc leave.

@@ -657,4 +657,45 @@ TEST_F(EditorInProcess, ThePickerFramesTheChosenBlockAndTheMapShowsAGrid) {
     EXPECT_EQ(Count(snapshots[4], 0, 0, 319, 175, 0), 320 * 176);
 }
 
+// A save of a block that the shipped source builds others on asks first, naming them: N goes
+// back to the block unsaved, Y saves. A block that none is built on is saved without a question.
+Bytes fileAfterNo;
+TEST_F(EditorInProcess, ASaveOfABaseBlockAsksFirst) {
+    const Bytes blocks = PatternBlocks();
+    Write("BLOCKS", blocks);
+    const int base = 23;
+    ClickAt(100, 17 * (base % 18) + 8, 17 * (base / 18) + 8);
+    ClickAt(300, 4, 4);
+    KeyAt(500, KeyS);
+    CallAt(700, TakeSnapshot);
+    KeyAt(800, KeyN);
+    CallAt(900, [] { fileAfterNo = Read("BLOCKS"); });
+    KeyAt(1000, KeyS);
+    KeyAt(1200, KeyY);
+    mapedit::EditBlock();
+    Bytes want = blocks;
+    want[256 * base] = 10;
+    EXPECT_EQ(fileAfterNo, blocks);
+    EXPECT_EQ(Read("BLOCKS"), want);
+    // The question: "Built on it: 31 32 35. Save (Y/N)?" in colour 255, faded in yellow.
+    ASSERT_EQ(snapshotCount, 1);
+    EXPECT_GT(Count(snapshots[0], 1, 26, 300, 33, 255), 0);
+    EXPECT_EQ(TextLevels(snapshots[0]), (std::vector<int>{62, 62, 0}));
+
+    // Block 24: no question, S saves and leaves at once.
+    Write("BLOCKS", blocks);
+    Delay(100);
+    DrainTypedKeys();
+    eventCount = 0;
+    ClickAt(100, 17 * (24 % 18) + 8, 17 * (24 / 18) + 8);
+    ClickAt(300, 4, 4);
+    KeyAt(500, KeyS);
+    const uint64_t start = MachineTimeMs();
+    mapedit::EditBlock();
+    EXPECT_LT(MachineTimeMs() - start, 600u);
+    want = blocks;
+    want[256 * 24] = 10;
+    EXPECT_EQ(Read("BLOCKS"), want);
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 //   mkdata mapsource MAPFILE OUTPUT.txt LEGEND...
 //                                        a "MAP." file back into a map source that includes the
 //                                        legends (named relative to OUTPUT.txt)
-//   mkdata blocksource BLOCKS OUTPUT.txt a BLOCKS file back into a block source
+//   mkdata blocksource BLOCKS OUTPUT.txt a BLOCKS file back into a block source; an OUTPUT.txt
+//                                        that is a block source already (data/blocks.txt) keeps
+//                                        every line but those of the blocks that changed
 //   mkdata mapfiles OUTPUT MAPFILE...    "MAP." files, in order, into a MAPS1 of rufo1's layout
 //                                        ("-" for a record of zeros)
 // A source that cannot be compiled is refused with "file:line:column: sentence" and status 1.
@@ -127,9 +129,14 @@ int BlockSource(const std::string& blocksFile, const std::string& out) {
                      BlocksFileBytes);
         return 1;
     }
-    std::string text;
+    std::string text, model;
     SourceError err;
-    if (!BlocksSourceText(blocksFile, blocks, &text, &err)) {
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0) {
+        // Written back into the source it came from: a source that does not compile is left alone.
+        if (!ReadSource(out, &model)) return 1;
+        if (!BlocksSourceLike(out, model, blocks, &text, &err)) return Refuse(err);
+    } else if (!BlocksSourceText(blocksFile, blocks, &text, &err)) {
         std::fprintf(stderr, "%s: %s\n", blocksFile.c_str(), err.message.c_str());
         return 1;
     }
