@@ -494,6 +494,103 @@ TEST(MkdataProgram, WritesBlocksBackIntoTheShippedSourceChangingOnlyTheirLines) 
     fs::remove_all(dir);
 }
 
+// The lines of a text that differ from another of as many lines (-1 when the counts differ).
+int LinesThatDiffer(const std::string& a, const std::string& b) {
+    std::vector<std::string> la, lb;
+    for (const auto& [text, lines] : {std::pair{&a, &la}, std::pair{&b, &lb}}) {
+        size_t start = 0;
+        while (start <= text->size()) {
+            size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            lines->push_back(text->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (la.size() != lb.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < la.size(); i++) n += la[i] != lb[i];
+    return n;
+}
+
+// A map from the editor in as a level of data/ in one step: into the level's source (its
+// comments and legend kept, only the changed row of the grid rewritten), or into a new source
+// that the manifest then names; and mapsource gives a rufo2 level of a MAPS1 back the same way.
+TEST(MkdataProgram, PutsAMapInAsALevelOfTheData) {
+    const fs::path dir = fs::temp_directory_path() / "rufo_mkdata_putlevel";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path data = dir / "data";
+    fs::copy(std::string(RUFO_SOURCE_DIR) + "/data", data, fs::copy_options::recursive);
+    const std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
+    const std::string d = dir.string() + "/";
+    std::string out, before, after;
+
+    // rufo1 level 3, one cell changed in the editor.
+    ASSERT_EQ(RunCommand(mkdata + " map " + (data / "rufo1/level03.txt").string() + " " + d + "MAP.3", &out), 0) << out;
+    uint8_t screen[ScreenMapBytes];
+    ASSERT_TRUE(ReadMapFile((d + "MAP.3").c_str(), screen));
+    screen[11 * 4 + 2] = screen[11 * 4 + 2] == 0 ? 23 : 0;  // cell (5, 3)
+    ASSERT_TRUE(WriteMapFile((d + "MAP.3").c_str(), screen));
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &before));
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo1 3 " + d + "MAP.3 " + data.string(), &out), 0) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &after));
+    EXPECT_EQ(LinesThatDiffer(before, after), 1);
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    uint8_t record[ScreenMapBytes];
+    ASSERT_TRUE(ReadScreenRecord((d + "out/rufo1/MAPS1").c_str(), 4, record));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, record));
+
+    // A level that the manifest does not name yet gets a new source in a style that draws it.
+    std::string manifest;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/MAPS1.txt").string(), &manifest));
+    manifest.replace(manifest.find("record level20.txt"), 18, "record -");
+    ASSERT_TRUE(WriteTextFile((data / "rufo1/MAPS1.txt").string(), manifest));
+    fs::remove(data / "rufo1/level20.txt");
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo1 20 " + d + "MAP.3 " + data.string(), &out), 0) << out;
+    std::string fresh;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level20.txt").string(), &fresh));
+    EXPECT_NE(fresh.find("include ../legend.txt\ninclude ../styles/rock.txt\nmap\n"), std::string::npos) << fresh;
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    ASSERT_TRUE(ReadScreenRecord((d + "out/rufo1/MAPS1").c_str(), 21, record));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, record));
+
+    // rufo2 level 2 of an edited MAPS1: its source keeps its comments; one row changes.
+    static uint8_t level[LevelRecordBytes];
+    const std::string maps2 = d + "out/rufo2/MAPS1";
+    ASSERT_TRUE(ReadLevelRecord(maps2.c_str(), 1, level));
+    uint8_t& cell = level[66 * 59 + 30];  // cell (60, 31) takes the block of cell (1, 1), or 0
+    cell = cell == level[0] ? 0 : level[0];
+    std::vector<uint8_t> whole(5 * LevelRecordBytes);
+    ASSERT_TRUE(ReadFileBytes(maps2.c_str(), 0, whole.data(), static_cast<long>(whole.size())) == 0);
+    std::copy(level, level + LevelRecordBytes, whole.begin() + LevelRecordBytes);
+    ASSERT_TRUE(WriteWholeFile((d + "MAPS1").c_str(), whole.data(), static_cast<long>(whole.size())));
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &before));
+    // putlevel into the data, then mapsource over its result: the same text.
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo2 2 " + d + "MAPS1 " + data.string(), &out), 0) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &after));
+    EXPECT_EQ(LinesThatDiffer(before, after), 1);
+    EXPECT_EQ(before.substr(0, before.find("\nmap\n")), after.substr(0, after.find("\nmap\n")));
+    ASSERT_EQ(RunCommand(mkdata + " mapsource " + d + "MAPS1:2 " + (data / "rufo2/level2.txt").string(), &out), 0)
+        << out;
+    std::string again;
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &again));
+    EXPECT_EQ(again, after);
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    static uint8_t built[LevelRecordBytes];
+    ASSERT_TRUE(ReadLevelRecord(maps2.c_str(), 1, built));
+    EXPECT_TRUE(std::equal(level, level + LevelRecordBytes, built));
+
+    // A block that the level's legend has no character for is refused, and nothing is written.
+    screen[0] = 197;
+    ASSERT_TRUE(WriteMapFile((d + "MAP.3").c_str(), screen));
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &before));
+    EXPECT_EQ(RunCommand(mkdata + " putlevel rufo1 3 " + d + "MAP.3 " + data.string(), &out), 1);
+    EXPECT_NE(out.find("block 197 of cell (1, 1) has no character in the legend"), std::string::npos) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &after));
+    EXPECT_EQ(after, before);
+    fs::remove_all(dir);
+}
+
 // The editor warns before a save of a block that the shipped source builds others on: its table
 // is the source's.
 TEST(ShippedData, EveryBaseIsMarkedAndTheEditorKnowsThem) {

@@ -733,6 +733,40 @@ bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int
     return true;
 }
 
+bool MapSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* cells, int width,
+                   int height, const TextReader& read, std::string* text, SourceError* err) {
+    static uint8_t compiled[LevelRecordBytes];
+    if (width * height > LevelRecordBytes) return Fail(err, modelFile, 0, 0, "the map is too large");
+    if (!CompileMap(modelFile, model, width, height, read, compiled, err)) return false;
+    const std::vector<SourceLine> lines = SplitLines(model);
+    std::vector<std::string> raw = RawLines(model);
+    Legend legend;
+    size_t mapLine;
+    int includesLeft = MaxIncludedFiles;
+    if (!ReadLegend(modelFile, lines, true, read, 0, &legend, &mapLine, err, &includesLeft)) return false;
+    char charOf[256] = {};
+    for (int c = 255; c >= 33; c--)
+        if (legend.block[c] >= 0) charOf[legend.block[c]] = static_cast<char>(c);
+    for (int r = 0; r < height; r++) {
+        std::string& row = raw[mapLine + 1 + static_cast<size_t>(r)];
+        for (int c = 0; c < width; c++) {
+            const uint8_t v = cells[height * c + r];
+            // The character drawn there stays while it still stands for the cell's block.
+            if (legend.block[static_cast<unsigned char>(row[static_cast<size_t>(c)])] == v) continue;
+            if (charOf[v] == 0)
+                return Fail(err, modelFile, lines[mapLine + 1 + static_cast<size_t>(r)].number, c + 1,
+                            "block " + std::to_string(v) + " of cell (" + std::to_string(c + 1) + ", " +
+                                std::to_string(r + 1) + ") has no character in the legend of " + modelFile);
+            row[static_cast<size_t>(c)] = charOf[v];
+        }
+    }
+    std::string out;
+    for (const std::string& line : raw) out += line + "\n";
+    if (!model.empty() && model.back() != '\n') out.pop_back();
+    *text = out;
+    return true;
+}
+
 // --- Manifests ----------------------------------------------------------------------------
 //
 //   size W H                     every record is a W x H map

@@ -63,6 +63,13 @@ bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int
                    const std::vector<std::string>& includes, const TextReader& read,
                    std::string* text, SourceError* err);
 
+// Writes cells back into the map source model (the text of modelFile, which compiles at width x
+// height): every line but the rows of the grid stays as it is (comments, includes, the map's own
+// legend lines), and a cell keeps its character wherever it still stands for the cell's block.
+// Fails when a block has no character in the model's legend.
+bool MapSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* cells, int width,
+                   int height, const TextReader& read, std::string* text, SourceError* err);
+
 // Compiles a manifest into the bytes of a MAPS1 file, its records in order.
 bool CompileManifest(const std::string& file, const std::string& text,
                      const TextReader& read, std::vector<uint8_t>* out, SourceError* err);
