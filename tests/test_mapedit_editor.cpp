@@ -34,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 
 // One input event at a program time.
 struct InputEvent {
-    enum Kind { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Call } kind;
+    enum Kind { KeyDown, KeyUp, ExtendedDown, ExtendedUp, Move, ButtonDown, ButtonUp, Call } kind;
     int a = 0, b = 0;
     void (*call)() = nullptr;
 };
@@ -47,6 +47,8 @@ void Deliver(void* context) {
     switch (e->kind) {
         case InputEvent::KeyDown: PostKey(true, static_cast<uint8_t>(e->a), false); break;
         case InputEvent::KeyUp: PostKey(false, static_cast<uint8_t>(e->a), false); break;
+        case InputEvent::ExtendedDown: PostKey(true, static_cast<uint8_t>(e->a), true); break;
+        case InputEvent::ExtendedUp: PostKey(false, static_cast<uint8_t>(e->a), true); break;
         case InputEvent::Move: PostMouseMove(e->a, e->b); break;
         case InputEvent::ButtonDown: PostMouseButton(true); break;
         case InputEvent::ButtonUp: PostMouseButton(false); break;
@@ -66,6 +68,11 @@ void KeyAt(uint64_t ms, int code) {
     At(ms, {InputEvent::KeyDown, code});
     At(ms + 30, {InputEvent::KeyUp, code});
 }
+// A grey cursor key (sent with the prefix 224) pressed at ms and released 30 ms later.
+void ExtendedKeyAt(uint64_t ms, int code) {
+    At(ms, {InputEvent::ExtendedDown, code});
+    At(ms + 30, {InputEvent::ExtendedUp, code});
+}
 void MoveAt(uint64_t ms, int x, int y) { At(ms, {InputEvent::Move, x, y}); }
 void ButtonAt(uint64_t ms, bool down) { At(ms, {down ? InputEvent::ButtonDown : InputEvent::ButtonUp}); }
 void CallAt(uint64_t ms, void (*call)()) { At(ms, {InputEvent::Call, 0, 0, call}); }
@@ -83,7 +90,7 @@ void ClickAt(uint64_t ms, int x, int y) {
     ButtonAt(ms + 40, false);
 }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
+constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key6 = 7, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
               KeyC = 46, KeyF = 33;
 
 // The picture and the palette at one moment.
@@ -115,6 +122,13 @@ Bytes PatternBlocks() {
     Bytes b(world::BlocksFileBytes);
     for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(11 + (i * 3 + i / 256 * 7) % 240);
     return b;
+}
+
+// Five rufo2 levels of cells 1..197.
+Bytes PatternLevels() {
+    Bytes m(5 * world::LevelRecordBytes);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<uint8_t>(1 + (i * 7 + i / 7920) % 197);
+    return m;
 }
 
 Bytes PatternMap() {
@@ -219,15 +233,27 @@ void ClearBlockForty() {
     mapedit::ClearOneBlock();
 }
 
+void SaveLevelThree() {
+    KeyAt(100, Key3);
+    KeyAt(200, KeyEnter);
+    MoveAt(300, 100, 100);
+    ButtonAt(310, true);
+    ButtonAt(360, false);
+    KeyAt(500, KeyS);
+    mapedit::EditLevel();
+}
+
 const CutCase cutCases[] = {
     {"map save", "MAP.3", SaveMapThree},
     {"block save", "BLOCKS", ClearBlockForty},
+    {"rufo2 level save", "MAPS1", SaveLevelThree},
 };
 
 TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
     for (const CutCase& c : cutCases) {
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         // The process dies after 100 bytes of the new file.
         EXPECT_EXIT(
@@ -254,6 +280,7 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
         // The file as a save that is not cut off leaves it.
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         eventCount = 0;
         c.operation();
@@ -264,6 +291,7 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
         for (int step = 1; step < 100; ++step) {
             Write("BLOCKS", PatternBlocks());
             Write("MAP.3", PatternMap());
+            Write("MAPS1", PatternLevels());
             eventCount = 0;
             bool died = false;
             EXPECT_EXIT(
@@ -295,6 +323,7 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
     for (const CutCase& c : cutCases) {
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         const std::string out = (dir / "out.txt").string();
         EXPECT_EXIT(
@@ -696,6 +725,79 @@ TEST_F(EditorInProcess, ASaveOfABaseBlockAsksFirst) {
     want = blocks;
     want[256 * 24] = 10;
     EXPECT_EQ(Read("BLOCKS"), want);
+}
+
+// A rufo2 level in the map editor: the view scrolls over its 120 x 66 cells with the cursor
+// keys and when the pointer rests on an edge; blocks placed anywhere in it are saved into its
+// record of MAPS1, and every other byte of the file stays.
+TEST_F(EditorInProcess, ARufo2LevelIsEditedThroughAScrollingView) {
+    constexpr int Right = 77, Down = 80, PageDown = 81, End = 79;
+    Write("BLOCKS", PatternBlocks());
+    const Bytes levels = PatternLevels();
+    Write("MAPS1", levels);
+    Bytes want = levels;
+    const auto cell = [&](int c, int r) -> uint8_t& {
+        return want[static_cast<size_t>(2 * world::LevelRecordBytes + 66 * (c - 1) + (r - 1))];
+    };
+    KeyAt(100, Key3);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 9 + 8, 8);  // block 9
+    ClickAt(600, 8, 8);           // cell (1, 1)
+    cell(1, 1) = 9;
+    ExtendedKeyAt(800, Right);
+    ExtendedKeyAt(900, Right);
+    ExtendedKeyAt(1000, Down);  // the view starts at (3, 2)
+    ClickAt(1200, 8, 8);
+    cell(3, 2) = 9;
+    CallAt(1300, TakeSnapshot);
+    ExtendedKeyAt(1400, PageDown);  // 11 rows down: (3, 13)
+    ExtendedKeyAt(1500, End);       // 20 columns right: (23, 13)
+    MoveAt(1600, 100, 100);
+    ButtonAt(1610, true);  // a drag over (29, 19) and (30, 19)
+    MoveAt(1630, 116, 100);
+    ButtonAt(1650, false);
+    cell(29, 19) = cell(30, 19) = 9;
+    // The pointer rests on the left edge: the view scrolls back a column at a time, to column 1.
+    MoveAt(1800, 0, 50);
+    MoveAt(6000, 50, 50);
+    ClickAt(6100, 8, 8);  // cell (1, 13)
+    cell(1, 13) = 9;
+    // The far corner of the level, through the keys: a screen of steps down and right.
+    for (int i = 0; i < 6; ++i) {
+        ExtendedKeyAt(6300 + 100 * static_cast<uint64_t>(i), PageDown);
+        ExtendedKeyAt(6350 + 100 * static_cast<uint64_t>(i), End);
+    }
+    ClickAt(7000, 319, 175);
+    cell(120, 66) = 9;
+    KeyAt(7200, KeyS);
+    mapedit::EditLevel();
+    EXPECT_EQ(Read("MAPS1"), want);
+    EXPECT_FALSE(fs::exists("MAPS1.jnl"));
+    // The view at (3, 2): cell (3, 2) at the top left, and the status line names the place.
+    ASSERT_EQ(snapshotCount, 1);
+    Bytes shown;
+    for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 16; ++x) shown.push_back(snapshots[0].picture[static_cast<size_t>(PictureWidth * r + x)]);
+    const Bytes blocks = PatternBlocks();
+    EXPECT_EQ(shown, Bytes(blocks.begin() + 256 * 9, blocks.begin() + 256 * 10));
+    EXPECT_GT(Count(snapshots[0], 0, 177, 319, 185, 10), 0);
+}
+
+// A level number that is not one of rufo2's, or a missing MAPS1: a message, and no file is made.
+TEST_F(EditorInProcess, OnlyALevelOfAnExistingMaps1IsOpened) {
+    Write("BLOCKS", PatternBlocks());
+    KeyAt(100, Key6);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_FALSE(fs::exists("MAPS1"));
+    Delay(100);
+    DrainTypedKeys();
+    eventCount = 0;
+    KeyAt(100, Key2);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_FALSE(fs::exists("MAPS1"));
 }
 
 }  // namespace
