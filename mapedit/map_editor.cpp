@@ -9,6 +9,7 @@
 #include "mapedit/block_editor.h"
 #include "mapedit/editor.h"
 #include "mapedit/history.h"
+#include "mapedit/tryout.h"
 #include "platform/clock.h"
 #include "platform/fontdata.h"
 #include "platform/graph.h"
@@ -145,6 +146,17 @@ void DrawStatus() {
     OutTextXY(0, StatusY, text);
 }
 
+// The rufo1 level at which a screen is tried: its map name when that is a level's number.
+int TryLevel() {
+    const char* name = mapFileName + 4;
+    int n = 0;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9' || n > 20) return 1;
+        n = 10 * n + (*c - '0');
+    }
+    return n >= 1 && n <= 20 ? n : 1;
+}
+
 bool Unsaved() { return std::memcmp(edited.cells, savedCells, static_cast<size_t>(Bytes())) != 0; }
 
 // Writes the map where it came from: a screen replaces its "MAP." file, a level is written into
@@ -263,6 +275,21 @@ void RunMapEditor() {
                 HidePointer();
                 DrawStatus();
                 ShowPointer();
+            }
+            if (key == 'T' || key == 'P') {
+                // Try it now: the game on this map, or playbot's answer; then the map as it was.
+                if (stroke) HistoryRecord(&mapHistory, edited.cells);
+                stroke = false;
+                std::snprintf(status, sizeof status, key == 'T' ? "Playing..." : "Asking playbot...");
+                HidePointer();
+                DrawStatus();
+                const TryMap tried = {edited.cells, edited.level > 0, edited.level > 0 ? edited.level : TryLevel()};
+                if (key == 'T')
+                    TryInGame(tried, status, sizeof status);
+                else
+                    AskPlaybot(tried, status, sizeof status);
+                WaitForButtonUp();
+                break;
             }
             if (key == 'G') {
                 edited.grid = !edited.grid;

@@ -100,10 +100,15 @@ void MapsMenu() {
 }
 
 void MapEditMain(int argc, char** argv) {
-    // The editor takes no arguments of its own: only the options of every program.
+    // The editor takes no arguments of its own: the options of every program, and the options
+    // handed to a game or playbot started to try a map (T, P in the map editor).
+    static const OptionSpec options[] = {
+        {"try-options", OptionKind::Text, 0, 0, "OPTIONS",
+         "more options, separated by blanks, for the game started by T in the map editor"},
+    };
     static const ProgramOptions commandLine = {
         "mapedit", "The editor of the Rufo games' blocks and single-screen maps, on the files of the "
-        "current directory.", nullptr, 0, nullptr, nullptr, 0, false};
+        "current directory.", nullptr, 0, nullptr, options, 1, false};
     StartPlatform(&argc, argv, commandLine);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");

@@ -2,6 +2,8 @@
 // reported at the cell where it happens; the program's report and exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 #include <png.h>
@@ -183,7 +185,7 @@ TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
 }
 
 TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
-    fs::path dir = fs::temp_directory_path() / "rufo_levelcheck";
+    fs::path dir = fs::temp_directory_path() / ("rufo_levelcheck_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);

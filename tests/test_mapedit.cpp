@@ -122,6 +122,17 @@ Bytes PatternMap() {
 
 size_t CellIndex(int c, int r) { return static_cast<size_t>(11 * (c - 1) + (r - 1)); }
 
+// The bytes of a file anywhere.
+Bytes ReadFile(const fs::path& path) {
+    Bytes out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return out;
+}
+
 struct RunResult {
     int status = -1;
     std::string output;
@@ -542,6 +553,56 @@ TEST_F(MapEdit, ANameThatWouldLeaveTheDirectoryOrIsNoFileNameIsRefused) {
         EXPECT_EQ(Read("MAP.x"), PatternMap()) << c.what;
         fs::remove(Path("MAP.2"));
     }
+}
+
+// ---- Trying a map at once ----
+
+// T in the map editor plays the map as it is on the screen, not yet saved, in rufo1 at the
+// level of its name, from a temporary folder that is gone afterwards; the editor then goes on
+// where it was. The game's picture after six seconds is the one rufo1 shows for that map when
+// started on it directly.
+TEST_F(MapEdit, TStartsTheGameOnTheEditedMapAndComesBack) {
+    const std::string data = RUFO_DATA_DIR, bin = RUFO_BIN_DIR;
+    fs::copy_file(data + "/rufo1/BLOCKS", Path("BLOCKS"));
+    std::string out;
+    ASSERT_EQ(RunCommand(bin + "/mkdata map " + RUFO_SOURCE_DIR + "/data/rufo1/level03.txt " + Path("MAP.3").string(), &out),
+              0)
+        << out;
+    const Bytes original = Read("MAP.3");
+    const fs::path tmp = root / "tmp", tried = root / "tried.png";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // Block 23 (a floor) placed in the top row, then T, then S.
+    Script s = OpenMap("3").Then(Choose(23)).Click(MapX(10), MapY(1)).Type("t").Type("s").Quit(2);
+    RunResult r = RunEditor(s, "'--try-options=--quit-at=6100 --screenshot=6000:" + tried.string() + "'");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(r.hung);
+    Bytes edited = original;
+    edited[CellIndex(10, 1)] = 23;
+    EXPECT_EQ(Read("MAP.3"), edited);  // S after T: the editor went on with the same map
+    EXPECT_TRUE(fs::is_empty(tmp));
+    ASSERT_TRUE(fs::exists(tried));
+    // rufo1 started directly on the edited map and on the original, at level 3.
+    const auto shot = [&](const Bytes& map, const char* name) {
+        const fs::path d = root / name;
+        fs::create_directories(d);
+        fs::copy_file(data + "/rufo1/BLOCKS", d / "BLOCKS");
+        Bytes maps(22 * MapBytes, 0);
+        for (int record = 2; record < 22; ++record) std::copy(map.begin(), map.end(), maps.begin() + MapBytes * record);
+        std::FILE* f = std::fopen((d / "MAPS1").c_str(), "wb");
+        EXPECT_EQ(std::fwrite(maps.data(), 1, maps.size(), f), maps.size());
+        std::fclose(f);
+        std::string o;
+        EXPECT_EQ(RunCommand("cd '" + d.string() + "' && " + bin +
+                                 "/rufo1 --headless --start-level=3 --quit-at=6100 --screenshot=6000:shot.png",
+                             &o),
+                  0)
+            << o;
+        return ReadFile(d / "shot.png");
+    };
+    EXPECT_EQ(ReadFile(tried), shot(edited, "edited"));
+    EXPECT_NE(ReadFile(tried), shot(original, "original"));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "headless_start.h"
+#include "run_command.h"
 #include "mapedit/block_editor.h"
 #include "mapedit/history.h"
+#include "mapedit/tryout.h"
 #include "mapedit/map_editor.h"
 #include "mapedit/menus.h"
 #include "platform/clock.h"
@@ -91,7 +93,7 @@ void ClickAt(uint64_t ms, int x, int y) {
 }
 
 constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key6 = 7, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
-              KeyC = 46, KeyF = 33;
+              KeyC = 46, KeyF = 33, KeyP = 25;
 
 // The picture and the palette at one moment.
 struct Snapshot {
@@ -798,6 +800,57 @@ TEST_F(EditorInProcess, OnlyALevelOfAnExistingMaps1IsOpened) {
     KeyAt(200, KeyEnter);
     mapedit::EditLevel();
     EXPECT_FALSE(fs::exists("MAPS1"));
+}
+
+// P asks playbot about the screen: its answer is what playbot says when run on the same files
+// itself, and it shows on the map editor's status line. A screen that cannot be finished gets
+// playbot's reason, as far as the line holds it.
+TEST_F(EditorInProcess, PlaybotAnswersOnTheStatusLine) {
+    std::string out;
+    ASSERT_EQ(RunCommand(std::string(RUFO_BIN_DIR) + "/mkdata map " + RUFO_SOURCE_DIR + "/data/rufo1/level01.txt MAP.1",
+                         &out),
+              0)
+        << out;
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", "BLOCKS");
+    const Bytes screen = Read("MAP.1");
+    // playbot itself, on a MAPS1 with the screen at level 1.
+    fs::create_directories("own");
+    fs::copy_file("BLOCKS", "own/BLOCKS");
+    Bytes maps(22 * 220, 0);
+    std::copy(screen.begin(), screen.end(), maps.begin() + 2 * 220);
+    Write("own/MAPS1", maps);
+    ASSERT_EQ(RunCommand("cd own && " + std::string(RUFO_BIN_DIR) + "/playbot rufo1 1 0 run.input --no-replay", &out), 0)
+        << out;
+    long ms = 0;
+    unsigned energy = 0;
+    const size_t at = out.find(": time ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, ": time %ld ms, energy left %u", &ms, &energy), 2);
+    char status[48];
+    mapedit::AskPlaybot({screen.data(), false, 1}, status, sizeof status);
+    char want[48];
+    std::snprintf(want, sizeof want, "Finishable: %ld s, energy left %u", (ms + 500) / 1000, energy);
+    EXPECT_STREQ(status, want);
+    // A piece of ambrel walled in at the top right corner cannot be taken.
+    Bytes walled = screen;
+    walled[11 * 19 + 0] = 31;
+    walled[11 * 18 + 0] = walled[11 * 18 + 1] = walled[11 * 19 + 1] = 27;
+    mapedit::AskPlaybot({walled.data(), false, 1}, status, sizeof status);
+    EXPECT_EQ(std::string(status).rfind("Not finishable: 1 piece of ambrel cannot be", 0), 0u) << status;
+    // In the editor: the status line before and after P.
+    KeyAt(100, Key1);
+    KeyAt(200, KeyEnter);
+    CallAt(400, TakeSnapshot);
+    KeyAt(500, KeyP);
+    CallAt(800, TakeSnapshot);
+    KeyAt(900, KeyEsc);
+    mapedit::EditMap();
+    ASSERT_EQ(snapshotCount, 2);
+    EXPECT_EQ(Count(snapshots[0], 0, 177, 319, 185, 10), 0);
+    EXPECT_GT(Count(snapshots[1], 0, 177, 319, 185, 10), 0);
+    EXPECT_EQ(Bytes(snapshots[0].picture.begin(), snapshots[0].picture.begin() + PictureWidth * 176),
+              Bytes(snapshots[1].picture.begin(), snapshots[1].picture.begin() + PictureWidth * 176));
+    EXPECT_EQ(Read("MAP.1"), screen);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // and the rules that the shipped block pictures keep.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 #include <algorithm>
@@ -423,7 +425,7 @@ std::map<int, int> BlockLines(const std::string& text) {
 // the shipped source belongs to a block that had to change (its line and rows, or a colour line
 // put just before it).
 TEST(MkdataProgram, WritesBlocksBackIntoTheShippedSourceChangingOnlyTheirLines) {
-    const fs::path dir = fs::temp_directory_path() / "rufo_mkdata_blocksource";
+    const fs::path dir = fs::temp_directory_path() / ("rufo_mkdata_blocksource_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
@@ -516,7 +518,7 @@ int LinesThatDiffer(const std::string& a, const std::string& b) {
 // comments and legend kept, only the changed row of the grid rewritten), or into a new source
 // that the manifest then names; and mapsource gives a rufo2 level of a MAPS1 back the same way.
 TEST(MkdataProgram, PutsAMapInAsALevelOfTheData) {
-    const fs::path dir = fs::temp_directory_path() / "rufo_mkdata_putlevel";
+    const fs::path dir = fs::temp_directory_path() / ("rufo_mkdata_putlevel_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path data = dir / "data";
