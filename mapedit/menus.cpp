@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "platform/shared.h"
 #include "world/files.h"
+#include "world/program_icons.h"
 
 using namespace platform;
 using namespace world;
@@ -108,8 +109,28 @@ void MapEditMain(int argc, char** argv) {
     };
     static const ProgramOptions commandLine = {
         "mapedit", "The editor of the Rufo games' blocks and single-screen maps, on the files of the "
-        "current directory.", nullptr, 0, nullptr, options, 1, false};
+        "current directory.", nullptr, 0, nullptr, options, 1, false, "Rufo Map Editor",
+        "The editor draws the 198 blocks of BLOCKS pixel by pixel and the single-screen maps of\n"
+        "20 by 11 blocks kept in files named MAP. and a name. It is driven by a mouse and by the\n"
+        "keys of its menus: (1) Blocks and (2) Maps in the main menu; clear the block file, edit,\n"
+        "clear or copy a block in the blocks menu; edit a map in the maps menu; Q goes back.\n"
+        "\n"
+        "Key 2 of the maps menu edits a level of rufo2's MAPS1. In both editors Ctrl+Z and Ctrl+Y\n"
+        "undo and redo, W saves and goes on; in the map editor G shows a grid, T plays the map in\n"
+        "the game and P asks playbot whether it can be finished.\n"
+        "\n"
+        "Every save is crash-safe: a map replaces its file, a block or a level is written in place\n"
+        "behind a journal of the old bytes. A file that cannot be read or written ends the editor\n"
+        "with the line \"Runtime error N\" and N as its exit status.\n"
+        "\n"
+        "The program works on the files of the current directory. The installed launcher runs it\n"
+        "in the player's own folder, $XDG_DATA_HOME/rufo/mapedit (by default\n"
+        "~/.local/share/rufo/mapedit), which it makes on the first run with the shipped BLOCKS;\n"
+        "files already there are kept.",
+        "mapedit\n"
+        "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
+    world::ShowBlockAsWindowIcon(world::MapeditIconBlock);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");
         ExitProgram(0);

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/options.h"
 #include "tools/levelrules.h"
 #include "world/files.h"
 
@@ -21,7 +22,24 @@ using namespace tools;
 
 using levelrules::Game;
 
+// What --help says.
+const platform::ToolHelp levelcheckHelp = {
+    "levelcheck",
+    "levelcheck rufo1|rufo2 [--complete] [LEVEL...]",
+    "Checks the levels of the MAPS1 in the current directory for what would break them in play.",
+    "Each problem is printed with its level and cell. The exit status is 0 only when every level\n"
+    "checked passes, 1 when a level fails, a level asked for is not in MAPS1 or it holds none,\n"
+    "2 for a wrong command line.\n"
+    "\n"
+    "Arguments:\n"
+    "  rufo1|rufo2  the game whose layout MAPS1 has\n"
+    "  LEVEL...     the levels to check; without, every level that MAPS1 holds\n"
+    "  --complete   every level of the game, each of which MAPS1 must hold",
+    "cd build/data/rufo2 && levelcheck rufo2",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, levelcheckHelp);
     if (argc < 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
         std::fprintf(stderr,
                      "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]   (checks MAPS1 in the current directory)\n");
