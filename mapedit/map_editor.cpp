@@ -333,15 +333,26 @@ bool AcceptableMapName(const uint8_t* name, int length) {
     return true;
 }
 
-void EditMap() {
+namespace {
+
+// The prompt: the question faded in blue, "   >" and the line typed after it; the prompt
+// vanishes at once when the line ends. Gives the length of the line.
+int Prompt(const char* question, uint8_t* name) {
     ClearPicture();
     SetDrawColor(255);
-    OutTextXY(1, 30, "Enter number of map to edit (0-999)");
+    OutTextXY(1, 30, question);
     FadeTextIn(0, 0, 1);
     for (int i = 0; i < NameColumn; ++i) WriteCharCell(i, PromptRow, "   >"[i], PromptColour);
-    uint8_t name[MaxMapNameLength];
     const int length = ReadMapName(name);
     SetPaletteEntry(255, 0, 0, 0);
+    return length;
+}
+
+}  // namespace
+
+void EditMap() {
+    uint8_t name[MaxMapNameLength];
+    const int length = Prompt("Enter number of map to edit (0-999)", name);
     if (length == 0) return;
     // The name stays within the current directory and never names another save's temporary file.
     if (!AcceptableMapName(name, length)) {
@@ -366,14 +377,8 @@ void EditMap() {
 }
 
 void EditLevel() {
-    ClearPicture();
-    SetDrawColor(255);
-    OutTextXY(1, 30, "Enter rufo2 level to edit (1-5)");
-    FadeTextIn(0, 0, 1);
-    for (int i = 0; i < NameColumn; ++i) WriteCharCell(i, PromptRow, "   >"[i], PromptColour);
     uint8_t name[MaxMapNameLength];
-    const int length = ReadMapName(name);
-    SetPaletteEntry(255, 0, 0, 0);
+    const int length = Prompt("Enter rufo2 level to edit (1-5)", name);
     if (length == 0) return;
     if (length != 1 || name[0] < '1' || name[0] > '5') {
         ShowMessage("Not a level number.", 1, 0, 0);
@@ -390,6 +395,11 @@ void EditLevel() {
                           LevelRecordBytes);
     if (e == ErrorFileNotFound) {
         ShowMessage("Cannot open MAPS1.", 1, 0, 0);
+        return;
+    }
+    // A MAPS1 too short for the level (rufo1's, say) is not a rufo2 file to write into.
+    if (e == ErrorDiskRead) {
+        ShowMessage("MAPS1 holds no such rufo2 level.", 1, 0, 0);
         return;
     }
     if (e != 0) RuntimeError(e);

@@ -431,55 +431,40 @@ TEST_F(EditorInProcess, APickLeavesNoStrayPixel) {
         uint8_t fill;    // every pixel after it, or 0 for the block as it was
         uint8_t painted; // the colour of the click into cell (1, 1)
     } cases[] = {{"the block picker", 0, 0, 10}, {"C", KeyC, 0, 77}, {"F", KeyF, 77, 10}};
-    // Between two runs the last key's release goes by before the events are reused.
-    auto settle = [] {
-        Delay(100);
-        DrainTypedKeys();
-        eventCount = 0;
-    };
     for (const Case& c : cases) {
-        Write("BLOCKS", blocks);
-        settle();
-        MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
-        ButtonAt(110, true);
-        ButtonAt(600, false);
-        if (c.key != 0) {
-            KeyAt(800, c.key);
-            MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);  // colour 77
-            ButtonAt(1010, true);
-            ButtonAt(1500, false);
+        for (bool click : {false, true}) {
+            // Between two runs the last key's release goes by before the events are reused.
+            Write("BLOCKS", blocks);
+            Delay(100);
+            DrainTypedKeys();
+            eventCount = 0;
+            // The pick, still held when the edit screen comes back, then C or F and its pick.
+            MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+            ButtonAt(110, true);
+            ButtonAt(600, false);
+            if (c.key != 0) {
+                KeyAt(800, c.key);
+                MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);  // colour 77
+                ButtonAt(1010, true);
+                ButtonAt(1500, false);
+            }
+            // With click, a click into cell (1, 1) that is over before the editor reads the mouse.
+            if (click) {
+                MoveAt(1600, 4, 4);
+                CallAt(1650, [] {
+                    PostMouseButton(true);
+                    PostMouseButton(false);
+                });
+            }
+            KeyAt(1700, KeyS);
+            mapedit::EditBlock();
+            // The block as it was (or filled), and the click's pixel.
+            Bytes want = c.fill ? Bytes(256, c.fill) : block;
+            if (click) want[0] = c.painted;
+            const Bytes saved = Read("BLOCKS");
+            EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 256 * n), Bytes(blocks.begin(), blocks.begin() + 256 * n));
+            EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), want) << c.what << click;
         }
-        // Saved while nothing was clicked: the block is unchanged (or filled).
-        KeyAt(1700, KeyS);
-        mapedit::EditBlock();
-        Bytes want = c.fill ? Bytes(256, c.fill) : block;
-        EXPECT_EQ(Read("BLOCKS"), [&] {
-            Bytes all = blocks;
-            std::copy(want.begin(), want.end(), all.begin() + 256 * n);
-            return all;
-        }()) << c.what;
-        // Again, with a click into cell (1, 1) that is over before the editor reads the mouse.
-        Write("BLOCKS", blocks);
-        settle();
-        MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
-        ButtonAt(110, true);
-        ButtonAt(600, false);
-        if (c.key != 0) {
-            KeyAt(800, c.key);
-            MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);
-            ButtonAt(1010, true);
-            ButtonAt(1500, false);
-        }
-        MoveAt(1600, 4, 4);
-        CallAt(1650, [] {
-            PostMouseButton(true);
-            PostMouseButton(false);
-        });
-        KeyAt(1700, KeyS);
-        mapedit::EditBlock();
-        want[0] = c.painted;
-        const Bytes saved = Read("BLOCKS");
-        EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), want) << c.what;
     }
 }
 
@@ -786,7 +771,8 @@ TEST_F(EditorInProcess, ARufo2LevelIsEditedThroughAScrollingView) {
     EXPECT_GT(Count(snapshots[0], 0, 177, 319, 185, 10), 0);
 }
 
-// A level number that is not one of rufo2's, or a missing MAPS1: a message, and no file is made.
+// A level number that is not one of rufo2's, a missing MAPS1 or one too short for the level: a
+// message, and no file is made or changed.
 TEST_F(EditorInProcess, OnlyALevelOfAnExistingMaps1IsOpened) {
     Write("BLOCKS", PatternBlocks());
     KeyAt(100, Key6);
@@ -800,6 +786,16 @@ TEST_F(EditorInProcess, OnlyALevelOfAnExistingMaps1IsOpened) {
     KeyAt(200, KeyEnter);
     mapedit::EditLevel();
     EXPECT_FALSE(fs::exists("MAPS1"));
+    // rufo1's MAPS1 of 22 screens is too short for a rufo2 level: left as it is.
+    const Bytes screens(22 * 220, 5);
+    Write("MAPS1", screens);
+    Delay(1200);
+    DrainTypedKeys();
+    eventCount = 0;
+    KeyAt(100, Key1);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_EQ(Read("MAPS1"), screens);
 }
 
 // P asks playbot about the screen: its answer is what playbot says when run on the same files

@@ -143,6 +143,24 @@ void AbandonReplace(TempFile* t) {
     unlink(t->path);
 }
 
+// Syncs the directory that holds path, so that a new or removed name is on the disk.
+void SyncDirectoryOf(const char* path) {
+    char dir[PATH_MAX];
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(dir, ".");
+    } else {
+        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
+        std::memcpy(dir, path, len);
+        dir[len] = 0;
+    }
+    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
 // Puts the temporary file on the disk and renames it over path. 0 or the error number.
 int FinishReplace(const char* path, TempFile* t) {
     if (StepFails() || fsync(t->fd) != 0) {
@@ -166,23 +184,10 @@ int FinishReplace(const char* path, TempFile* t) {
         AbandonReplace(t);
         return e;
     }
-    // The new name on the disk too; the file itself is whole either way.
-    char dir[PATH_MAX];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(dir, ".");
-    } else {
-        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(dir, path, len);
-        dir[len] = 0;
-    }
-    // Past the rename the new file stands: a fault here skips the directory's sync.
+    // The new name on the disk too; the file itself is whole either way. Past the rename the new
+    // file stands: a fault here skips the directory's sync.
     if (StepFails()) return 0;
-    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    SyncDirectoryOf(path);
     return 0;
 }
 
@@ -374,24 +379,6 @@ uint32_t JournalSum(const uint8_t* j, long oldBytes) {
 bool JournalPath(const char* path, char* out) {
     int n = std::snprintf(out, PATH_MAX, "%s%s", path, JournalEnding);
     return n >= 0 && n < PATH_MAX;
-}
-
-// Syncs the directory that holds path, so that a new or removed name is on the disk.
-void SyncDirectoryOf(const char* path) {
-    char dir[PATH_MAX];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(dir, ".");
-    } else {
-        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(dir, path, len);
-        dir[len] = 0;
-    }
-    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
 }
 
 // Opens the file to change in place: an existing regular file whose mode lets someone write it
