@@ -1,9 +1,14 @@
 // levelcheck: checks the levels of the MAPS1 in the current directory for what would break them
-// in play, and prints each problem with its level and cell.
+// in play, and prints each problem with its level and cell. Beyond the map's own rules, it
+// follows Rufo's own moves (the game's movement rules, as the player bot's planner explores them)
+// from his start over every place he can reach, and fails a level where he can get into a place
+// from which some piece of ambrel can no longer be reached without dying (a soft-lock), or where
+// a ladder leads to a walled-in end with nothing to take.
 //   levelcheck rufo1|rufo2 [--complete] [LEVEL...]
-// Without levels it checks every level whose record the file holds (a MAPS1 of a few screens,
-// as mkdata mapfiles makes one, is checked as far as it goes); with levels, exactly those;
-// --complete checks every level of the game, each of which the file must hold.
+// Run it in a data directory: the game's start-up reads BLOCKS and MAPS1 there. Without levels
+// it checks every level whose record the file holds (a MAPS1 of a few screens, as mkdata
+// mapfiles makes one, is checked as far as it goes); with levels, exactly those; --complete
+// checks every level of the game, each of which the file must hold.
 // Exit status 0 only when every level checked passes; 1 when one fails, a level asked for is
 // not in the file, or the file holds no level at all.
 #include <cstdio>
@@ -15,6 +20,9 @@
 
 #include "platform/options.h"
 #include "tools/levelrules.h"
+#include "tools/planner.h"
+#include "tools/playbot_rufo1.h"
+#include "tools/playbot_rufo2.h"
 #include "world/files.h"
 
 using namespace world;
@@ -72,6 +80,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failed = 0;
+    // The game's own start-up, as the player bot makes it, for the soft-lock proof.
+    const playbot::PlayRules& rules = game == Game::Rufo2 ? playbot::Rufo2PlayRules : playbot::Rufo1PlayRules;
+    bool started = false;
     for (int level : asked) {
         static uint8_t cells[LevelRecordBytes];
         int record = levelrules::RecordOfLevel(game, level);
@@ -92,7 +103,44 @@ int main(int argc, char** argv) {
                 std::printf("MAPS1 level %d, cell (%d, %d): %s\n", level, f.column, f.row,
                             f.message.c_str());
         }
-        if (!findings.empty()) failed++;
+        // A level the map's rules refuse may not even set up: the proof needs a sound map.
+        if (findings.empty()) {
+            if (!started) {
+                if (game == Game::Rufo2)
+                    playbot::StartRufo2ForBot(0, "levelcheck");
+                else
+                    playbot::StartRufo1ForBot(0, "levelcheck");
+                started = true;
+            }
+            rules.setUpAttempt(level);
+            const playbot::DeadEndReport r = playbot::FindDeadEnds(rules);
+            if (r.truncated) {
+                std::printf("MAPS1 level %d: Rufo's moves reach more than %d states; no proof against "
+                            "soft-locks was made\n", level, r.states);
+                failed++;
+                continue;
+            }
+            int lastColumn = 0, lastRow = 0;
+            for (const playbot::DeadEnd& d : r.places) {
+                // Parts that meet at one cell (he stands there in another state) are one place.
+                if (d.column == lastColumn && d.row == lastRow) continue;
+                lastColumn = d.column;
+                lastRow = d.row;
+                std::printf("MAPS1 level %d, cell (%d, %d): a soft-lock: Rufo can get here, but from here "
+                            "no way leads back to %d piece%s of ambrel without dying (the first at "
+                            "column %d, row %d)\n",
+                            level, d.column, d.row, d.pieces, d.pieces > 1 ? "s" : "", d.pieceColumn,
+                            d.pieceRow);
+            }
+            for (const playbot::DeadEnd& d : r.ladders)
+                std::printf("MAPS1 level %d, cell (%d, %d): a ladder that leads nowhere: standing at its "
+                            "end here, Rufo can go nowhere but back along the ladder, and there is "
+                            "nothing to take\n",
+                            level, d.column, d.row);
+            if (!r.places.empty() || !r.ladders.empty()) failed++;
+            continue;
+        }
+        failed++;
     }
     const int checked = static_cast<int>(asked.size());
     if (failed > 0) {
