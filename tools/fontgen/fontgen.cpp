@@ -74,6 +74,18 @@ constexpr Substitute Cp437Substitutes[] = {
     {249, true, 249},  {251, true, 251},  {252, true, 252},
 };
 
+// Console glyphs redrawn for reading at one pixel per dot: the parentheses stand straighter,
+// so that they do not read as C, and the Y loses the foot that made it read as a yen sign.
+struct Redrawn {
+    int code;
+    uint8_t rows[8];
+};
+constexpr Redrawn BitmapRedrawn[] = {
+    {'(', {0x0c, 0x18, 0x18, 0x18, 0x18, 0x18, 0x0c, 0x00}},
+    {')', {0x30, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x00}},
+    {'Y', {0x66, 0x66, 0x66, 0x3c, 0x18, 0x18, 0x18, 0x00}},
+};
+
 struct Glyph {
     int left = 0, right = 0;
     std::vector<int> points;  // x, y pairs; PenUp pairs between strokes
@@ -243,6 +255,13 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t>& from = s.fromFill ? fill : bitmap;
         for (int r = 0; r < 8; r++) cp437[s.code * 8 + r] = from[s.source * 8 + r];
     }
+
+    for (const Redrawn& g : BitmapRedrawn)
+        for (int r = 0; r < 8; r++) cp437[g.code * 8 + r] = g.rows[r];
+    // The triplex exclamation mark's bar ends a unit higher, five units above its dot, so that
+    // a gap stays between them down to size 2.
+    for (size_t i = 0; i + 1 < triplex['!' - 32].points.size(); i += 2)
+        if (triplex['!' - 32].points[i + 1] == 2) triplex['!' - 32].points[i + 1] = 1;
 
     FILE* out = std::fopen(argv[1], "w");
     if (!out) Fail(std::string("cannot write ") + argv[1]);
