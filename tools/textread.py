@@ -3,11 +3,13 @@
 # is driven headless to its text, photographed, scaled four times, read by tesseract and
 # compared with the text the screen writes; the figure is the share of characters read right.
 #
-#   tools/textread.py [--bin build/bin] [--data build/data] [--keep DIR] [SCREEN...]
+#   tools/textread.py [--bin build/bin] [--data build/data] [--keep DIR] [--show] [SCREEN...]
 #
 # Needs tesseract (Debian package tesseract-ocr) and Python 3 alone; slow, so not in the suite.
 # The share of a screen is 1 - (edit distance of read and written text) / (characters written),
-# runs of blanks and line ends counted as one blank, curly quotes as straight ones. --keep writes the pictures read to DIR.
+# runs of blanks and line ends counted as one blank, curly quotes as straight ones. --keep
+# writes the pages read to DIR, --show prints what was read; SCREEN words pick the screens
+# whose names contain them. docs/FONTS.md has the figures.
 import argparse
 import os
 import shutil
@@ -17,7 +19,8 @@ import sys
 import tempfile
 import zlib
 
-# One run of a program: the program, its arguments, its input script, and the screens
+# One run of a program: the program, its arguments, its input script, a high-score file to
+# start with (name and bytes) or None, and the screens
 # photographed on the way: (name, program time in ms, areas read, the text written there).
 # The areas (x0, y0, x1, y1), read one after the other, leave out the figures, portraits and
 # blocks drawn beside the texts. The scripts use the games' default keys.
