@@ -420,10 +420,11 @@ bool PadControlOf(int button, PadControl* control) {
     }
 }
 
-// A press is held for at least this much program time before its release is delivered, so that
-// a tap however short is seen by a program that polls its keys or the button once a frame.
+// A key or pad button is held for at least this much program time before its release is
+// delivered, so that a tap however short is seen by a game that polls its key flags once a frame
+// (the mouse driver keeps a click until it is read by itself).
 constexpr uint64_t MinPressNs = 40 * NsPerMs;
-uint64_t keyDownAt[256], buttonDownAt, padDownAt[256];
+uint64_t keyDownAt[256], padDownAt[256];
 uint8_t tapKey = 0;  // the key a tap on a tap target holds down, 0 for none
 uint8_t padChoiceKey[256];  // the menu key a pad button holds down, 0 for none
 
@@ -433,7 +434,6 @@ bool ReleaseTooSoon(int e) {
     const uint64_t now = MachineTimeNs();
     switch (e >> 16) {
         case 2: return now < keyDownAt[data & 0xFF] + MinPressNs;
-        case 5: return now < buttonDownAt + MinPressNs;
         case 8: return now < padDownAt[data & 0xFF] + MinPressNs;
         default: return false;
     }
@@ -457,7 +457,6 @@ void Pump() {
                 PostMouseMove(data >> 8, data & 0xFF);
                 break;
             case 4: {
-                buttonDownAt = MachineTimeNs();
                 PostMouseButton(true);
                 // A tap on a line of a menu is its key, held while the finger is.
                 int x = 0, y = 0;
