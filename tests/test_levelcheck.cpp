@@ -5,6 +5,7 @@
 #include "run_command.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -183,7 +184,9 @@ TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
 }
 
 TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
-    fs::path dir = fs::temp_directory_path() / "rufo_levelcheck";
+    // A directory of this process's own: runs of the suite side by side (other build trees on
+    // the same machine) must not write one another's MAPS1.
+    fs::path dir = fs::temp_directory_path() / ("rufo_levelcheck_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The proof against soft-locks runs the game's start-up, which reads BLOCKS.
@@ -276,7 +279,7 @@ bool ReadRgb(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb)
 }
 
 TEST(LevelshotProgram, DrawsLevelsAndTheGridWithTheirMarks) {
-    fs::path dir = fs::temp_directory_path() / "rufo_levelshot";
+    fs::path dir = fs::temp_directory_path() / ("rufo_levelshot_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS", dir / "BLOCKS");
