@@ -499,7 +499,9 @@ TEST_F(Screens, PageDownOnAScreenThatWaitsForAKeyIsUsedUpWholeAndThePageStays) {
         OptionsPage();
         EXPECT_GT(MachineTimeMs() - t0, quitMs);
         EXPECT_TRUE(back.taken);
-        if (back.taken) EXPECT_EQ(back.picture[320 * 149 + 87], 24);  // the page drawn again
+        if (back.taken) {
+            EXPECT_EQ(back.picture[320 * 149 + 87], 24);  // the page drawn again
+        }
     }
 }
 
