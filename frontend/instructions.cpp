@@ -143,7 +143,7 @@ void DrawLegendPage() {
     DrawBlock(50, static_cast<uint16_t>(Legend[0].top), FrontEnd().playerPicture(7));
     DrawBlock(50, static_cast<uint16_t>(Legend[1].top), FrontEnd().guardPicture(5));
     for (int i = 0; i < 4; ++i) {
-        if (!ReadBlockRecord("BLOCKS", LegendRecords[i], ScratchBlock)) FatalDiskError();
+        if (!ReadBlockRecord("BLOCKS", LegendRecords[i], ScratchBlock)) FatalDiskError("BLOCKS");
         DrawBlock(50, static_cast<uint16_t>(Legend[2 + i].top), ScratchBlock);
     }
     SetTextStyle(FontBitmap, DirHorizontal, 1);

@@ -159,7 +159,7 @@ void SetUpAttempt(int level) {
     SetKeyRepeat(0, 0);  // 250 ms, 30 a second
     s.frameCount = 0;
     DrawStatusLine();
-    if (!OpenBlockFile("BLOCKS")) FatalDiskError();
+    if (!OpenBlockFile("BLOCKS")) FatalDiskError("BLOCKS");
     SetUpLifts();
     CountAmbrel();
     CloseBlockFile();

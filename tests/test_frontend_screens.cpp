@@ -602,7 +602,7 @@ TEST_F(Screens, TheLegendLeavesNoFileOpen) {
     EXPECT_EQ(OpenFiles(), before);
 }
 
-TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
+TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessErrorNamingBlocksAndItsDirectory) {
     struct Case {
         const char* what;
         int records;  // -1: no BLOCKS
@@ -611,11 +611,12 @@ TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
         SCOPED_TRACE(c.what);
         std::remove((dir + "/BLOCKS").c_str());
         if (c.records >= 0) WriteBlocks(c.records);
-        const std::string out = dir + "/out.txt";
+        const std::string out = dir + "/out.txt", err = dir + "/err.txt";
         std::fflush(stdout);
+        std::fflush(stderr);
         pid_t pid = fork();
         if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(90);
             for (int p = 1; p <= 5; ++p) PressAt(1780 * (p - 1) + 100, ScanCodeOf(' '));
             InstructionsPages();
             _exit(3);  // not reached when the exit works
@@ -631,6 +632,16 @@ TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
         std::fclose(f);
         std::remove(out.c_str());
         EXPECT_STREQ(line, "Disk access error.\n");
+        std::string said;
+        if (std::FILE* e = std::fopen(err.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, e)) said += buf;
+            std::fclose(e);
+        }
+        std::remove(err.c_str());
+        char real[4096];
+        ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+        EXPECT_NE(said.find(std::string("could not read BLOCKS in ") + real), std::string::npos) << said;
     }
 }
 
