@@ -42,8 +42,9 @@ TEST(Soak, PassesAProgramWhosePeakMemoryStaysAndFailsOneThatGrows) {
     } cases[] = {
         {"", 0, {"soak: rufo2: 60 runs, 60000 ms of program time", "soak: rufo1: 60 runs",
                  "soak: keytest: 1 runs"}},
-        // Run 1 holds 16 MB, run 5 80 MB, 64 MB more than the first.
-        {"rufo2", 1, {"soak: rufo2, run 5 (script seed", "peak memory grew from", "soak: rufo1: 60 runs"}},
+        // Run 1 holds 16 MB, run 5 80 MB and run 6 96 MB: one of them peaks 64 MB above the
+        // first, whatever the program's own few MB (more under the sanitizers).
+        {"rufo2", 1, {"soak: rufo2, run ", "peak memory grew from", "soak: rufo1: 60 runs"}},
     };
     for (const Case& c : cases) {
         const std::string dir = MakeSoakDirs();
