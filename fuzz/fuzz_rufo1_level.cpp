@@ -10,6 +10,7 @@
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
+#include "rufo1/game_def.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -26,7 +27,7 @@ void StartOnce() {
     started = true;
     fuzzing::EnterWorkDir();
     fuzzing::StartHeadless();
-    UseGameRules(Rufo1Rules);
+    UseGame(rufo1::Rufo1Def);
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     static uint8_t blocks[BlocksFileBytes];
     for (int i = 0; i < BlocksFileBytes; ++i) blocks[i] = static_cast<uint8_t>(i * 7 + i / 256);
@@ -47,16 +48,18 @@ KeyFlagSet KeysOf(uint8_t b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
-    // The first 220 bytes are the screen (missing ones empty): record 2 of MAPS1, where level 1
-    // is read from; every further byte is one pass.
+    // The first 220 bytes are the screen (missing ones empty): the MAPS1 record of level 1;
+    // every further byte is one pass.
     const size_t cells = size < static_cast<size_t>(ScreenMapBytes) ? size : ScreenMapBytes;
-    static uint8_t maps[3 * ScreenMapBytes];
-    std::memset(maps, 0, sizeof maps);
+    const int record = MapsRecord(rufo1::Rufo1Def, 1);
+    const size_t bytes = static_cast<size_t>(record + 1) * ScreenMapBytes;
+    static uint8_t maps[(rufo1::Rufo1Levels + 2) * ScreenMapBytes];
+    std::memset(maps, 0, bytes);
     // A cell beyond the 198 blocks ends the build-up with the game's failure path ("Disk access
     // error.", its reading of that block fails), so the target takes every cell modulo 198.
-    for (size_t i = 0; i < cells; ++i) maps[2 * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
-    fuzzing::WriteFile("MAPS1", maps, sizeof maps);
-    rufo1::LoadLevelMap(2);
+    for (size_t i = 0; i < cells; ++i) maps[record * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
+    fuzzing::WriteFile("MAPS1", maps, bytes);
+    rufo1::LoadLevelMap(record);
     rufo1::BuildScreen();
 
     GameValuesRec& g = GameValues;

@@ -13,6 +13,7 @@
 #include "world/cells.h"
 #include "world/keyflags.h"
 #include "world/level_map.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -29,7 +30,7 @@ void StartOnce() {
     if (started) return;
     started = true;
     fuzzing::StartHeadless();
-    UseGameRules(Rufo2Rules);
+    UseGame(Rufo2Def);
     ReserveMemory();
     RestorePasswords();
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     GameValuesRec& g = GameValues;
     LevelStateRec& s = LevelState;
-    g.lives = 7;
+    g.lives = Rufo2Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     g.energy = 100;

@@ -8,6 +8,7 @@
 #include "frontend/level_screens.h"
 #include "frontend/screen_utils.h"
 #include "platform/tune.h"
+#include "rufo1/game_def.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
@@ -46,7 +47,7 @@ const char* LevelPassword(int level) { return PasswordTable[level - 1]; }
 
 void PlayGame() {
     GameValuesRec& g = GameValues;
-    g.lives = ActiveRules().startLives;
+    g.lives = ActiveGame().startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     InGame = true;
@@ -56,7 +57,7 @@ void PlayGame() {
         do {
             g.energy = 100;
             ShowLevelStart(level, LevelPassword(level));
-            LoadLevelMap(level + 1);
+            LoadLevelMap(MapsRecord(Rufo1Def, level));
             BuildScreen();
             const int32_t levelStartScore = g.score;
             result = PlayLevel(level);

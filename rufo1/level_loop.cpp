@@ -93,7 +93,7 @@ void RunFrame(int& frame) {
     PickUpCapsule();
     PickUpBonus();
     if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
-    if (s.frameCount % 60 == 0) EnergyTick();
+    if (s.frameCount % ActiveGame().energyFrames == 0) EnergyTick();
     if (g.energy == 0) {
         Die();
         EndPass(frame);

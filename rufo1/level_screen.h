@@ -12,7 +12,6 @@ namespace rufo1 {
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 10;
 constexpr int MaxGuards = 10;
-static_assert(world::Rufo1Rules.maxLifts == MaxLifts && world::Rufo1Rules.maxGuards == MaxGuards);
 // Sprite slots: slot 1 is Rufo, slot 1 + n is Kelthar n.
 constexpr int SlotCount = 1 + MaxGuards;
 // Levels of a game.

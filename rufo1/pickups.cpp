@@ -96,7 +96,7 @@ void SpikeTest() {
 void EnergyTick() {
     LevelScreenRec& s = LevelScreen;
     GameValuesRec& g = GameValues;
-    if (g.energy + 20 < s.freezeEnergy) {
+    if (g.energy + ActiveGame().thawMargin < s.freezeEnergy) {
         s.guardsFrozen = false;
         FrozenLook = false;
     }

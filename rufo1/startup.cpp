@@ -21,6 +21,8 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 #include "rufo1/game.h"
+#include "rufo1/game_def.h"
+#include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
 #include "rufo1/trace.h"
 #include "world/blocks.h"
@@ -38,12 +40,6 @@ namespace rufo1 {
 namespace {
 
 bool ended = false;
-
-// rufo1 as the front end serves it: its screens draw the level-1 frame behind their texts.
-const FrontEndGame frontEnd = {
-    Variant::Rufo1, "Rufo's Kelthar Adventure", Rufo1Rules.levels, LevelPassword, PlayGame,
-    GuardPicture,   PlayerPicture,              nullptr,           DrawFrontEndFrame,
-    Rufo1Rules.highScoreFile};
 
 // The fatal exit's own steps: the keyboard handler if a level is being played, the block file.
 void FatalRelease() {
@@ -63,7 +59,7 @@ void OrderlyEnd() {
 
 // rufo1's command line: the games' sound and display switches, and the options for testing.
 const OptionSpec rufo1Options[] = {
-    {"start-level", OptionKind::Number, 1, Rufo1Rules.levels, "N",
+    {"start-level", OptionKind::Number, 1, Rufo1Levels, "N",
      "play one game from level N, without the title and the options page"},
     {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
     {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
@@ -95,7 +91,7 @@ void RunGames() {
 
 void Rufo1Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo1CommandLine);
-    UseGameRules(Rufo1Rules);
+    UseGame(Rufo1Def);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);
     // Testing: start the one random sequence further on, as earlier draws would have.
@@ -104,11 +100,11 @@ void Rufo1Main(int argc, char** argv) {
 
     InitGraphics();
     SaveStartPalette();
-    UseFrontEndGame(frontEnd);
+    UseFrontEndGame(Rufo1Def);
     LoadHighScores();
     LoadSpritePictures();
     SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveRules().tickPaced;
+    TickCounts = ActiveGame().tickPaced;
     if (!SoundOff) InstallTunePlayer();
     NeutraliseBreakKey();
 

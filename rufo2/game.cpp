@@ -9,6 +9,7 @@
 #include "frontend/screen_utils.h"
 #include "platform/picture.h"
 #include "platform/tune.h"
+#include "rufo2/game_def.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
@@ -41,7 +42,7 @@ constexpr int BorderRows = 176;
 void PlayGame() {
     GameValuesRec& g = GameValues;
     LevelStateRec& s = LevelState;
-    g.lives = 7;
+    g.lives = ActiveGame().startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
@@ -58,7 +59,7 @@ void PlayGame() {
             s.playerY = s.startY;
             s.restart = LastResult == ResultDied;
             if (!s.restart) {
-                LoadLevelMap(level - 1);
+                LoadLevelMap(MapsRecord(Rufo2Def, level));
                 s.ambrelCollected = 0;
             }
             std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);

@@ -31,7 +31,7 @@ void SetUpLifts() {
         for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (CellType(v) != TypeLiftStart) continue;
-            if (s.liftCount == ActiveRules().maxLifts) continue;  // more than a level holds: left alone
+            if (s.liftCount == ActiveGame().maxLifts) continue;  // more than a level holds: left alone
             Lift& l = s.lifts[++s.liftCount];
             l.block = v;
             l.x = U16(16 * (c - 1));
@@ -56,7 +56,7 @@ void SetUpGuards() {
         for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (v < FirstGuardStart || v > LastGuardStart) continue;
-            if (s.guardCount == ActiveRules().maxGuards) continue;  // more than a level holds: left alone
+            if (s.guardCount == ActiveGame().maxGuards) continue;  // more than a level holds: left alone
             Guard& g = s.guards[++s.guardCount];
             g.x = U16(16 * (c - 1));
             g.y = U16(16 * (r - 1) + 8);

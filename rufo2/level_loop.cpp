@@ -59,7 +59,7 @@ void RunFrame(int& frame) {
     PickUpCapsule();
     PickUpBonus();
     if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
-    if (s.frameCount % 300 == 0) EnergyTick();
+    if (s.frameCount % ActiveGame().energyFrames == 0) EnergyTick();
     if (g.energy == 0) {
         Die();
         EndPass(frame);

@@ -12,7 +12,6 @@ namespace rufo2 {
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 160;
 constexpr int MaxGuards = 160;
-static_assert(world::Rufo2Rules.maxLifts <= MaxLifts && world::Rufo2Rules.maxGuards <= MaxGuards);
 // Pickup effect slots.
 constexpr int EffectSlots = 10;
 

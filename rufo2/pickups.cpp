@@ -124,7 +124,7 @@ void PickUpBonus() {
 void EnergyTick() {
     LevelStateRec& s = LevelState;
     GameValuesRec& g = GameValues;
-    if (g.energy + 4 < s.freezeEnergy) {
+    if (g.energy + ActiveGame().thawMargin < s.freezeEnergy) {
         s.guardsFrozen = false;
         FrozenLook = false;
     }

@@ -20,6 +20,7 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo2/game_def.h"
 #include "rufo2/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
@@ -95,11 +96,6 @@ void OrderlyEnd() {
     ReleaseMemory();
 }
 
-// rufo2 as the front end serves it; the work picture is BackBuffer once it is reserved.
-FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
-                         LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
-                         nullptr,        nullptr,       Rufo2Rules.highScoreFile};
-
 }  // namespace
 
 void RestorePasswords() {
@@ -131,7 +127,7 @@ void LoadLevelMap(int record) {
 
 void Rufo2Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo2CommandLine);
-    UseGameRules(Rufo2Rules);
+    UseGame(Rufo2Def);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
     for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
@@ -142,12 +138,11 @@ void Rufo2Main(int argc, char** argv) {
     RestorePasswords();
     InitGraphics();
     SaveStartPalette();
-    frontEnd.workPicture = BackBuffer;
-    UseFrontEndGame(frontEnd);
+    UseFrontEndGame(Rufo2Def);
     LoadHighScores();
     LoadBlocks();
     SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveRules().tickPaced;
+    TickCounts = ActiveGame().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();
 

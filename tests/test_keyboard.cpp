@@ -13,6 +13,8 @@
 #include "platform/keyboard.h"
 #include "platform/options.h"
 #include "world/keyflags.h"
+#include "rufo1/game_def.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -64,7 +66,7 @@ protected:
         Delay(1);
         ReadAll();
         KeyBindings = DefaultKeyBindings;
-        UseGameRules(Rufo2Rules);
+        UseGame(rufo2::Rufo2Def);
         ClearKeyFlags();
         sent.clear();
     }
@@ -448,7 +450,7 @@ TEST_F(KeyboardTest, HandlerChainsTheSystemsAndIsRemovedCleanly) {
 }
 
 TEST_F(KeyboardTest, SingleScreenGameKeepsSevenFlags) {
-    UseGameRules(Rufo1Rules);
+    UseGame(rufo1::Rufo1Def);
     InstallKeyboardHandler();
     for (uint8_t code : {59, 60, 61}) Down(code);
     EXPECT_FALSE(KeyHeld(GameKey::F1) || KeyHeld(GameKey::F2) || KeyHeld(GameKey::F3));

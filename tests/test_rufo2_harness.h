@@ -23,6 +23,7 @@
 #include "rufo2/level_loop.h"
 #include "rufo2/startup.h"
 #include "world/files.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 
 using namespace world;
@@ -379,7 +380,7 @@ inline void StartRulesInProcess(std::string* workDir) {
     if (started) return;
     started = true;
     harness::StartHeadlessGraphics();
-    UseGameRules(Rufo2Rules);
+    UseGame(rufo2::Rufo2Def);
     ReserveMemory();
     *workDir = MakeWorkDir();
     WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());

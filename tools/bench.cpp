@@ -19,6 +19,8 @@
 #include "platform/speaker.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo2/game_def.h"
+#include "rufo1/game_def.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/screen.h"
 #include "rufo2/level_loop.h"
@@ -48,9 +50,8 @@ constexpr long BenchSkip = 3;
 // fresh process does.
 uint32_t startSeed = 0;
 
-// The game whose rules, data and pictures are in place.
-enum class Game { None, Rufo2, Rufo1 };
-Game current = Game::None;
+// The game whose rules, data and pictures are in place, or nullptr before the first.
+const GameDef* current = nullptr;
 
 // Goes into a game's data folder; a missing folder ends the benchmarks.
 void EnterDataFolder(const char* game) {
@@ -63,13 +64,13 @@ void EnterDataFolder(const char* game) {
 
 // The platform's start as the programs make it, headless, once per process; then the rules,
 // data and pictures of game, as its own start-up loads them.
-void UseGame(Game game) {
-    if (current == Game::None) {
+void EnterGame(const GameDef& game) {
+    if (!current) {
         static char name[] = "bench", headless[] = "--headless";
         static char* args[] = {name, headless, nullptr};
         int argc = 2;
         StartPlatform(&argc, args);
-        UseGameRules(Rufo2Rules);
+        UseGame(rufo2::Rufo2Def);
         for (long k = BenchSkip; k > 0; --k) Random(0);
         ReserveMemory();
         RestorePasswords();
@@ -78,22 +79,19 @@ void UseGame(Game game) {
         InstallTunePlayer();
         startSeed = RandomSeed();
     }
-    if (game == current) return;
-    current = game;
-    if (game == Game::Rufo2) {
-        EnterDataFolder("rufo2");
-        UseGameRules(Rufo2Rules);
+    if (&game == current) return;
+    current = &game;
+    EnterDataFolder(game.name);
+    UseGame(game);
+    if (&game == &rufo2::Rufo2Def)
         LoadBlocks();
-    } else {
-        EnterDataFolder("rufo1");
-        UseGameRules(Rufo1Rules);
+    else
         rufo1::LoadSpritePictures();
-    }
-    TickCounts = ActiveRules().tickPaced;
+    TickCounts = ActiveGame().tickPaced;
 }
 
 // rufo2's start-up as far as a level needs it.
-void StartRufo2() { UseGame(Game::Rufo2); }
+void StartRufo2() { EnterGame(rufo2::Rufo2Def); }
 
 // A fresh first attempt at level, as a new game starts it (and as the bot sets it up: unpaced,
 // not drawing), from the seed the start-up left; drawing or not.
@@ -119,9 +117,9 @@ void Rufo1FirstAttempt(int level) {
     GameValuesRec& g = GameValues;
     g.score = 0;
     g.lastLifeScore = 0;
-    g.lives = Rufo1Rules.startLives;
+    g.lives = rufo1::Rufo1Def.startLives;
     g.energy = 100;
-    rufo1::LoadLevelMap(level + 1);  // record 1 is the front end's frame
+    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def, level));
     rufo1::BuildScreen();
     rufo1::SetUpAttempt(level);
 }
@@ -161,7 +159,7 @@ BENCHMARK(Rufo2Pass)->ArgName("drawing")->Arg(1)->Arg(0);
 // Kelthars and lifts and eight frames, each drawing its figures over their saved backgrounds.
 // A new attempt begins whenever one ends.
 void Rufo1Pass(benchmark::State& state) {
-    UseGame(Game::Rufo1);
+    EnterGame(rufo1::Rufo1Def);
     Rufo1FirstAttempt(Rufo1BenchLevel);
     int n = 0;
     for (auto _ : state) {
@@ -178,8 +176,8 @@ BENCHMARK(Rufo1Pass);
 
 // The build-up of a rufo1 screen: the picture cleared and every cell drawn in random order.
 void Rufo1ScreenBuildUp(benchmark::State& state) {
-    UseGame(Game::Rufo1);
-    rufo1::LoadLevelMap(Rufo1BenchLevel + 1);
+    EnterGame(rufo1::Rufo1Def);
+    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def, Rufo1BenchLevel));
     for (auto _ : state) {
         rufo1::BuildScreen();
         benchmark::ClobberMemory();

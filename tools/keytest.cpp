@@ -12,6 +12,7 @@
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 #include "world/tune_data.h"
 #include "world/keyflags.h"
@@ -54,7 +55,7 @@ void Show(uint8_t c) {
 
 int main(int argc, char** argv) {
     StartPlatform(&argc, argv);
-    UseGameRules(Rufo2Rules);
+    UseGame(rufo2::Rufo2Def);
     InitGraphics();
     InstallTunePlayer();
     NeutraliseBreakKey();

@@ -6,35 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "tools/games.h"
 #include "tools/levelrules.h"
 #include "world/files.h"
 
 using namespace world;
 using namespace tools;
 
-using levelrules::Game;
 
 int main(int argc, char** argv) {
-    if (argc != 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
+    const world::GameDef* game = argc == 2 ? FindGame(argv[1]) : nullptr;
+    if (!game) {
         std::fprintf(stderr, "usage: levelcheck rufo1|rufo2   (checks MAPS1 in the current directory)\n");
         return 2;
     }
-    Game game = std::string(argv[1]) == "rufo2" ? Game::Rufo2 : Game::Rufo1;
-    int levels = levelrules::LevelCount(game);
+    int levels = game->levels;
     int failed = 0;
     for (int level = 1; level <= levels; level++) {
         static uint8_t cells[LevelRecordBytes];
-        int record = levelrules::RecordOfLevel(game, level);
-        bool ok = game == Game::Rufo2 ? ReadLevelRecord("MAPS1", record, cells)
-                                      : ReadScreenRecord("MAPS1", record, cells);
-        if (!ok) {
+        int record = MapsRecord(*game, level);
+        if (!ReadMapsLevel(*game, "MAPS1", level, cells)) {
             std::printf("MAPS1 level %d: cannot be read (record %d lies beyond the end of the file)\n",
                         level, record);
             failed++;
             continue;
         }
         std::vector<levelrules::Finding> findings;
-        levelrules::CheckLevel(game, cells, &findings);
+        levelrules::CheckLevel(*game, cells, &findings);
         for (const levelrules::Finding& f : findings) {
             if (f.column == 0)
                 std::printf("MAPS1 level %d: %s\n", level, f.message.c_str());

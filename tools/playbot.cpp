@@ -39,10 +39,12 @@
 #include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo2/game_def.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
+#include "rufo1/game_def.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
@@ -64,6 +66,8 @@ using namespace tools::playbot;
 
 // Keys of the game's screens that the recorder uses after the attempt.
 constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
+// Program time of a pass of a game paced by the tick: two ticks.
+constexpr double PassMs = 2 * 65536000.0 / 1193182.0;
 
 // What the recorder saw of the attempt.
 struct Verdict {
@@ -82,7 +86,7 @@ void StartRufo2(long skip) {
     static char* args[] = {name, headless, nullptr};
     int argc = 2;
     StartPlatform(&argc, args);
-    UseGameRules(Rufo2Rules);
+    UseGame(rufo2::Rufo2Def);
     for (long k = skip; k > 0; --k) Random(0);
     rufo2::ReserveMemory();
     rufo2::RestorePasswords();
@@ -100,12 +104,12 @@ void StartRufo1(long skip) {
     static char* args[] = {name, headless, nullptr};
     int argc = 2;
     StartPlatform(&argc, args);
-    UseGameRules(Rufo1Rules);
+    UseGame(rufo1::Rufo1Def);
     for (long k = skip; k > 0; --k) Random(0);
     InitGraphics();
     SaveStartPalette();
     rufo1::LoadSpritePictures();
-    TickCounts = Rufo1Rules.tickPaced;
+    TickCounts = rufo1::Rufo1Def.tickPaced;
     InstallTunePlayer();
 }
 
@@ -139,16 +143,12 @@ void Rufo1Verdict(Verdict* v) {
     v->ambrel = s.ambrelCollected;
 }
 
-// One game as the bot plays it: its name, levels and lives, its rules for the planner, its
-// start-up for the plan, its program and what the recorder reads of its attempt.
+// One game as the bot plays it: its definition, its rules for the planner, its start-up for the
+// plan and what the recorder reads of its attempt.
 struct BotGame {
-    const char* name;
-    int levels;
-    int startLives;
-    double passMs;  // program time of a pass, 0 when the game's waits make it vary
+    const GameDef* def;
     const PlayRules* rules;
     void (*startUp)(long skip);
-    void (*programMain)(int argc, char** argv);  // the whole program; it never returns
     bool (*ours)(int level);  // the attempt at level is being played
     bool (*attemptOver)();
     int (*frameCount)();
@@ -156,10 +156,8 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2, rufo2::Rufo2Main,
-     Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1, rufo1::Rufo1Main,
-     Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
+    {&rufo2::Rufo2Def, &Rufo2PlayRules, StartRufo2, Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
+    {&rufo1::Rufo1Def, &Rufo1PlayRules, StartRufo1, Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
 struct BotOptions {
@@ -432,17 +430,17 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     std::fprintf(rec.out,
                  "# %s level %d played by playbot after %ld random draws; replay with\n"
                  "#   %s --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
-                 o.game->name, o.level, o.skip, o.game->name, o.level, o.skip);
+                 o.game->def->name, o.level, o.skip, o.game->def->name, o.level, o.skip);
     std::atexit(FinishScript);
     // Half-way between two milliseconds, so that no press falls at the time of a timer tick.
     ScheduleAt(NsPerMs / 2, Watch, nullptr);
     static std::string level = "--start-level=" + std::to_string(o.level);
     static std::string skip = "--random-skip=" + std::to_string(o.skip);
     static std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
-    static std::string name = o.game->name;
+    static std::string name = o.game->def->name;
     static char headless[] = "--headless";
     static char* args[] = {name.data(), headless, level.data(), skip.data(), quit.data(), nullptr};
-    o.game->programMain(5, args);
+    o.game->def->programMain(5, args);
     _exit(1);  // not reached: the program ends through its own exit
 }
 
@@ -461,7 +459,7 @@ std::string OwnDirectory() {
 
 // Runs the real program on the script and reads the first attemptEnd of its trace.
 bool Replay(const BotOptions& o, std::string* why, int* result) {
-    const std::string program = OwnDirectory() + "/" + o.game->name;
+    const std::string program = OwnDirectory() + "/" + o.game->def->name;
     char tracePath[] = "/tmp/playbot-trace-XXXXXX";
     int tfd = mkstemp(tracePath);
     if (tfd < 0) {
@@ -479,7 +477,7 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(program.c_str(), o.game->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
+        execl(program.c_str(), o.game->def->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
               trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -569,8 +567,8 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() == 4)
         for (const BotGame& g : Games)
-            if (std::strcmp(positional[0], g.name) == 0) o.game = &g;
-    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->levels ||
+            if (std::strcmp(positional[0], g.def->name) == 0) o.game = &g;
+    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->def->levels ||
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
@@ -581,7 +579,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("playbot: %s level %d, %ld random draws\n", o.game->name, o.level, o.skip);
+    std::printf("playbot: %s level %d, %ld random draws\n", o.game->def->name, o.level, o.skip);
     std::string bytes;
     PlanResult plan;
     if (!InChild([&](int fd) { PlanInChild(o, fd); }, &bytes) || !ReadPlan(bytes, &plan)) {
@@ -589,7 +587,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("playbot: plan of %zu passes", plan.keys.size());
-    if (o.game->passMs > 0) std::printf(" (about %.0f s)", plan.keys.size() * o.game->passMs / 1000);
+    // A game paced by the tick takes two ticks a pass; the other's waits make a pass's time vary.
+    if (o.game->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
     std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
@@ -604,7 +603,7 @@ int main(int argc, char** argv) {
     std::memcpy(&v, bytes.data(), sizeof v);
     const double ms = (v.endNs - v.startNs) / 1e6;
     std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
-                o.level, ms, v.energy, v.dead ? 1 : o.game->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
+                o.level, ms, v.energy, v.dead ? 1 : o.game->def->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
     if (!v.seen || !v.completed || v.dead || v.result != 0) {
         std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
                     v.dead ? " (Rufo died)" : "");

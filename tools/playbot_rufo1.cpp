@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/tune.h"
+#include "rufo1/game_def.h"
 #include "rufo1/guards.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
@@ -39,12 +40,12 @@ constexpr int FirstCell = StoredRows * 1 + 1;
 // the attempt's set-up.
 void SetUpFirstAttempt(int level) {
     GameValuesRec& g = GameValues;
-    g.lives = Rufo1Rules.startLives;
+    g.lives = Rufo1Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     InGame = true;
     g.energy = 100;
-    LoadLevelMap(level + 1);  // record 1 is the front end's frame
+    LoadLevelMap(MapsRecord(Rufo1Def, level));
     BuildScreen();
     SetUpAttempt(level);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/tune.h"
+#include "rufo2/game_def.h"
 #include "rufo2/game.h"
 #include "rufo2/guards.h"
 #include "rufo2/level_loop.h"
@@ -36,7 +37,7 @@ constexpr int LiftFrames = 6;
 void SetUpFirstAttempt(int level) {
     GameValuesRec& g = GameValues;
     LevelStateRec& s = LevelState;
-    g.lives = Rufo2Rules.startLives;
+    g.lives = Rufo2Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
@@ -47,7 +48,7 @@ void SetUpFirstAttempt(int level) {
     s.playerX = s.startX;
     s.playerY = s.startY;
     s.restart = false;
-    LoadLevelMap(level - 1);
+    LoadLevelMap(MapsRecord(Rufo2Def, level));
     s.ambrelCollected = 0;
     SetUpAttempt(level);
     PaceByTick = false;

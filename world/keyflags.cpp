@@ -37,7 +37,7 @@ void KeyboardHandler() {
     // Every comparison is made: a binding equal to a fixed key's code moves both flags. A prefix
     // byte (224) matches nothing, so an extended key moves the flag of the code that follows.
     KeyFlagSet flags = ReadKeyFlags();
-    if (ActiveRules().functionKeys) {
+    if (ActiveGame().functionKeys) {
         Track(flags, GameKey::F2, CodeF2, s);
         Track(flags, GameKey::F3, CodeF3, s);
         Track(flags, GameKey::F1, CodeF1, s);

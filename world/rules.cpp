@@ -1,4 +1,4 @@
-// The two games' tables of rules and limits, and the choice of the one in force.
+// The choice of the game in force, the level reader of its MAPS1, and the steps both games share.
 #include "world/rules.h"
 
 #include "platform/gamepad.h"
@@ -10,7 +10,7 @@
 #include "platform/shared.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
-#include "world/keyflags.h"
+#include "world/files.h"
 #include "world/keyflags.h"
 #include "world/level_map.h"
 #include "world/tune_data.h"
@@ -20,7 +20,7 @@ using namespace platform;
 namespace world {
 
 namespace {
-const GameRules* active = &Rufo2Rules;
+const GameDef* active = nullptr;
 
 // The pad's keys in a game: the movement keys chosen for the run, Esc, P, and the function keys
 // where the rules have them.
@@ -42,7 +42,13 @@ PadKey GamePadKey(PadAction action) {
 }
 }  // namespace
 
-const GameRules& ActiveRules() { return *active; }
+const GameDef& ActiveGame() { return *active; }
+
+bool ReadMapsLevel(const GameDef& game, const char* path, int level, uint8_t* cells) {
+    if (level < 1) return false;
+    const long bytes = MapsRecordBytes(game);
+    return ReadFileBytes(path, MapsRecord(game, level) * bytes, cells, bytes) == 0;
+}
 
 void EndGameDevices() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
@@ -59,12 +65,12 @@ bool GameSwitchGiven(const char* a, const char* b) {
     return false;
 }
 
-void UseGameRules(const GameRules& rules) {
-    active = &rules;
+void UseGame(const GameDef& game) {
+    active = &game;
     FrozenLookColour = FrozenColour;
     SetTuneTracks(GameTune);
     SetDisplayRefusal(DisplayRefusal, 4);
-    SetMapShape(rules.map);
+    SetMapShape(game.map);
     SetPadKeyLookup(GamePadKey);
 }
 
