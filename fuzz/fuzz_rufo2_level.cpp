@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
         RunPass();
     }
-    EndAttemptKeyboard();
+    // The attempt left without its end's sequences: the keyboard as after an attempt.
+    RemoveKeyboardHandler();
+    SetKeyRepeat(1, 11);
     InGame = false;
     return 0;
 }

@@ -62,7 +62,7 @@ void PlayGame() {
             const int32_t levelStartScore = g.score;
             result = PlayLevel(level);
             if (g.lives > 0 && result == ResultDied) g.score = levelStartScore;
-            AwardExtraLifeAfterAttempt();
+            AwardExtraLife(nullptr);
             if (g.lives > 0) DissolveToBlack();
             if (result == ResultQuit || g.lives == 0) {
                 GameOverScreen();

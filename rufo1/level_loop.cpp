@@ -8,6 +8,7 @@
 
 #include "frontend/level_screens.h"
 #include "frontend/screen_utils.h"
+#include "frontend/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -22,6 +23,7 @@
 #include "rufo1/screen.h"
 #include "rufo1/sprites.h"
 #include "rufo1/trace.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/tune_data.h"
@@ -32,54 +34,10 @@ using namespace frontend;
 
 namespace rufo1 {
 
-int PlayingLevel = 0;
-KeyFlagSet PassKeys = {0};
-
 namespace {
 
-// Frames in a pass.
-constexpr int FramesPerPass = 8;
 // Steps of Rufo's rise off the screen after a death, 10 pixels each.
 constexpr int DeathRiseSteps = 33;
-
-// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
-void EndPass(int& frame) { frame = FramesPerPass; }
-
-// Blanks the status line and writes a message in its middle.
-void StatusMessage(const char* text) {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    SetDrawColor(14);
-    SetTextStyle(FontBitmap, DirHorizontal, 1);
-    SetTextJustify(JustCentre, JustCentre);
-    OutTextXY(160, 190, text);
-}
-
-// Clears the message and puts the status line back (the energy bar waits for its next tick).
-void RestoreStatusLine() {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    DrawStatusLine();
-}
-
-// "Quit game (Y/N)?": yes ends the attempt with result 2.
-void QuitPrompt() {
-    StatusMessage("Quit game (Y/N)?");
-    if (WaitForYesOrNo()) {
-        LevelScreen.result = ResultQuit;
-        LevelScreen.quit = true;
-        return;
-    }
-    RestoreStatusLine();
-}
-
-// "Paused" until a key types a character.
-void Pause() {
-    StatusMessage("Paused - press any key to continue");
-    DrainTypedKeys();
-    ReadChar();
-    RestoreStatusLine();
-}
 
 // One frame of the pass; frame is its number, 1..8.
 void RunFrame(int& frame) {
@@ -121,12 +79,7 @@ void RunFrame(int& frame) {
     SpikeTest();
     if (s.dead) EndPass(frame);
     ++s.frameCount;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        DrawStatusLine();
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
+    AwardExtraLife(DrawStatusLine);
     TraceFrame();
 }
 
@@ -142,21 +95,13 @@ void DeathRise() {
     }
 }
 
-}  // namespace
-
-void SetUpAttempt(int level) {
+void SetUpFields() {
     LevelScreenRec& s = LevelScreen;
-    PlayingLevel = level;
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-
     // Every field afresh: the record of an attempt is new each time (saved backgrounds zero).
     std::memset(&s, 0, sizeof s);
     s.result = ResultCompleted;
     FrozenLook = false;
 
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
     s.frameCount = 0;
     DrawStatusLine();
     if (!OpenBlockFile("BLOCKS")) FatalDiskError();
@@ -165,11 +110,53 @@ void SetUpAttempt(int level) {
     CloseBlockFile();
     SetUpGuards();
     PlacePlayer();
-    ClearShiftState();
     s.glowStep = 1;
     s.glowLevel = 15;
     s.elapsed = 0;
 }
+
+// "Quit game (Y/N)?": yes ends the attempt with result 2.
+void QuitPrompt() {
+    if (!AskToQuit(DrawStatusLine)) return;
+    LevelScreen.result = ResultQuit;
+    LevelScreen.quit = true;
+}
+
+// The keys' part of a pass: Rufo's moves, the quit prompt and the pause from the pass's flags
+// (rufo2 reads its prompt keys as they stand when their turn comes), then the Kelthars.
+bool PassStart(const KeyFlagSet& k) {
+    MoveByKeys(k);
+    if (k.Has(GameKey::Esc)) QuitPrompt();
+    if (k.Has(GameKey::P)) PauseGame(DrawStatusLine);
+    MoveGuards();
+    return !LevelScreen.quit;
+}
+
+// The game's end of the attempt: Rufo rising off the screen after a death, or the level's
+// completion.
+void End() {
+    const LevelScreenRec& s = LevelScreen;
+    if (s.dead) {
+        StartJingle(JingleDeath);
+        Delay(1000);
+        DeathRise();
+        Delay(500);
+    }
+    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
+}
+
+uint16_t Result() { return LevelScreen.result; }
+
+const AttemptRules Attempt = {
+    .setUp = SetUpFields,
+    .passStart = PassStart,
+    .frame = RunFrame,
+    .over = AttemptOver,
+    .end = End,
+    .result = Result,
+};
+
+}  // namespace
 
 void MoveByKeys(const KeyFlagSet& k) {
     LevelScreenRec& s = LevelScreen;
@@ -194,42 +181,14 @@ void MoveByKeys(const KeyFlagSet& k) {
     }
 }
 
-void RunPass() {
-    const LevelScreenRec& s = LevelScreen;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
-    const KeyFlagSet& k = PassKeys;
-    MoveByKeys(k);
-    if (k.Has(GameKey::Esc)) QuitPrompt();
-    if (k.Has(GameKey::P)) Pause();
-    MoveGuards();
-    if (s.quit) return;
-    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
-}
+void SetUpAttempt(int level) { world::SetUpAttempt(Attempt, level); }
+
+void RunPass() { world::RunPass(Attempt); }
 
 bool AttemptOver() { return LevelScreen.completed || LevelScreen.dead || LevelScreen.quit; }
 
-void EndAttempt() {
-    LevelScreenRec& s = LevelScreen;
-    RemoveKeyboardHandler();
-    if (s.dead) {
-        StartJingle(JingleDeath);
-        Delay(1000);
-        DeathRise();
-        Delay(500);
-    }
-    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
-    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
-    TraceAttemptEnd();
-}
+void EndAttempt() { world::EndAttempt(Attempt); }
 
-uint16_t PlayLevel(int level) {
-    SetUpAttempt(level);
-    do {
-        RunPass();
-    } while (!AttemptOver());
-    EndAttempt();
-    return LevelScreen.result;
-}
+uint16_t PlayLevel(int level) { return PlayAttempt(Attempt, level); }
 
 }  // namespace rufo1

@@ -24,7 +24,7 @@
 #include "rufo1/game_def.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
-#include "rufo1/trace.h"
+#include "world/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"

@@ -64,7 +64,7 @@ void PlayGame() {
             }
             std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);
             LastResult = PlayLevel(level);
-            AwardExtraLifeAfterAttempt();
+            AwardExtraLife(nullptr);
             if (g.lives != 0) DissolveToBlack();
             if (LastResult == ResultQuit || g.lives == 0) {
                 GameOverScreen();

@@ -17,6 +17,7 @@
 #include "rufo2/prompts.h"
 #include "rufo2/trace.h"
 #include "rufo2/view.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/level_map.h"
@@ -28,17 +29,9 @@ using namespace frontend;
 
 namespace rufo2 {
 
-int PlayingLevel = 0;
-KeyFlagSet PassKeys = {0};
 bool PaceByTick = true;
 
 namespace {
-
-// Frames in a pass.
-constexpr int FramesPerPass = 8;
-
-// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
-void EndPass(int& frame) { frame = FramesPerPass; }
 
 // A hazard that kills Rufo.
 void Die() {
@@ -86,19 +79,12 @@ void RunFrame(int& frame) {
     SpikeTest();
     if (s.dead) EndPass(frame);
     ++s.frameCount;
-    AwardExtraLife();
+    AwardExtraLife(DrawStatusLine);
     TraceFrame();
 }
 
-}  // namespace
-
-void SetUpAttempt(int level) {
+void SetUpFields() {
     LevelStateRec& s = LevelState;
-    PlayingLevel = level;
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-
     s.result = ResultCompleted;
     s.falling = s.climbing = s.jumping = false;
     s.guardsFrozen = false;
@@ -113,20 +99,63 @@ void SetUpAttempt(int level) {
     s.ridingLift = 0;
     for (int i = 1; i <= EffectSlots; ++i) s.effects[i].free = true;
 
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
     s.frameCount = 0;
     DrawStatusLine();
     DrawFrameBorder();
+    // A restart after a death keeps the lifts, the ambrel, the Kelthars and Rufo's place.
     if (!s.restart) {
         SetUpLifts();
         CountAmbrel();
         SetUpGuards();
         PlacePlayer();
     }
-    ClearShiftState();
     s.glowLevel = 15;
     s.glowStep = 1;
 }
+
+// The keys' part of a pass: Rufo's moves, then the other keys as they stand when their turn
+// comes (a teleport or a prompt before them lets time pass, in which keys may be pressed or
+// released; rufo1 reads its two from the pass's flags), then the Kelthars.
+bool PassStart(const KeyFlagSet& keys) {
+    LevelStateRec& s = LevelState;
+    MoveByKeys(keys);
+    if (KeyHeld(GameKey::F2) && s.teleportAvailable) SetTeleportPoint();
+    if (KeyHeld(GameKey::F3) && s.teleportX != 0 && s.teleportY != 0) Teleport();
+    if (KeyHeld(GameKey::F1)) OverviewMap();
+    if (KeyHeld(GameKey::Esc)) QuitPrompt();
+    if (KeyHeld(GameKey::P)) Pause();
+    MoveGuards();
+    return !s.quit;
+}
+
+// The game's end of the attempt: Rufo seen where he was caught, then vanishing; or the level's
+// completion.
+void End() {
+    LevelStateRec& s = LevelState;
+    if (s.dead) {
+        StartJingle(JingleDeath);
+        s.dead = false;
+        RenderView();
+        Delay(700);
+        s.dead = true;
+        RenderView();
+        Delay(1200);
+    }
+    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
+}
+
+uint16_t Result() { return LevelState.result; }
+
+const AttemptRules Attempt = {
+    .setUp = SetUpFields,
+    .passStart = PassStart,
+    .frame = RunFrame,
+    .over = AttemptOver,
+    .end = End,
+    .result = Result,
+};
+
+}  // namespace
 
 void MoveByKeys(const KeyFlagSet& keys) {
     LevelStateRec& s = LevelState;
@@ -148,50 +177,14 @@ void MoveByKeys(const KeyFlagSet& keys) {
     if (down && !up && !s.falling && !s.jumping) ClimbDown();
 }
 
-void RunPass() {
-    LevelStateRec& s = LevelState;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
-    MoveByKeys(PassKeys);
-    // The other keys are read as they stand when their turn comes: a teleport or a prompt before
-    // them lets time pass, in which keys may be pressed or released.
-    if (KeyHeld(GameKey::F2) && s.teleportAvailable) SetTeleportPoint();
-    if (KeyHeld(GameKey::F3) && s.teleportX != 0 && s.teleportY != 0) Teleport();
-    if (KeyHeld(GameKey::F1)) OverviewMap();
-    if (KeyHeld(GameKey::Esc)) QuitPrompt();
-    if (KeyHeld(GameKey::P)) Pause();
-    MoveGuards();
-    if (s.quit) return;
-    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
-}
+void SetUpAttempt(int level) { world::SetUpAttempt(Attempt, level); }
+
+void RunPass() { world::RunPass(Attempt); }
 
 bool AttemptOver() { return LevelState.completed || LevelState.dead || LevelState.quit; }
 
-void EndAttempt() {
-    LevelStateRec& s = LevelState;
-    RemoveKeyboardHandler();
-    if (s.dead) {
-        // Rufo is seen where he was caught, then vanishes.
-        StartJingle(JingleDeath);
-        s.dead = false;
-        RenderView();
-        Delay(700);
-        s.dead = true;
-        RenderView();
-        Delay(1200);
-    }
-    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
-    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
-    TraceAttemptEnd();
-}
+void EndAttempt() { world::EndAttempt(Attempt); }
 
-uint16_t PlayLevel(int level) {
-    SetUpAttempt(level);
-    do {
-        RunPass();
-    } while (!AttemptOver());
-    EndAttempt();
-    return LevelState.result;
-}
+uint16_t PlayLevel(int level) { return PlayAttempt(Attempt, level); }
 
 }  // namespace rufo2

@@ -177,16 +177,6 @@ void DrawStatusLine() {
     OutTextXY(300, 198, "0");
 }
 
-void AwardExtraLife() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        DrawStatusLine();
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
-
 void SetTeleportPoint() {
     LevelStateRec& s = LevelState;
     s.teleportAvailable = false;

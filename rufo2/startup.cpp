@@ -21,7 +21,7 @@
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/game_def.h"
-#include "rufo2/trace.h"
+#include "world/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/keyflags.h"

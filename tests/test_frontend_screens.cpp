@@ -64,29 +64,28 @@ uint8_t workPicture[PictureBytes];
 
 uint8_t* const workPictureAt = workPicture;
 
-// The two games as the screens see them: each game's look, five test levels, a test game.
-const GameDef Rufo2Game = {.name = "rufo2",
-                           .title = "Rufo's Kelthar Adventure II",
-                           .map = {1, LevelColumns, 1, LevelRows},
-                           .levels = 5,
-                           .functionKeys = true,
-                           .highScoreFile = "HISCORE.TST",
-                           .password = TestPassword,
-                           .playGame = TestPlayGame,
-                           .screens = &Rufo2ScreenStyle,
-                           .workPicture = &workPictureAt,
-                           .backdrop = nullptr};
-const GameDef Rufo1Game = {.name = "rufo1",
-                           .title = "Rufo's Kelthar Adventure",
-                           .map = {0, ScreenColumns + 2, 0, ScreenRows + 1},
-                           .levels = 5,
-                           .functionKeys = false,
-                           .highScoreFile = "HISCORE.TST",
-                           .password = TestPassword,
-                           .playGame = TestPlayGame,
-                           .screens = &Rufo1ScreenStyle,
-                           .workPicture = nullptr,
-                           .backdrop = TestBackdrop};
+// A game as the screens see it: its look, five test levels, a test game.
+GameDef TestGame(const char* name, const char* title, const ScreenStyle& style, MapShape map,
+                 bool functionKeys, uint8_t* const* work, void (*backdrop)()) {
+    GameDef g{};
+    g.name = name;
+    g.title = title;
+    g.map = map;
+    g.levels = 5;
+    g.functionKeys = functionKeys;
+    g.highScoreFile = "HISCORE.TST";
+    g.password = TestPassword;
+    g.playGame = TestPlayGame;
+    g.screens = &style;
+    g.workPicture = work;
+    g.backdrop = backdrop;
+    return g;
+}
+const GameDef Rufo2Game = TestGame("rufo2", "Rufo's Kelthar Adventure II", Rufo2ScreenStyle,
+                                   {1, LevelColumns, 1, LevelRows}, true, &workPictureAt, nullptr);
+const GameDef Rufo1Game = TestGame("rufo1", "Rufo's Kelthar Adventure", Rufo1ScreenStyle,
+                                   {0, ScreenColumns + 2, 0, ScreenRows + 1}, false, nullptr,
+                                   TestBackdrop);
 
 constexpr uint8_t Esc = 1, PageDown = 81, LeftArrow = 75, RightArrow = 77, UpArrow = 72;
 

@@ -15,6 +15,7 @@
 #include "world/keyflags.h"
 #include "rufo1/game_def.h"
 #include "rufo2/game_def.h"
+#include "world/attempt.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -468,7 +469,14 @@ TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
     EXPECT_TRUE(KeyHeld(GameKey::Left));  // a repeat has come since the handler went in
     RemoveKeyboardHandler();
 
-    BeginAttemptKeyboard();
+    // An attempt whose own set-up, passes and end do nothing: the skeleton's keyboard alone.
+    const AttemptRules bare = {.setUp = [] {},
+                               .passStart = [](const KeyFlagSet&) { return false; },
+                               .frame = [](int&) {},
+                               .over = [] { return true; },
+                               .end = [] {},
+                               .result = []() -> uint16_t { return 0; }};
+    SetUpAttempt(bare, 1);
     const uint64_t start = MachineTimeNs();
     EXPECT_FALSE(KeyHeld(GameKey::Left));
     EXPECT_FALSE(KeyWaiting());  // the typed keys were thrown away
@@ -484,7 +492,7 @@ TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
     AdvanceTo(start + 284 * NsPerMs);
     EXPECT_TRUE(KeyHeld(GameKey::Left));
 
-    EndAttemptKeyboard();
+    EndAttempt(bare);
     EXPECT_FALSE(KeyboardHandlerInstalled());
     EXPECT_EQ(ShiftState(), 0);  // Shift stays released although it is still held
     // The repeat is the slow one again: the held key's next repeat is 500 ms away.

@@ -23,7 +23,7 @@
 #include "rufo2/movement.h"
 #include "rufo2/pickups.h"
 #include "rufo2/startup.h"
-#include "rufo2/trace.h"
+#include "world/trace.h"
 #include "rufo2/view.h"
 #include "test_rufo2_harness.h"
 #include "world/cells.h"

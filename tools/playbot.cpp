@@ -53,6 +53,7 @@
 #include "tools/playbot_rufo1.h"
 #include "tools/playbot_rufo2.h"
 #include "world/rules.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 
@@ -114,7 +115,7 @@ void StartRufo1(long skip) {
 }
 
 // rufo2's attempt as the recorder reads it.
-bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && rufo2::PlayingLevel == level; }
+bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
 int Rufo2FrameCount() { return rufo2::LevelState.frameCount; }
 void Rufo2Verdict(Verdict* v) {
     const rufo2::LevelStateRec& s = rufo2::LevelState;
@@ -128,7 +129,7 @@ void Rufo2Verdict(Verdict* v) {
 }
 
 // rufo1's attempt as the recorder reads it.
-bool Rufo1Ours(int level) { return KeyboardHandlerInstalled() && rufo1::PlayingLevel == level; }
+bool Rufo1Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
 int Rufo1FrameCount() { return rufo1::LevelScreen.frameCount; }
 void Rufo1Verdict(Verdict* v) {
     const rufo1::LevelScreenRec& s = rufo1::LevelScreen;

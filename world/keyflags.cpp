@@ -81,17 +81,4 @@ bool KeyHeld(GameKey k) { return ReadKeyFlags().Has(k); }
 
 void ClearKeyFlags() { WriteKeyFlags({0}); }
 
-void BeginAttemptKeyboard() {
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
-    ClearShiftState();
-}
-
-void EndAttemptKeyboard() {
-    RemoveKeyboardHandler();
-    SetKeyRepeat(1, 11);  // 500 ms, 10.9 a second
-}
-
 }  // namespace world

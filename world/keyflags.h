@@ -55,10 +55,5 @@ void RemoveKeyboardHandler();
 bool KeyboardHandlerInstalled();
 // Clears all ten flags.
 void ClearKeyFlags();
-// An attempt starts: handler installed, flags cleared, typed keys thrown away, repeat fast,
-// shift state cleared.
-void BeginAttemptKeyboard();
-// An attempt ends: handler removed, repeat slow.
-void EndAttemptKeyboard();
 
 }  // namespace world

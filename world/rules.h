@@ -50,7 +50,6 @@ struct GameDef {
     LevelToolRules levelTools;     // what the level checker and the level pictures differ in
     const char* (*password)(int level);      // plain password of level 1..levels
     void (*playGame)();                      // one game from GameValues.startLevel to its scores
-    void (*loadLevel)(int level);            // reads level 1..levels of MAPS1 into the LevelMap
     const frontend::ScreenStyle* screens;        // how the front end's screens look for the game
     uint8_t* const* workPicture;             // a 64000-byte off-screen picture, or nullptr
     void (*backdrop)();                      // draws the level-1 frame behind texts, or nullptr
