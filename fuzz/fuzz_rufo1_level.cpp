@@ -5,7 +5,9 @@
 #include "fuzz_common.h"
 #include "platform/picture.h"
 #include "platform/tune.h"
+#include "rufo1/game.h"
 #include "rufo1/level_loop.h"
+#include "rufo1/startup.h"
 #include "rufo1/screen.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -26,13 +28,13 @@ void StartOnce() {
     if (started) return;
     started = true;
     fuzzing::EnterWorkDir();
-    fuzzing::StartHeadless();
-    UseGame(rufo1::Rufo1Def);
+    StartPlatformHeadless("fuzz");
+    rufo1::StartUp(0);
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     static uint8_t blocks[BlocksFileBytes];
     for (int i = 0; i < BlocksFileBytes; ++i) blocks[i] = static_cast<uint8_t>(i * 7 + i / 256);
     fuzzing::WriteFile("BLOCKS", blocks, sizeof blocks);
-    rufo1::LoadSpritePictures();
+    rufo1::StartPlay();
 }
 
 // The keys of one pass from one byte: the movement keys only (Esc and P open screens that wait
@@ -59,16 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // error.", its reading of that block fails), so the target takes every cell modulo 198.
     for (size_t i = 0; i < cells; ++i) maps[record * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
     fuzzing::WriteFile("MAPS1", maps, bytes);
-    rufo1::LoadLevelMap(record);
-    rufo1::BuildScreen();
-
-    GameValuesRec& g = GameValues;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.lives = 6;
-    g.energy = 100;
-    g.startLevel = 1;
-    InGame = true;
+    rufo1::NewGame();
+    GameValues.startLevel = 1;
+    rufo1::StartAttempt(1);
     rufo1::SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 20);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;

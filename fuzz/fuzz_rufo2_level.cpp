@@ -29,14 +29,12 @@ void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
-    fuzzing::StartHeadless();
-    UseGame(Rufo2Def);
-    ReserveMemory();
-    RestorePasswords();
+    StartPlatformHeadless("fuzz");
+    StartUp(0);
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     for (int i = 0; i < BlocksFileBytes; ++i) BlockSet[i] = static_cast<uint8_t>(i * 7 + i / 256);
     TakeFigurePictures();
-    TickCounts = true;
+    TickCounts = Rufo2Def.tickPaced;
     PaceByTick = false;
 }
 
@@ -59,18 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(LevelMap.cells, 0, sizeof LevelMap.cells);
     std::memcpy(LevelMap.cells, data, cells);
 
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = Rufo2Def.startLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.energy = 100;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    s.restart = false;
-    s.ambrelCollected = 0;
+    // A new game at the level, its map the fuzzed cells rather than a record of MAPS1.
+    NewGame();
+    StartLevel();
+    GameValues.energy = 100;
+    LevelState.restart = false;
+    LevelState.ambrelCollected = 0;
     SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 5);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;

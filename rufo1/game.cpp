@@ -45,20 +45,28 @@ const CompletedTexts Rufo1CompletedTexts = {
 
 const char* LevelPassword(int level) { return PasswordTable[level - 1]; }
 
-void PlayGame() {
+void NewGame() {
     GameValuesRec& g = GameValues;
-    g.lives = ActiveGame().startLives;
+    g.lives = Rufo1Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     InGame = true;
+}
 
+void StartAttempt(int level) {
+    GameValues.energy = 100;
+    LoadLevelMap(MapsRecord(Rufo1Def, level));
+    BuildScreen();
+}
+
+void PlayGame() {
+    GameValuesRec& g = GameValues;
+    NewGame();
     for (int level = g.startLevel; level <= Rufo1Levels; ++level) {
         uint16_t result;
         do {
-            g.energy = 100;
             ShowLevelStart(level, LevelPassword(level));
-            LoadLevelMap(MapsRecord(Rufo1Def, level));
-            BuildScreen();
+            StartAttempt(level);
             const int32_t levelStartScore = g.score;
             result = PlayLevel(level);
             if (g.lives > 0 && result == ResultDied) g.score = levelStartScore;

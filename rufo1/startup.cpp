@@ -89,23 +89,31 @@ void RunGames() {
 
 }  // namespace
 
-void Rufo1Main(int argc, char** argv) {
-    StartPlatform(&argc, argv, rufo1CommandLine);
+void StartUp(long randomSkip) {
     UseGame(Rufo1Def);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
-    if (const char* path = OptionValue("trace")) OpenTrace(path);
-
+    for (long k = randomSkip; k > 0; --k) Random(0);
     InitGraphics();
     SaveStartPalette();
+}
+
+void StartPlay() {
+    LoadSpritePictures();
+    TickCounts = Rufo1Def.tickPaced;
+    // The tick only plays the tune here (rufo2's also paces the game): none with the sound off.
+    if (!SoundOff && !TunePlayerInstalled()) InstallTunePlayer();
+}
+
+void Rufo1Main(int argc, char** argv) {
+    StartPlatform(&argc, argv, rufo1CommandLine);
+    if (const char* path = OptionValue("trace")) OpenTrace(path);
+    StartUp(OptionNumber("random-skip", 0));
     UseFrontEndGame(Rufo1Def);
     LoadHighScores();
-    LoadSpritePictures();
     SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveGame().tickPaced;
-    if (!SoundOff) InstallTunePlayer();
+    StartPlay();
     NeutraliseBreakKey();
 
     RunGames();

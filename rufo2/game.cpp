@@ -39,29 +39,43 @@ constexpr int BorderRows = 176;
 
 }  // namespace
 
-void PlayGame() {
+void NewGame() {
     GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = ActiveGame().startLives;
+    g.lives = Rufo2Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
     InGame = true;
+}
 
+void StartLevel() {
+    LevelStateRec& s = LevelState;
+    s.teleportX = 0;
+    s.teleportY = 0;
+    s.teleportAvailable = false;
+}
+
+void StartAttempt(int level) {
+    LevelStateRec& s = LevelState;
+    GameValues.energy = 100;
+    s.playerX = s.startX;
+    s.playerY = s.startY;
+    // A restart after a death keeps the level as the death left it.
+    s.restart = LastResult == ResultDied;
+    if (!s.restart) {
+        LoadLevelMap(MapsRecord(Rufo2Def, level));
+        s.ambrelCollected = 0;
+    }
+}
+
+void PlayGame() {
+    GameValuesRec& g = GameValues;
+    NewGame();
     for (int level = g.startLevel; level <= Rufo2Levels; ++level) {
-        s.teleportX = 0;
-        s.teleportY = 0;
-        s.teleportAvailable = false;
+        StartLevel();
         do {
-            g.energy = 100;
             ShowLevelStart(level, LevelPassword(level));
-            s.playerX = s.startX;
-            s.playerY = s.startY;
-            s.restart = LastResult == ResultDied;
-            if (!s.restart) {
-                LoadLevelMap(MapsRecord(Rufo2Def, level));
-                s.ambrelCollected = 0;
-            }
+            StartAttempt(level);
             std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);
             LastResult = PlayLevel(level);
             AwardExtraLife(nullptr);

@@ -125,25 +125,32 @@ void LoadLevelMap(int record) {
     if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError("MAPS1");
 }
 
-void Rufo2Main(int argc, char** argv) {
-    StartPlatform(&argc, argv, rufo2CommandLine);
+void StartUp(long randomSkip) {
     UseGame(Rufo2Def);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
-    if (const char* path = OptionValue("trace")) OpenTrace(path);
-
+    for (long k = randomSkip; k > 0; --k) Random(0);
     ReserveMemory();
     SetFatalReleaseHook(FatalRelease);
     RestorePasswords();
     InitGraphics();
     SaveStartPalette();
+}
+
+void StartPlay() {
+    LoadBlocks();
+    TickCounts = Rufo2Def.tickPaced;
+    if (!TunePlayerInstalled()) InstallTunePlayer();
+}
+
+void Rufo2Main(int argc, char** argv) {
+    StartPlatform(&argc, argv, rufo2CommandLine);
+    if (const char* path = OptionValue("trace")) OpenTrace(path);
+    StartUp(OptionNumber("random-skip", 0));
     UseFrontEndGame(Rufo2Def);
     LoadHighScores();
-    LoadBlocks();
     SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveGame().tickPaced;
-    InstallTunePlayer();
+    StartPlay();
     NeutraliseBreakKey();
 
     // The games. Testing: --start-level=N plays one game from level N without the front end.

@@ -37,6 +37,14 @@ void ReleaseMemory();
 // Reads MAPS1 record (0-based) into the LevelMap; a failure ends in FatalDiskError.
 void LoadLevelMap(int record);
 
+// The pieces of the program, in its order, for whatever runs the game in-process as well:
+// The start-up of every run, after the platform's: the game's definition, the orderly end as
+// the quit hook, randomSkip random draws, the reserved memory (released by a fatal exit), the
+// passwords, graphics and the start palette.
+void StartUp(long randomSkip);
+// What play needs once the front end has started: the blocks and figure pictures, the tick.
+void StartPlay();
+
 // The whole program: start-up, the games, the orderly end. Does not return.
 [[noreturn]] void Rufo2Main(int argc, char** argv);
 

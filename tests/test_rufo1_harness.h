@@ -16,7 +16,7 @@
 #include "rufo1/screen.h"
 #include "test_rufo2_harness.h"
 #include "world/files.h"
-#include "rufo1/game_def.h"
+#include "rufo1/startup.h"
 #include "world/rules.h"
 
 namespace rufo1test {
@@ -121,7 +121,7 @@ inline void StartRufo1InProcess(std::string* workDir) {
     if (started) return;
     started = true;
     harness::StartHeadless();
-    world::UseGame(rufo1::Rufo1Def);
+    rufo1::StartUp(0);
     *workDir = rufo2test::MakeWorkDir();
     rufo2test::WriteBytes(*workDir + "/BLOCKS", rufo2test::SyntheticBlocks());
     ASSERT_EQ(chdir(workDir->c_str()), 0);

@@ -379,9 +379,8 @@ inline void StartRulesInProcess(std::string* workDir) {
     static bool started = false;
     if (started) return;
     started = true;
-    harness::StartHeadlessGraphics();
-    UseGame(rufo2::Rufo2Def);
-    ReserveMemory();
+    harness::StartHeadless();
+    rufo2::StartUp(0);
     *workDir = MakeWorkDir();
     WriteBytes(*workDir + "/BLOCKS", SyntheticBlocks());
     ASSERT_EQ(chdir(workDir->c_str()), 0);

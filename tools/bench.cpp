@@ -21,7 +21,9 @@
 #include "rufo2/game.h"
 #include "rufo2/game_def.h"
 #include "rufo1/game_def.h"
+#include "rufo1/game.h"
 #include "rufo1/level_loop.h"
+#include "rufo1/startup.h"
 #include "rufo1/screen.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
@@ -66,17 +68,8 @@ void EnterDataFolder(const char* game) {
 // data and pictures of game, as its own start-up loads them.
 void EnterGame(const GameDef& game) {
     if (!current) {
-        static char name[] = "bench", headless[] = "--headless";
-        static char* args[] = {name, headless, nullptr};
-        int argc = 2;
-        StartPlatform(&argc, args);
-        UseGame(rufo2::Rufo2Def);
-        for (long k = BenchSkip; k > 0; --k) Random(0);
-        ReserveMemory();
-        RestorePasswords();
-        InitGraphics();
-        SaveStartPalette();
-        InstallTunePlayer();
+        StartPlatformHeadless("bench");
+        rufo2::StartUp(BenchSkip);
         startSeed = RandomSeed();
     }
     if (&game == current) return;
@@ -84,10 +77,9 @@ void EnterGame(const GameDef& game) {
     EnterDataFolder(game.name);
     UseGame(game);
     if (&game == &rufo2::Rufo2Def)
-        LoadBlocks();
+        rufo2::StartPlay();
     else
-        rufo1::LoadSpritePictures();
-    TickCounts = ActiveGame().tickPaced;
+        rufo1::StartPlay();
 }
 
 // rufo2's start-up as far as a level needs it.
@@ -114,13 +106,8 @@ constexpr int Rufo1BenchLevel = 1;
 // A fresh first attempt at a rufo1 level on its built-up screen, as a new game starts it.
 void Rufo1FirstAttempt(int level) {
     SetRandomSeed(startSeed);
-    GameValuesRec& g = GameValues;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.lives = rufo1::Rufo1Def.startLives;
-    g.energy = 100;
-    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def, level));
-    rufo1::BuildScreen();
+    rufo1::NewGame();
+    rufo1::StartAttempt(level);
     rufo1::SetUpAttempt(level);
 }
 

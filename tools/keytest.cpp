@@ -12,7 +12,7 @@
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
-#include "rufo2/game_def.h"
+#include "rufo2/startup.h"
 #include "world/rules.h"
 #include "world/tune_data.h"
 #include "world/keyflags.h"
@@ -55,8 +55,8 @@ void Show(uint8_t c) {
 
 int main(int argc, char** argv) {
     StartPlatform(&argc, argv);
-    UseGame(rufo2::Rufo2Def);
-    InitGraphics();
+    // rufo2's start-up: its keyboard rules (with the function keys) and its tune.
+    rufo2::StartUp(0);
     InstallTunePlayer();
     NeutraliseBreakKey();
     InstallKeyboardHandler();

@@ -81,37 +81,19 @@ struct Verdict {
 
 // ---- The games the bot plays ----
 
-// The start-up of rufo2 as far as the game needs it, headless, with K draws first.
+// The start-up of rufo2 as far as a game from a start level needs it, headless, with K draws
+// first: the program's own pieces without the front end's.
 void StartRufo2(long skip) {
-    static char name[] = "playbot", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGame(rufo2::Rufo2Def);
-    for (long k = skip; k > 0; --k) Random(0);
-    rufo2::ReserveMemory();
-    rufo2::RestorePasswords();
-    InitGraphics();
-    SaveStartPalette();
-    LoadBlocks();
-    TickCounts = true;
-    InstallTunePlayer();
+    StartPlatformHeadless("playbot");
+    rufo2::StartUp(skip);
+    rufo2::StartPlay();
 }
 
-// The start-up of rufo1 as far as a game from a start level needs it, headless (sound on), with
-// K draws first.
+// The same for rufo1 (sound on).
 void StartRufo1(long skip) {
-    static char name[] = "playbot", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGame(rufo1::Rufo1Def);
-    for (long k = skip; k > 0; --k) Random(0);
-    InitGraphics();
-    SaveStartPalette();
-    rufo1::LoadSpritePictures();
-    TickCounts = rufo1::Rufo1Def.tickPaced;
-    InstallTunePlayer();
+    StartPlatformHeadless("playbot");
+    rufo1::StartUp(skip);
+    rufo1::StartPlay();
 }
 
 // rufo2's attempt as the recorder reads it.

@@ -6,6 +6,7 @@
 
 #include "platform/tune.h"
 #include "rufo1/game_def.h"
+#include "rufo1/game.h"
 #include "rufo1/guards.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
@@ -39,14 +40,8 @@ constexpr int FirstCell = StoredRows * 1 + 1;
 // level's map and the build-up of its screen (whose random draws come before the lifts'), then
 // the attempt's set-up.
 void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    g.lives = Rufo1Def.startLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    InGame = true;
-    g.energy = 100;
-    LoadLevelMap(MapsRecord(Rufo1Def, level));
-    BuildScreen();
+    NewGame();
+    StartAttempt(level);
     SetUpAttempt(level);
 }
 

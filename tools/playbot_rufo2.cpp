@@ -35,21 +35,9 @@ constexpr int LiftFrames = 6;
 // What PlayGame does before the first attempt at a level of a new game; then the planner's own
 // settings: no waiting for the tick, no drawing of the view.
 void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = Rufo2Def.startLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    g.energy = 100;
-    s.playerX = s.startX;
-    s.playerY = s.startY;
-    s.restart = false;
-    LoadLevelMap(MapsRecord(Rufo2Def, level));
-    s.ambrelCollected = 0;
+    NewGame();
+    StartLevel();
+    StartAttempt(level);
     SetUpAttempt(level);
     PaceByTick = false;
     ViewDrawing = false;  // the planner never looks at the picture
