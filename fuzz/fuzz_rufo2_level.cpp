@@ -7,6 +7,7 @@
 #include "rufo2/game.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
 #include "world/blocks.h"
@@ -61,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NewGame();
     StartLevel();
     GameValues.energy = 100;
-    LevelState.restart = false;
-    LevelState.ambrelCollected = 0;
+    Level.restart = false;
+    Level.ambrelCollected = 0;
     SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 5);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;

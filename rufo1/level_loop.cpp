@@ -41,7 +41,7 @@ constexpr int DeathRiseSteps = 33;
 
 // One frame of the pass; frame is its number, 1..8.
 void RunFrame(int& frame) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     GameValuesRec& g = GameValues;
 
     // The glow of palette entry 72 swings there and back in 240 frames.
@@ -85,7 +85,7 @@ void RunFrame(int& frame) {
 
 // Rufo rises off the top of the screen, 10 pixels a step.
 void DeathRise() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     for (int j = 1; j <= DeathRiseSteps; ++j) {
         const uint16_t y = static_cast<uint16_t>(s.playerY - 10 * j);
         EraseSprite(1);
@@ -96,7 +96,7 @@ void DeathRise() {
 }
 
 void SetUpFields() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     // Every field afresh: the record of an attempt is new each time (saved backgrounds zero).
     std::memset(&s, 0, sizeof s);
     s.result = ResultCompleted;
@@ -118,8 +118,8 @@ void SetUpFields() {
 // "Quit game (Y/N)?": yes ends the attempt with result 2.
 void QuitPrompt() {
     if (!AskToQuit(DrawStatusLine)) return;
-    LevelScreen.result = ResultQuit;
-    LevelScreen.quit = true;
+    Attempt.result = ResultQuit;
+    Attempt.quit = true;
 }
 
 // The keys' part of a pass: Rufo's moves, the quit prompt and the pause from the pass's flags
@@ -129,13 +129,13 @@ bool PassStart(const KeyFlagSet& k) {
     if (k.Has(GameKey::Esc)) QuitPrompt();
     if (k.Has(GameKey::P)) PauseGame(DrawStatusLine);
     MoveGuards();
-    return !LevelScreen.quit;
+    return !Attempt.quit;
 }
 
 // The game's end of the attempt: Rufo rising off the screen after a death, or the level's
 // completion.
 void End() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     if (s.dead) {
         StartJingle(JingleDeath);
         Delay(1000);
@@ -145,9 +145,9 @@ void End() {
     if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
 }
 
-uint16_t Result() { return LevelScreen.result; }
+uint16_t Result() { return Attempt.result; }
 
-const AttemptRules Attempt = {
+const AttemptRules Steps = {
     .setUp = SetUpFields,
     .passStart = PassStart,
     .frame = RunFrame,
@@ -159,7 +159,7 @@ const AttemptRules Attempt = {
 }  // namespace
 
 void MoveByKeys(const KeyFlagSet& k) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (!s.jumping) s.jumpDir = 0;
     if (k.Has(GameKey::Left) != k.Has(GameKey::Right) && !s.falling && !s.jumping) {
         if (k.Has(GameKey::Left))
@@ -181,14 +181,14 @@ void MoveByKeys(const KeyFlagSet& k) {
     }
 }
 
-void SetUpAttempt(int level) { world::SetUpAttempt(Attempt, level); }
+void SetUpAttempt(int level) { world::SetUpAttempt(Steps, level); }
 
-void RunPass() { world::RunPass(Attempt); }
+void RunPass() { world::RunPass(Steps); }
 
-bool AttemptOver() { return LevelScreen.completed || LevelScreen.dead || LevelScreen.quit; }
+bool AttemptOver() { return Attempt.completed || Attempt.dead || Attempt.quit; }
 
-void EndAttempt() { world::EndAttempt(Attempt); }
+void EndAttempt() { world::EndAttempt(Steps); }
 
-uint16_t PlayLevel(int level) { return PlayAttempt(Attempt, level); }
+uint16_t PlayLevel(int level) { return PlayAttempt(Steps, level); }
 
 }  // namespace rufo1

@@ -15,7 +15,7 @@ namespace rufo1 {
 
 void TraceFrame() {
     if (!TraceOpen()) return;
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     const GameValuesRec& g = GameValues;
     static TraceLine line;
     line.length = 0;

@@ -12,6 +12,7 @@
 #include "rufo2/game_def.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "world/cells.h"
 #include "frontend/level_screens.h"
@@ -49,14 +50,14 @@ void NewGame() {
 }
 
 void StartLevel() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     s.teleportX = 0;
     s.teleportY = 0;
     s.teleportAvailable = false;
 }
 
 void StartAttempt(int level) {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     GameValues.energy = 100;
     s.playerX = s.startX;
     s.playerY = s.startY;

@@ -4,6 +4,7 @@
 #include "frontend/frontend_game.h"
 #include "rufo2/game.h"
 #include "rufo2/level_state.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 
 namespace rufo2 {

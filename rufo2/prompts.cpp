@@ -69,8 +69,8 @@ void OverviewMap() {
     OutTextXY(160, 120, "\xDB - Energy capsule");
     char line[64];
     std::snprintf(line, sizeof line, "%u collected out of %u!",
-                  static_cast<unsigned>(LevelState.ambrelCollected),
-                  static_cast<unsigned>(LevelState.ambrelTotal));
+                  static_cast<unsigned>(Level.ambrelCollected),
+                  static_cast<unsigned>(Level.ambrelTotal));
     SetDrawColor(13);
     OutTextXY(160, 135, line);
     SetDrawColor(9);
@@ -81,8 +81,8 @@ void OverviewMap() {
 
 void QuitPrompt() {
     if (!AskToQuit(DrawStatusLine)) return;
-    LevelState.result = ResultQuit;
-    LevelState.quit = true;
+    Attempt.result = ResultQuit;
+    Attempt.quit = true;
 }
 
 void Pause() { PauseGame(DrawStatusLine); }

@@ -21,6 +21,7 @@
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/game_def.h"
+#include "rufo2/run_buffers.h"
 #include "world/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
@@ -32,9 +33,6 @@ using namespace world;
 using namespace frontend;
 
 namespace rufo2 {
-
-uint8_t* BorderBuffer = nullptr;
-uint8_t* BackBuffer = nullptr;
 
 // The passwords as the program stores them: each character of the plain word changed by the
 // one rule that RestorePasswords undoes (an exclusive or with PasswordKey).
@@ -69,17 +67,6 @@ const ProgramOptions rufo2CommandLine = {
 bool passwordsRestored = false;
 bool ended = false;
 
-// Reserves one block of memory, or ends the program before anything graphical has started.
-uint8_t* Reserve(size_t bytes) {
-    void* p = std::malloc(bytes);
-    if (!p) {
-        ReleaseMemory();
-        PrintLine("Insufficient memory.");
-        ExitProgram(0);
-    }
-    return static_cast<uint8_t*>(p);
-}
-
 // The fatal exit's own steps: the keyboard handler if a level is being played, then the memory.
 void FatalRelease() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
@@ -107,19 +94,6 @@ void RestorePasswords() {
 }
 
 const char* LevelPassword(int level) { return PasswordTable[level - 1].chars; }
-
-void ReserveMemory() {
-    BorderBuffer = Reserve(ScreenBufferBytes);
-    BackBuffer = Reserve(ScreenBufferBytes);
-    BlockSet = Reserve(BlocksFileBytes);
-}
-
-void ReleaseMemory() {
-    std::free(BorderBuffer);
-    std::free(BackBuffer);
-    std::free(BlockSet);
-    BorderBuffer = BackBuffer = BlockSet = nullptr;
-}
 
 void LoadLevelMap(int record) {
     if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError("MAPS1");

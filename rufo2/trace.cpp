@@ -15,7 +15,7 @@ namespace rufo2 {
 
 void TraceFrame() {
     if (!TraceOpen()) return;
-    const LevelStateRec& s = LevelState;
+    const LevelRec& s = Level;
     const GameValuesRec& g = GameValues;
     // At most 160 Kelthars and 160 lifts: well inside the line's 8192 bytes.
     static_assert(MaxGuards * 14 + MaxLifts * 6 + 1024 < sizeof(TraceLine::text));
@@ -24,29 +24,29 @@ void TraceFrame() {
     line.Put('{');
     line.Put("\"ms\":"); line.Unsigned(MachineTimeMs());
     line.Put(",\"level\":"); line.Signed(PlayingLevel);
-    line.Put(",\"frameCount\":"); line.Signed(s.frameCount);
+    line.Put(",\"frameCount\":"); line.Signed(Attempt.frameCount);
     line.Put(",\"playerX\":"); line.Unsigned(s.playerX);
     line.Put(",\"playerY\":"); line.Unsigned(s.playerY);
     line.Put(",\"facing\":"); line.Signed(s.facing);
-    line.Put(",\"falling\":"); line.Bool(s.falling);
-    line.Put(",\"climbing\":"); line.Bool(s.climbing);
-    line.Put(",\"jumping\":"); line.Bool(s.jumping);
-    line.Put(",\"jumpSpeed\":"); line.Signed(s.jumpSpeed);
-    line.Put(",\"jumpDir\":"); line.Signed(s.jumpDir);
-    line.Put(",\"jumpPhase\":"); line.Unsigned(s.jumpPhase);
-    line.Put(",\"ridingLift\":"); line.Unsigned(s.ridingLift);
+    line.Put(",\"falling\":"); line.Bool(Attempt.falling);
+    line.Put(",\"climbing\":"); line.Bool(Attempt.climbing);
+    line.Put(",\"jumping\":"); line.Bool(Attempt.jumping);
+    line.Put(",\"jumpSpeed\":"); line.Signed(Attempt.jumpSpeed);
+    line.Put(",\"jumpDir\":"); line.Signed(Attempt.jumpDir);
+    line.Put(",\"jumpPhase\":"); line.Unsigned(Attempt.jumpPhase);
+    line.Put(",\"ridingLift\":"); line.Unsigned(Attempt.ridingLift);
     line.Put(",\"energy\":"); line.Unsigned(g.energy);
     line.Put(",\"score\":"); line.Signed(g.score);
     line.Put(",\"lives\":"); line.Unsigned(g.lives);
     line.Put(",\"ambrelCollected\":"); line.Unsigned(s.ambrelCollected);
     line.Put(",\"ambrelTotal\":"); line.Unsigned(s.ambrelTotal);
-    line.Put(",\"guardsFrozen\":"); line.Bool(s.guardsFrozen);
+    line.Put(",\"guardsFrozen\":"); line.Bool(Attempt.guardsFrozen);
     line.Put(",\"teleportAvailable\":"); line.Bool(s.teleportAvailable);
     line.Put(",\"teleportX\":"); line.Unsigned(s.teleportX);
     line.Put(",\"teleportY\":"); line.Unsigned(s.teleportY);
-    line.Put(",\"dead\":"); line.Bool(s.dead);
-    line.Put(",\"completed\":"); line.Bool(s.completed);
-    line.Put(",\"result\":"); line.Unsigned(s.result);
+    line.Put(",\"dead\":"); line.Bool(Attempt.dead);
+    line.Put(",\"completed\":"); line.Bool(Attempt.completed);
+    line.Put(",\"result\":"); line.Unsigned(Attempt.result);
     line.Put(",\"guards\":");
     line.Put('[');
     for (int i = 1; i <= s.guardCount; ++i) {

@@ -9,7 +9,7 @@
 #include "platform/shared.h"
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
-#include "rufo2/startup.h"
+#include "rufo2/run_buffers.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/level_map.h"
@@ -44,8 +44,8 @@ bool Visible(int32_t sx, int32_t sy) { return sx > 0 && sx < 304 && sy > 0 && sy
 
 // Rufo's picture, an index into PlayerPictures.
 int PlayerPictureIndex() {
-    const LevelStateRec& s = LevelState;
-    if (s.climbing) return (s.playerY / 2) % 2 == 0 ? 3 : 4;
+    const LevelRec& s = Level;
+    if (Attempt.climbing) return (s.playerY / 2) % 2 == 0 ? 3 : 4;
     if (IsSupported()) {
         static const int walk[4] = {5, 6, 7, 6};
         return walk[(s.playerX / 4) % 4] + (s.facing < 0 ? 3 : 0);
@@ -96,8 +96,8 @@ void DrawFrameBorder() {
 }
 
 void RenderView() {
-    LevelStateRec& s = LevelState;
-    s.animPhase = !s.animPhase;
+    LevelRec& s = Level;
+    Attempt.animPhase = !Attempt.animPhase;
     if (ViewDrawing) std::memset(BackBuffer + Width * WindowTop, 0, Width * (WindowBottom - WindowTop + 1));
 
     // The origin is signed 16-bit: Rufo is always at (160, 80).
@@ -124,7 +124,7 @@ void RenderView() {
                 if (v == 0) continue;
                 const int32_t sy = 16 * r - originY - 16;
                 if (!(sy > 0 && sy < 160)) continue;
-                if (s.animPhase) v = BlinkBlock(v);
+                if (Attempt.animPhase) v = BlinkBlock(v);
                 if (v >= BlockCount) continue;  // a value without a block draws nothing
                 CopyBlock16(back, static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v),
                             BlockLook::Opaque, recolour);
@@ -140,7 +140,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(l.block));
     }
 
-    FrozenLook = s.guardsFrozen;
+    FrozenLook = Attempt.guardsFrozen;
     for (int i = 1; i <= s.guardCount; ++i) {
         const Guard& g = s.guards[i];
         static const int walk[4] = {3, 4, 5, 4};
@@ -154,12 +154,12 @@ void RenderView() {
 
     // Choosing the picture asks IsSupported, with its effects on ridingLift and falling.
     const int picture = PlayerPictureIndex();
-    if (!s.dead)
+    if (!Attempt.dead)
         DrawSpriteToBack(static_cast<uint16_t>(s.playerX - originX),
                          static_cast<uint16_t>(s.playerY - originY), PlayerPicture(picture));
 
     for (int i = 1; i <= EffectSlots; ++i) {
-        PickupEffect& e = s.effects[i];
+        PickupEffect& e = Attempt.effects[i];
         if (e.free) continue;
         --e.y;
         ++e.age;
@@ -169,7 +169,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(e.block));
     }
 
-    if (s.frameCount < 20 && ViewDrawing) {
+    if (Attempt.frameCount < 20 && ViewDrawing) {
         std::memcpy(BackBuffer, BorderBuffer, Width * BandRows);
         std::memcpy(BackBuffer + Width * LowerBandTop, BorderBuffer + Width * LowerBandTop,
                     Width * BandRows);
@@ -179,8 +179,8 @@ void RenderView() {
         DrawBlockToBack(304, static_cast<uint16_t>(16 * k), EdgeRight);
     }
 
-    if (s.suppressPresent || !ViewDrawing) return;
-    if (s.frameCount < 20)
+    if (Attempt.suppressPresent || !ViewDrawing) return;
+    if (Attempt.frameCount < 20)
         std::memcpy(VisiblePicture, BackBuffer, Width * (LowerBandTop + BandRows));
     else
         std::memcpy(VisiblePicture + Width * WindowTop, BackBuffer + Width * WindowTop,

@@ -82,11 +82,11 @@ class Rufo1Rules : public ::testing::Test {
 
     // Passes until Rufo stands still on something (at most n).
     void Settle(int n = 20) {
-        for (int i = 0; i < n && (r1::LevelScreen.falling || r1::LevelScreen.playerY % 16 != 8); ++i)
+        for (int i = 0; i < n && (r1::Attempt.falling || r1::Attempt.playerY % 16 != 8); ++i)
             Pass();
     }
 
-    r1::LevelScreenRec& S() { return r1::LevelScreen; }
+    r1::AttemptRec& S() { return r1::Attempt; }
 };
 
 uint8_t Pixel(int x, int y) { return VisiblePicture[PictureWidth * y + x]; }
@@ -233,7 +233,7 @@ TEST_F(Rufo1Rules, ClimbingNeedsTheLeftEdgeAtMostFourPixelsIntoTheLadderColumn) 
 // ---- Jumps ----
 
 // The heights of a jump from standing, one a step, until it ends.
-std::vector<int> JumpHeights(r1::LevelScreenRec& s) {
+std::vector<int> JumpHeights(r1::AttemptRec& s) {
     std::vector<int> ys;
     r1::StartJump();
     for (int i = 0; i < 40 && s.jumping; ++i) {
@@ -757,19 +757,19 @@ TEST_F(Rufo1Rules, AStatePutBackPlaysOnExactlyAsItDidTheFirstTime) {
     p[10][4] = 'A';
     Start(p);
     Settle();
-    std::vector<uint8_t> saved(r1::LevelScreenSavedBytes());
-    r1::SaveLevelScreen(saved.data());
+    std::vector<uint8_t> saved(r1::AttemptSavedBytes());
+    r1::SaveAttempt(saved.data());
     const GameValuesRec values = GameValues;
     auto play = [&] {
         for (int i = 0; i < 20; ++i) Pass({.right = true, .jump = i == 5});
-        std::vector<uint8_t> after(r1::LevelScreenSavedBytes());
-        r1::SaveLevelScreen(after.data());
+        std::vector<uint8_t> after(r1::AttemptSavedBytes());
+        r1::SaveAttempt(after.data());
         return after;
     };
     const std::vector<uint8_t> first = play();
     EXPECT_EQ(S().ambrelCollected, 1);
     EXPECT_NE(first, saved);
-    r1::RestoreLevelScreen(saved.data());
+    r1::RestoreAttempt(saved.data());
     GameValues = values;
     SetCellValue(5, 11, 13);  // the map is the caller's to put back
     EXPECT_EQ(S().ambrelCollected, 0);

@@ -21,6 +21,8 @@
 
 #include "frontend_harness.h"
 #include "rufo2/level_loop.h"
+#include "rufo2/run_buffers.h"
+#include "world/blocks.h"
 #include "rufo2/startup.h"
 #include "world/files.h"
 #include "rufo2/game_def.h"

@@ -24,6 +24,7 @@
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
 #include "rufo2/pickups.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "rufo2/trace.h"
 #include "rufo2/view.h"
@@ -62,7 +63,8 @@ class Rufo2Review : public ::testing::Test {
         if (farAmbrel) rufo2test::SetMapCell(map, 110, 60, 13);
         std::memcpy(LevelMap.cells, map.data(), map.size());
         GameValues = {0, 0, 7, 100, 1};
-        LevelState = LevelStateRec{};
+        Level = LevelRec{};
+        Attempt = AttemptRec{};
         ClearPicture();
         std::memset(BorderBuffer, 0, ScreenBufferBytes);
         SetUpAttempt(1);
@@ -84,7 +86,8 @@ class Rufo2Review : public ::testing::Test {
         return out;
     }
 
-    LevelStateRec& S() { return LevelState; }
+    LevelRec& S() { return Level; }
+    AttemptRec& A() { return Attempt; }
 };
 
 uint8_t Pixel(int x, int y) { return VisiblePicture[320 * y + x]; }
@@ -149,7 +152,7 @@ TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew
         SCOPED_TRACE(c.soundOff ? "sound off" : "sound on");
         Start({"R", "A"}, false);
         Passes(10);
-        ASSERT_TRUE(S().completed);
+        ASSERT_TRUE(A().completed);
         SoundOff = c.soundOff;
         NoSound();
         const int32_t oldScore = GameValues.score;

@@ -96,25 +96,26 @@ void StartRufo1(long skip) {
     rufo1::StartPlay();
 }
 
+// The attempt at level is being played (either game).
+bool Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
+
 // rufo2's attempt as the recorder reads it.
-bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
-int Rufo2FrameCount() { return rufo2::LevelState.frameCount; }
+int Rufo2FrameCount() { return rufo2::Attempt.frameCount; }
 void Rufo2Verdict(Verdict* v) {
-    const rufo2::LevelStateRec& s = rufo2::LevelState;
-    v->completed = s.completed;
-    v->dead = s.dead;
-    v->result = s.result;
-    v->frameCount = s.frameCount;
-    v->playerX = s.playerX;
-    v->playerY = s.playerY;
-    v->ambrel = s.ambrelCollected;
+    const rufo2::AttemptRec& a = rufo2::Attempt;
+    v->completed = a.completed;
+    v->dead = a.dead;
+    v->result = a.result;
+    v->frameCount = a.frameCount;
+    v->playerX = rufo2::Level.playerX;
+    v->playerY = rufo2::Level.playerY;
+    v->ambrel = rufo2::Level.ambrelCollected;
 }
 
 // rufo1's attempt as the recorder reads it.
-bool Rufo1Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
-int Rufo1FrameCount() { return rufo1::LevelScreen.frameCount; }
+int Rufo1FrameCount() { return rufo1::Attempt.frameCount; }
 void Rufo1Verdict(Verdict* v) {
-    const rufo1::LevelScreenRec& s = rufo1::LevelScreen;
+    const rufo1::AttemptRec& s = rufo1::Attempt;
     v->completed = s.completed;
     v->dead = s.dead;
     v->result = s.result;
@@ -139,8 +140,8 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {&rufo2::Rufo2Def, &Rufo2PlayRules, StartRufo2, Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {&rufo1::Rufo1Def, &Rufo1PlayRules, StartRufo1, Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
+    {&rufo2::Rufo2Def, &Rufo2PlayRules, StartRufo2, Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
+    {&rufo1::Rufo1Def, &Rufo1PlayRules, StartRufo1, Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
 struct BotOptions {

@@ -59,7 +59,7 @@ void Pass(uint8_t keys) {
 // parity; in the air the lifts move every seventh frame, which the frame in the pass only
 // approximates.
 bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
@@ -97,18 +97,18 @@ const PlayRules Rufo1PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<LevelScreen>,
-    .player = PlayerOf<LevelScreen>,
-    .placePlayer = PlacePlayerOf<LevelScreen>,
-    .liftCount = LiftCountOf<LevelScreen>,
-    .lift = LiftOf<LevelScreen>,
-    .setLift = SetLiftOf<LevelScreen>,
+    .status = StatusOf<Attempt, Attempt>,
+    .player = PlayerOf<Attempt, Attempt>,
+    .placePlayer = PlacePlayerOf<Attempt, Attempt>,
+    .liftCount = LiftCountOf<Attempt>,
+    .lift = LiftOf<Attempt>,
+    .setLift = SetLiftOf<Attempt>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<LevelScreen>,
-    .guard = GuardOf<LevelScreen>,
-    .stateBytes = StateBytesOf<LevelScreenSavedBytes>,
-    .saveState = SaveStateOf<LevelScreenSavedBytes, SaveLevelScreen>,
-    .restoreState = RestoreStateOf<LevelScreenSavedBytes, RestoreLevelScreen>,
+    .guardCount = GuardCountOf<Attempt>,
+    .guard = GuardOf<Attempt>,
+    .stateBytes = StateBytesOf<AttemptSavedBytes>,
+    .saveState = SaveStateOf<AttemptSavedBytes, SaveAttempt>,
+    .restoreState = RestoreStateOf<AttemptSavedBytes, RestoreAttempt>,
     .goalKind = GoalKind,
     .leftColumn = LeftColumn,
     .topRow = TopRow,

@@ -54,7 +54,7 @@ void Pass(uint8_t keys) {
 // the Kelthars, the energy and the pickups themselves; notes the ambrel and capsule cells he
 // stands on. False when he dies (spikes, the bottom of the map).
 bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
@@ -69,13 +69,13 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
                     pick[1] = i;
             }
         }
-        if (f % 2 == 0 && s.jumping) JumpStep();
+        if (f % 2 == 0 && Attempt.jumping) JumpStep();
         if (f % LiftFrames == 0 && s.liftCount > 0) MoveLifts();
-        if (f % 2 == 0 && !s.jumping) Fall();
+        if (f % 2 == 0 && !Attempt.jumping) Fall();
         if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LevelRows) return false;
-        if (f == 0 && !s.climbing) IsSupported();  // the view's choice of picture asks it
+        if (f == 0 && !Attempt.climbing) IsSupported();  // the view's choice of picture asks it
         SpikeTest();
-        if (s.dead) return false;
+        if (Attempt.dead) return false;
     }
     return true;
 }
@@ -92,15 +92,15 @@ const PlayRules Rufo2PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<LevelState>,
-    .player = PlayerOf<LevelState>,
-    .placePlayer = PlacePlayerOf<LevelState>,
-    .liftCount = LiftCountOf<LevelState>,
-    .lift = LiftOf<LevelState>,
-    .setLift = SetLiftOf<LevelState>,
+    .status = StatusOf<Attempt, Level>,
+    .player = PlayerOf<Attempt, Level>,
+    .placePlayer = PlacePlayerOf<Attempt, Level>,
+    .liftCount = LiftCountOf<Level>,
+    .lift = LiftOf<Level>,
+    .setLift = SetLiftOf<Level>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<LevelState>,
-    .guard = GuardOf<LevelState>,
+    .guardCount = GuardCountOf<Level>,
+    .guard = GuardOf<Level>,
     .stateBytes = StateBytesOf<LevelStateSavedBytes>,
     .saveState = SaveStateOf<LevelStateSavedBytes, SaveLevelState>,
     .restoreState = RestoreStateOf<LevelStateSavedBytes, RestoreLevelState>,
