@@ -51,9 +51,7 @@ void MoveGuards() {
         const uint8_t* picture = GuardPicture(GuardWalkPicture(g.x, g.step));
         EraseSprite(1 + n);
         SaveSprite(1 + n, g.x, g.y, picture);
-        FrozenLook = s.guardsFrozen;
-        StampPicture(g.x, g.y, picture);
-        FrozenLook = false;
+        StampPicture(g.x, g.y, picture, s.guardsFrozen ? FrozenColour : 0);
     }
 }
 

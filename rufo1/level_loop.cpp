@@ -100,7 +100,6 @@ void SetUpFields() {
     // Every field afresh: the record of an attempt is new each time (saved backgrounds zero).
     std::memset(&s, 0, sizeof s);
     s.result = ResultCompleted;
-    FrozenLook = false;
 
     s.frameCount = 0;
     DrawStatusLine();

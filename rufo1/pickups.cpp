@@ -98,7 +98,6 @@ void EnergyTick() {
     GameValuesRec& g = GameValues;
     if (g.energy + ActiveGame().thawMargin < s.freezeEnergy) {
         s.guardsFrozen = false;
-        FrozenLook = false;
     }
     // Energy does not go below 0.
     if (g.energy > 0) --g.energy;

@@ -86,7 +86,6 @@ void RunFrame(int& frame) {
 void SetUpFields() {
     LevelRec& s = Level;
     Attempt = AttemptRec{};  // every field afresh, the glow at its start and every effect slot free
-    FrozenLook = false;
     DrawStatusLine();
     DrawFrameBorder();
     // A restart after a death keeps the lifts, the ambrel, the Kelthars and Rufo's place.

@@ -126,7 +126,6 @@ void EnergyTick() {
     GameValuesRec& g = GameValues;
     if (g.energy + ActiveGame().thawMargin < Attempt.freezeEnergy) {
         Attempt.guardsFrozen = false;
-        FrozenLook = false;
     }
     // Energy stops at 0 (setting the teleport point at energy 1 must not wrap it round); the
     // level loop notices 0 in the same frame.

@@ -35,8 +35,7 @@ constexpr uint8_t EdgeTop = 182, EdgeBottom = 164, EdgeLeft = 183, EdgeRight = 1
 void CopyBlock(uint8_t* buffer, uint16_t x, uint16_t y, uint8_t block) {
     if (block >= BlockCount) return;  // a value without a block draws nothing
     if (!ViewDrawing) return;
-    CopyBlock16(ScreenBufferOf(buffer), x, y, Block(block), BlockLook::Opaque,
-                FrozenLook ? FrozenLookColour : 0);
+    CopyBlock16(ScreenBufferOf(buffer), x, y, Block(block), BlockLook::Opaque, 0);
 }
 
 // True when a figure at picture position (sx, sy) is drawn at all.
@@ -77,9 +76,9 @@ void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block) {
     CopyBlock(BackBuffer, x, y, block);
 }
 
-void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture) {
+void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
     if (!ViewDrawing) return;
-    StampPictureInto(BackBuffer, x, y, picture);
+    StampPictureInto(BackBuffer, x, y, picture, recolour);
 }
 
 void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block) { CopyBlock(BorderBuffer, x, y, block); }
@@ -114,7 +113,6 @@ void RenderView() {
         const int r0 = firstRow > m.firstRow ? firstRow : m.firstRow;
         const int r1 = firstRow + 12 < LastRow() ? firstRow + 12 : LastRow();
         const PixelBuffer back = ScreenBufferOf(BackBuffer);
-        const uint8_t recolour = FrozenLook ? FrozenLookColour : 0;
         for (int c = c0; c <= c1; ++c) {
             const int32_t sx = 16 * c - originX - 16;
             if (!(sx > 0 && sx < 304)) continue;
@@ -127,12 +125,11 @@ void RenderView() {
                 if (Attempt.animPhase) v = BlinkBlock(v);
                 if (v >= BlockCount) continue;  // a value without a block draws nothing
                 CopyBlock16(back, static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v),
-                            BlockLook::Opaque, recolour);
+                            BlockLook::Opaque, 0);
             }
         }
     }
 
-    FrozenLook = false;
     for (int i = 1; i <= s.liftCount; ++i) {
         const Lift& l = s.lifts[i];
         int32_t sx = l.x - originX, sy = l.y - originY;
@@ -140,7 +137,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(l.block));
     }
 
-    FrozenLook = Attempt.guardsFrozen;
+    const uint8_t frozen = Attempt.guardsFrozen ? FrozenColour : 0;
     for (int i = 1; i <= s.guardCount; ++i) {
         const Guard& g = s.guards[i];
         static const int walk[4] = {3, 4, 5, 4};
@@ -148,9 +145,8 @@ void RenderView() {
         int32_t sx = g.x - originX, sy = g.y - originY;
         if (Visible(sx, sy))
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy),
-                             GuardPicture(picture));
+                             GuardPicture(picture), frozen);
     }
-    FrozenLook = false;
 
     // Choosing the picture asks IsSupported, with its effects on ridingLift and falling.
     const int picture = PlayerPictureIndex();

@@ -19,6 +19,7 @@
 #include "frontend/password_start.h"
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
+#include "platform/key_codes.h"
 #include "platform/random.h"
 #include "tests/frontend_harness.h"
 #include "world/blocks.h"
@@ -87,7 +88,8 @@ const GameDef Rufo1Game = TestGame("rufo1", "Rufo's Kelthar Adventure", Rufo1Scr
                                    {0, ScreenColumns + 2, 0, ScreenRows + 1}, false, nullptr,
                                    TestBackdrop);
 
-constexpr uint8_t Esc = 1, PageDown = 81, LeftArrow = 75, RightArrow = 77, UpArrow = 72;
+constexpr uint8_t Esc = KeyEsc, PageDown = KeyPageDown, LeftArrow = KeyLeftArrow, RightArrow = KeyRightArrow,
+                  UpArrow = KeyUpArrow;
 
 class Screens : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/picture.h"
@@ -61,7 +62,7 @@ class Rufo1Rules : public ::testing::Test {
     void Start(const std::vector<std::string>& picture, bool farAmbrel = true) {
         std::vector<uint8_t> map = rufo1test::Screen(picture);
         if (farAmbrel) rufo1test::SetScreenCell(map, 20, 1, 13);
-        rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+        gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
         r1::LoadLevelMap(2);
         ClearPicture();
         GameValues = {0, 0, 6, 100, 1};
@@ -168,7 +169,7 @@ TEST_F(Rufo1Rules, TheBuildUpDrawsEveryCellOutsideTheSkipSetWaiting8MsForEach) {
     for (uint8_t v : skipped) rufo1test::SetScreenCell(map, c++, 3, v);
     c = 1;
     for (uint8_t v : drawn) rufo1test::SetScreenCell(map, c++, 7, v);
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
     r1::LoadLevelMap(2);
     SetSolidFill(99);
     FillRect(0, 0, 319, 199);
@@ -182,7 +183,7 @@ TEST_F(Rufo1Rules, TheBuildUpDrawsEveryCellOutsideTheSkipSetWaiting8MsForEach) {
     EXPECT_EQ(Pixel(300, 190), 0) << "the whole picture is cleared first";
 
     // A map of skipped cells only is finished at once.
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({std::vector<uint8_t>(220, 0)}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({std::vector<uint8_t>(220, 0)}));
     r1::LoadLevelMap(2);
     const uint64_t t1 = MachineTimeNs();
     r1::BuildScreen();
@@ -331,7 +332,7 @@ TEST_F(Rufo1Rules, SetUpTakesTheHighestStopAndCountsAmbrelBeforeTheStartCellsAre
     rufo1test::SetScreenCell(map, 8, 4, 175); // a Kelthar start of type 13
     rufo1test::SetScreenCell(map, 12, 4, 193); // a Rufo start of type 13
     rufo1test::SetScreenCell(map, 15, 4, 31); // ambrel
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
     r1::LoadLevelMap(2);
     ClearPicture();
     GameValues = {0, 0, 6, 100, 1};
@@ -534,7 +535,6 @@ TEST_F(Rufo1Rules, AFrozenKeltharStandsShowsInColour28AndStillCatches) {
     EXPECT_EQ(S().guards[1].x, 144);
     // The synthetic Kelthar is opaque in its columns and rows 2 to 13.
     EXPECT_EQ(Pixel(144 + 8, 72 + 8), FrozenColour);
-    EXPECT_FALSE(FrozenLook);
     S().playerX = 144;
     S().playerY = 72;
     r1::CatchTest();
@@ -735,7 +735,7 @@ TEST_F(Rufo1Rules, LiftsNearRufoAreLeftOutOfHisSavedBackgroundUnlessHeRidesThem)
         Start(p);
         r1::Lift& l = S().lifts[1];
         l.y = 100;
-        DrawBlock(l.x, l.y, S().liftPicture);
+        frontend::DrawBlock(l.x, l.y, S().liftPicture);
         S().playerX = l.x;
         S().playerY = 100;
         S().ridingLift = riding;

@@ -1,5 +1,6 @@
 // The game's own keyboard handler and the key flags it keeps: which game keys are held now.
 #pragma once
+#include "platform/key_codes.h"
 #include <cstdint>
 #include <initializer_list>
 
@@ -43,7 +44,8 @@ struct KeyBindingSet {
 // The movement keys of this run (defaults Z, X, ', /, Space).
 extern KeyBindingSet KeyBindings;
 // Default movement keys.
-constexpr KeyBindingSet DefaultKeyBindings = {44, 45, 40, 53, 57};
+constexpr KeyBindingSet DefaultKeyBindings = {platform::KeyZ, platform::KeyX, platform::KeyApostrophe,
+                                               platform::KeySlash, platform::KeySpace};
 
 // Runs on every keyboard interrupt: updates the flags and chains the previous handler.
 void KeyboardHandler();

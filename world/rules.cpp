@@ -6,6 +6,7 @@
 
 #include "platform/graph.h"
 #include "platform/graphstart.h"
+#include "platform/key_codes.h"
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tone.h"
@@ -32,11 +33,11 @@ PadKey GamePadKey(PadAction action) {
         case PadAction::Up: return {k.up, false};
         case PadAction::Down: return {k.down, false};
         case PadAction::Jump: return {k.jump, false};
-        case PadAction::Escape: return {1, false};
-        case PadAction::Pause: return {25, false};
-        case PadAction::F1: return {static_cast<uint8_t>(active->functionKeys ? 59 : 0), false};
-        case PadAction::F2: return {static_cast<uint8_t>(active->functionKeys ? 60 : 0), false};
-        case PadAction::F3: return {static_cast<uint8_t>(active->functionKeys ? 61 : 0), false};
+        case PadAction::Escape: return {KeyEsc, false};
+        case PadAction::Pause: return {KeyP, false};
+        case PadAction::F1: return {static_cast<uint8_t>(active->functionKeys ? KeyF1 : 0), false};
+        case PadAction::F2: return {static_cast<uint8_t>(active->functionKeys ? KeyF2 : 0), false};
+        case PadAction::F3: return {static_cast<uint8_t>(active->functionKeys ? KeyF3 : 0), false};
         default: return {0, false};
     }
 }
@@ -67,7 +68,6 @@ bool GameSwitchGiven(const char* a, const char* b) {
 
 void UseGame(const GameDef& game) {
     active = &game;
-    FrozenLookColour = FrozenColour;
     SetTuneTracks(GameTune);
     SetDisplayRefusal(DisplayRefusal, 4);
     SetMapShape(game.map);

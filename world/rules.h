@@ -72,7 +72,7 @@ inline constexpr const char* DisplayRefusal[4] = {
     "-v command line parameter (i.e. RUFO1 -v).",
 };
 
-// The one colour in which frozen Kelthars are drawn.
+// The one colour in which frozen Kelthars are drawn (the recolour of their stamps).
 constexpr uint8_t FrozenColour = 28;
 
 // The most random draws --random-skip may ask for before a game starts.
@@ -95,7 +95,7 @@ bool GameSwitchGiven(const char* a, const char* b);
 // reads it.
 const GameDef& ActiveGame();
 // Chooses the game; the LevelMap takes its shape and is cleared, and the platform takes the
-// games' tune, their display refusal and the frozen look's colour.
+// games' tune and their display refusal.
 void UseGame(const GameDef& game);
 
 }  // namespace world

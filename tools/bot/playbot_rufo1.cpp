@@ -1,6 +1,6 @@
 // rufo1 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on the attempt's record, the game values and the screen's map.
-#include "tools/playbot_rufo1.h"
+#include "tools/bot/playbot_rufo1.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@
 #include "rufo1/movement.h"
 #include "rufo1/pickups.h"
 #include "rufo1/screen.h"
-#include "tools/playbot_game.h"
+#include "tools/bot/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"

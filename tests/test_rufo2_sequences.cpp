@@ -48,7 +48,7 @@ struct ToneChange {
     unsigned hz;
 };
 
-class Rufo2Review : public ::testing::Test {
+class Rufo2Sequences : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { rufo2test::StartRulesInProcess(&workDir); }
 
@@ -94,7 +94,7 @@ uint8_t Pixel(int x, int y) { return VisiblePicture[320 * y + x]; }
 
 // ---- Teleport ----
 
-TEST_F(Rufo2Review, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) {
+TEST_F(Rufo2Sequences, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) {
     for (bool soundOff : {false, true}) {
         SCOPED_TRACE(soundOff ? "sound off" : "sound on");
         Start({"R......", "======="});
@@ -144,7 +144,7 @@ TEST_F(Rufo2Review, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) 
 
 // ---- The end of an attempt ----
 
-TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew) {
+TEST_F(Rufo2Sequences, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew) {
     struct Case {
         bool soundOff;
     } cases[] = {{false}, {true}};
@@ -172,7 +172,7 @@ TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew
 
 // ---- Extra lives ----
 
-TEST_F(Rufo2Review, AnExtraLifeComesWhenTheScorePassesAMultipleOf20000) {
+TEST_F(Rufo2Sequences, AnExtraLifeComesWhenTheScorePassesAMultipleOf20000) {
     struct Case {
         const char* name;
         int32_t score, lastLifeScore;
@@ -232,7 +232,7 @@ long long LastFrameMs(const rufo2test::RunResult& r, int n) {
     return ms;
 }
 
-TEST(Rufo2ReviewGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLifeSkipsTheDissolve) {
+TEST(Rufo2SequencesGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLifeSkipsTheDissolve) {
     // Rufo falls onto spikes at once, seven times.
     std::vector<uint8_t> level = BuildLevel({"R", ".", "^"}, 10, 10);
     rufo2test::SetMapCell(level, 110, 60, 13);
@@ -278,7 +278,7 @@ TEST(Rufo2ReviewGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLife
     EXPECT_GT(yellow, 100);
 }
 
-TEST(Rufo2ReviewGame, AnExtraLifeFromTheLevelBonusComesWithTheNextLevel) {
+TEST(Rufo2SequencesGame, AnExtraLifeFromTheLevelBonusComesWithTheNextLevel) {
     // Ninety pieces of ambrel in a row: 18000 points; the level bonus takes the score past
     // 20000 during the count-up, after the last frame of the level.
     std::string floor = "#" + std::string(90, 'A') + "#";

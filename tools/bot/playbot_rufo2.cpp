@@ -1,6 +1,6 @@
 // rufo2 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on its level state, game values and map.
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/playbot_rufo2.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@
 #include "rufo2/movement.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/playbot_game.h"
+#include "tools/bot/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"

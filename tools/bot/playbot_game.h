@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/planner.h"
+#include "tools/bot/planner.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 

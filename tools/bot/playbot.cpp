@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/options.h"
 #include "platform/random.h"
 #include "platform/tune.h"
@@ -49,9 +50,9 @@
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
 #include "rufo1/startup.h"
-#include "tools/planner.h"
-#include "tools/playbot_rufo1.h"
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/planner.h"
+#include "tools/bot/playbot_rufo1.h"
+#include "tools/bot/playbot_rufo2.h"
 #include "world/rules.h"
 #include "world/attempt.h"
 #include "world/cells.h"
@@ -65,8 +66,6 @@ namespace {
 
 using namespace tools::playbot;
 
-// Keys of the game's screens that the recorder uses after the attempt.
-constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
 // Program time of a pass of a game paced by the tick: two ticks.
 constexpr double PassMs = 2 * 65536000.0 / 1193182.0;
 
@@ -346,12 +345,12 @@ void LeaveTheGame() {
         static const struct {
             bool down;
             uint8_t code;
-        } quit[] = {{true, CodeEsc}, {false, CodeEsc}, {true, CodeY}, {false, CodeY}};
+        } quit[] = {{true, KeyEsc}, {false, KeyEsc}, {true, KeyY}, {false, KeyY}};
         const auto& k = quit[rec.screenStep % 4];
         Press(k.down, k.code);
         ++rec.screenStep;
     } else {
-        Press(rec.screenStep % 2 == 0, CodeEnter);
+        Press(rec.screenStep % 2 == 0, KeyEnter);
         rec.screenStep = rec.screenStep % 2 == 0 ? 1 : 0;
     }
 }
@@ -395,7 +394,7 @@ void FinishScript() {
     uint64_t ns = rec.lastEventNs + 300 * NsPerMs;
     for (int i = 0; i < 8; ++i, ns += 300 * NsPerMs) {
         std::fprintf(rec.out, "%llu down %u\n%llu up %u\n", static_cast<unsigned long long>(ns / NsPerMs),
-                     CodeEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), CodeEnter);
+                     KeyEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), KeyEnter);
     }
     std::fclose(rec.out);
     rec.out = nullptr;
