@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/key_codes.h"
 #include <cstdint>
-#include <initializer_list>
 
 namespace world {
 
@@ -21,12 +20,6 @@ struct KeyFlagSet {
         bits = static_cast<uint16_t>(held ? (bits | bit) : (bits & ~bit));
     }
 };
-// The set holding the listed keys.
-constexpr KeyFlagSet MakeKeySet(std::initializer_list<GameKey> keys) {
-    KeyFlagSet s{0};
-    for (GameKey k : keys) s.Set(k, true);
-    return s;
-}
 // Held-down state of the game keys, written by the handler.
 extern volatile KeyFlagSet KeyFlags;
 // The key flags now, as a plain set.
