@@ -43,23 +43,7 @@ void TraceFrame() {
     line.Put(",\"dead\":"); line.Bool(s.dead);
     line.Put(",\"completed\":"); line.Bool(s.completed);
     line.Put(",\"result\":"); line.Unsigned(s.result);
-    line.Put(",\"guards\":[");
-    for (int i = 1; i <= s.guardCount; ++i) {
-        if (i > 1) line.Put(',');
-        line.Put('[');
-        line.Unsigned(s.guards[i].x);
-        line.Put(',');
-        line.Unsigned(s.guards[i].y);
-        line.Put(']');
-    }
-    line.Put("],\"lifts\":[");
-    for (int i = 1; i <= s.liftCount; ++i) {
-        if (i > 1) line.Put(',');
-        line.Unsigned(s.lifts[i].y);
-    }
-    line.Put("],\"keys\":");
-    line.Keys(PassKeys);
-    line.Put("}\n");
+    line.Figures(s.guards, s.guardCount, s.lifts, s.liftCount, PassKeys);
     WriteTraceLine(line);
 }
 

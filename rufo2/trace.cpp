@@ -47,27 +47,7 @@ void TraceFrame() {
     line.Put(",\"dead\":"); line.Bool(Attempt.dead);
     line.Put(",\"completed\":"); line.Bool(Attempt.completed);
     line.Put(",\"result\":"); line.Unsigned(Attempt.result);
-    line.Put(",\"guards\":");
-    line.Put('[');
-    for (int i = 1; i <= s.guardCount; ++i) {
-        if (i > 1) line.Put(',');
-        line.Put('[');
-        line.Unsigned(s.guards[i].x);
-        line.Put(',');
-        line.Unsigned(s.guards[i].y);
-        line.Put(']');
-    }
-    line.Put(']');
-    line.Put(",\"lifts\":");
-    line.Put('[');
-    for (int i = 1; i <= s.liftCount; ++i) {
-        if (i > 1) line.Put(',');
-        line.Unsigned(s.lifts[i].y);
-    }
-    line.Put(']');
-    line.Put(",\"keys\":");
-    line.Keys(PassKeys);
-    line.Put("}\n");
+    line.Figures(s.guards, s.guardCount, s.lifts, s.liftCount, PassKeys);
     WriteTraceLine(line);
 }
 

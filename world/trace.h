@@ -36,6 +36,29 @@ struct TraceLine {
     // The names of the keys held in k as a JSON list, in a fixed order; F1 to F3 only where the
     // game has function keys.
     void Keys(const KeyFlagSet& k);
+    // The end of a frame line: the Kelthars 1..guardCount as [x,y] pairs, the lifts
+    // 1..liftCount by their y, the keys of the pass, and the line's end.
+    template <typename Guard, typename Lift>
+    void Figures(const Guard* guards, int guardCount, const Lift* lifts, int liftCount,
+                 const KeyFlagSet& keys) {
+        Put(",\"guards\":[");
+        for (int i = 1; i <= guardCount; ++i) {
+            if (i > 1) Put(',');
+            Put('[');
+            Unsigned(guards[i].x);
+            Put(',');
+            Unsigned(guards[i].y);
+            Put(']');
+        }
+        Put("],\"lifts\":[");
+        for (int i = 1; i <= liftCount; ++i) {
+            if (i > 1) Put(',');
+            Unsigned(lifts[i].y);
+        }
+        Put("],\"keys\":");
+        Keys(keys);
+        Put("}\n");
+    }
 };
 
 // Opens the trace file (replacing it); without this call nothing is written.
