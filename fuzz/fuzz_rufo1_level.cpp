@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/tune.h"
 #include "rufo1/game.h"
+#include "rufo1/level_screen.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/startup.h"
 #include "rufo1/screen.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "platform/keyboard.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/level_loop.h"

@@ -88,8 +88,7 @@ const GameDef Rufo1Game = TestGame("rufo1", "Rufo's Kelthar Adventure", Rufo1Scr
                                    {0, ScreenColumns + 2, 0, ScreenRows + 1}, false, nullptr,
                                    TestBackdrop);
 
-constexpr uint8_t Esc = KeyEsc, PageDown = KeyPageDown, LeftArrow = KeyLeftArrow, RightArrow = KeyRightArrow,
-                  UpArrow = KeyUpArrow;
+constexpr uint8_t Esc = KeyEsc, PageDown = KeyPageDown, LeftArrow = KeyLeftArrow, RightArrow = KeyRightArrow;
 
 class Screens : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "headless_start.h"
 #include "mapedit/block_editor.h"
 #include "mapedit/map_editor.h"
@@ -69,7 +70,6 @@ void MoveAt(uint64_t ms, int x, int y) { At(ms, {InputEvent::Move, x, y}); }
 void ButtonAt(uint64_t ms, bool down) { At(ms, {down ? InputEvent::ButtonDown : InputEvent::ButtonUp}); }
 void CallAt(uint64_t ms, void (*call)()) { At(ms, {InputEvent::Call, 0, 0, call}); }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, KeyQ = 16, KeyEsc = 1;
 
 // The picture and the palette at one moment.
 struct Snapshot {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "test_rufo1_harness.h"
 
 using rufo1test::Json;
@@ -18,7 +19,7 @@ using rufo1test::SetScreenCell;
 
 namespace {
 
-constexpr int KeyRight = 45;
+constexpr int KeyRight = platform::KeyX;  // the default binding
 
 // The frames of attempt n (1-based) of a run.
 std::vector<Json> Attempt(const RunResult& r, int n) {
