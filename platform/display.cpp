@@ -10,6 +10,7 @@
 #include <cstring>
 #endif
 
+#include "platform/picture.h"
 #include "platform/shared.h"
 
 #ifndef RUFO_NO_WINDOW
@@ -79,6 +80,7 @@ extern void* const WindowServices[];
 void* const WindowServices[] = {
     reinterpret_cast<void*>(&SaveNumberedScreenshot),  // the F12 screenshot
     reinterpret_cast<void*>(&PadReleaseAll),           // the game controller
+    reinterpret_cast<void*>(&WindowIcon),              // the window's icon
 };
 
 const DisplayBackend* WindowBackend() {
@@ -99,6 +101,26 @@ const DisplayBackend* CurrentBackend() { return current; }
 void SetBackend(const DisplayBackend* backend) { current = backend; }
 
 void SetQuitHook(void (*hook)()) { quitHook = hook; }
+
+namespace {
+uint8_t iconRgba[16 * 16 * 4];
+unsigned iconSerial = 0;
+}  // namespace
+
+void SetWindowIcon(const uint8_t* pixels) {
+    const uint8_t* palette = DefaultPalette();
+    for (int i = 0; i < 16 * 16; ++i) {
+        const uint8_t c = pixels[i];
+        for (int k = 0; k < 3; ++k) iconRgba[4 * i + k] = Level8(palette[3 * c + k]);
+        iconRgba[4 * i + 3] = c == 0 ? 0 : 255;
+    }
+    ++iconSerial;
+}
+
+const uint8_t* WindowIcon(unsigned* serial) {
+    *serial = iconSerial;
+    return iconSerial ? iconRgba : nullptr;
+}
 
 void RequestQuit() {
     if (!quitting) {

@@ -4,6 +4,9 @@
 // crash-safe writer: a temporary file beside the old one, flushed to the disk, renamed over it.
 #include "world/files.h"
 
+#include "platform/display.h"
+#include "platform/options.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -294,6 +297,12 @@ bool ReadBlocksFile(const char* path, uint8_t* blocks) {
 
 bool WriteBlocksFile(const char* path, const uint8_t* blocks) {
     return WriteWholeFile(path, blocks, BlocksFileBytes);
+}
+
+void ShowBlockAsWindowIcon(int n) {
+    if (platform::Headless()) return;
+    uint8_t block[BlockBytes];
+    if (ReadBlockRecord("BLOCKS", n, block)) platform::SetWindowIcon(block);
 }
 
 bool ReadBlockRecord(const char* path, int n, uint8_t* block) {

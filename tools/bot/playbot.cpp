@@ -50,6 +50,7 @@
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
 #include "rufo1/startup.h"
+#include "tools/bot/bot_games.h"
 #include "tools/bot/planner.h"
 #include "tools/bot/playbot_rufo1.h"
 #include "tools/bot/playbot_rufo2.h"
@@ -79,21 +80,6 @@ struct Verdict {
 };
 
 // ---- The games the bot plays ----
-
-// The start-up of rufo2 as far as a game from a start level needs it, headless, with K draws
-// first: the program's own pieces without the front end's.
-void StartRufo2(long skip) {
-    StartPlatformHeadless("playbot");
-    rufo2::StartUp(skip);
-    rufo2::StartPlay();
-}
-
-// The same for rufo1 (sound on).
-void StartRufo1(long skip) {
-    StartPlatformHeadless("playbot");
-    rufo1::StartUp(skip);
-    rufo1::StartPlay();
-}
 
 // The attempt at level is being played (either game).
 bool Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
@@ -126,12 +112,10 @@ void Rufo1Verdict(Verdict* v) {
     v->ambrel = s.ambrelCollected;
 }
 
-// One game as the bot plays it: its definition, its rules for the planner, its start-up for the
-// plan and what the recorder reads of its attempt.
+// One game as the bot plays it: its definition, rules for the planner and start-up for the plan
+// (bot_games.h), and what the recorder reads of its attempt.
 struct BotGame {
-    const GameDef* def;
-    const PlayRules* rules;
-    void (*startUp)(long skip);
+    const BotRules* bot;
     bool (*ours)(int level);  // the attempt at level is being played
     bool (*attemptOver)();
     int (*frameCount)();
@@ -139,8 +123,8 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {&rufo2::Rufo2Def, &Rufo2PlayRules, StartRufo2, Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {&rufo1::Rufo1Def, &Rufo1PlayRules, StartRufo1, Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
+    {&BotGames[0], Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
+    {&BotGames[1], Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
 struct BotOptions {
@@ -228,9 +212,9 @@ struct PlanHeader {
 };
 
 void PlanInChild(const BotOptions& o, int fd) {
-    o.game->startUp(o.skip);
-    o.game->rules->setUpAttempt(o.level);
-    PlanResult r = PlanAttempt(*o.game->rules, o.limits);
+    o.game->bot->startUp(o.skip, "playbot");
+    o.game->bot->rules->setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(*o.game->bot->rules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -369,7 +353,7 @@ void Watch(void*) {
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = rec.game->frameCount() / rec.game->rules->passFrames + 2;
+            const int next = rec.game->frameCount() / rec.game->bot->rules->passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {
@@ -413,17 +397,17 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     std::fprintf(rec.out,
                  "# %s level %d played by playbot after %ld random draws; replay with\n"
                  "#   %s --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
-                 o.game->def->name, o.level, o.skip, o.game->def->name, o.level, o.skip);
+                 o.game->bot->def->name, o.level, o.skip, o.game->bot->def->name, o.level, o.skip);
     std::atexit(FinishScript);
     // Half-way between two milliseconds, so that no press falls at the time of a timer tick.
     ScheduleAt(NsPerMs / 2, Watch, nullptr);
     static std::string level = "--start-level=" + std::to_string(o.level);
     static std::string skip = "--random-skip=" + std::to_string(o.skip);
     static std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
-    static std::string name = o.game->def->name;
+    static std::string name = o.game->bot->def->name;
     static char headless[] = "--headless";
     static char* args[] = {name.data(), headless, level.data(), skip.data(), quit.data(), nullptr};
-    o.game->def->programMain(5, args);
+    o.game->bot->def->programMain(5, args);
     _exit(1);  // not reached: the program ends through its own exit
 }
 
@@ -442,7 +426,7 @@ std::string OwnDirectory() {
 
 // Runs the real program on the script and reads the first attemptEnd of its trace.
 bool Replay(const BotOptions& o, std::string* why, int* result) {
-    const std::string program = OwnDirectory() + "/" + o.game->def->name;
+    const std::string program = OwnDirectory() + "/" + o.game->bot->def->name;
     char tracePath[] = "/tmp/playbot-trace-XXXXXX";
     int tfd = mkstemp(tracePath);
     if (tfd < 0) {
@@ -460,7 +444,7 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(program.c_str(), o.game->def->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
+        execl(program.c_str(), o.game->bot->def->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
               trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -523,7 +507,33 @@ struct PrivateDirectory {
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp playbotHelp = {
+    "playbot",
+    "playbot rufo2|rufo1 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay] [--verbose]",
+    "Plays one level of a game to its end through the game's own code and writes the keys it pressed as an input script.",
+    "Run it in a data directory, as the game: BLOCKS and MAPS1 are read from there. It plans the\n"
+    "keys by a search over the game's simulation, records them through the game's own start-up\n"
+    "run headless, and replays the script in the real program, which must complete the level\n"
+    "without a death. The exit status is 0 only when all three agree. docs/BOT.md tells more.\n"
+    "\n"
+    "Arguments:\n"
+    "  rufo2|rufo1     the game\n"
+    "  LEVEL           the level to play\n"
+    "  K               the random draws made at start-up (the game's --random-skip=K)\n"
+    "  FILE.input      the input script to write\n"
+    "\n"
+    "Options:\n"
+    "  --limit-ms=MS   program time allowed for the attempt (1200000)\n"
+    "  --expansions=N  the most states the search expands\n"
+    "  --weight=W      the weight of the search's estimate (above 0)\n"
+    "  --no-replay     leave out the replay in the real program\n"
+    "  --verbose       print the search's progress",
+    "cd build/data/rufo2 && playbot rufo2 1 0 /tmp/level1.input",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, playbotHelp);
     BotOptions o;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
@@ -550,8 +560,8 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() == 4)
         for (const BotGame& g : Games)
-            if (std::strcmp(positional[0], g.def->name) == 0) o.game = &g;
-    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->def->levels ||
+            if (std::strcmp(positional[0], g.bot->def->name) == 0) o.game = &g;
+    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->bot->def->levels ||
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
@@ -562,7 +572,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("playbot: %s level %d, %ld random draws\n", o.game->def->name, o.level, o.skip);
+    std::printf("playbot: %s level %d, %ld random draws\n", o.game->bot->def->name, o.level, o.skip);
     std::string bytes;
     PlanResult plan;
     if (!InChild([&](int fd) { PlanInChild(o, fd); }, &bytes) || !ReadPlan(bytes, &plan)) {
@@ -571,7 +581,7 @@ int main(int argc, char** argv) {
     }
     std::printf("playbot: plan of %zu passes", plan.keys.size());
     // A game paced by the tick takes two ticks a pass; the other's waits make a pass's time vary.
-    if (o.game->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
+    if (o.game->bot->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
     std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
@@ -586,7 +596,7 @@ int main(int argc, char** argv) {
     std::memcpy(&v, bytes.data(), sizeof v);
     const double ms = (v.endNs - v.startNs) / 1e6;
     std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
-                o.level, ms, v.energy, v.dead ? 1 : o.game->def->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
+                o.level, ms, v.energy, v.dead ? 1 : o.game->bot->def->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
     if (!v.seen || !v.completed || v.dead || v.result != 0) {
         std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
                     v.dead ? " (Rufo died)" : "");

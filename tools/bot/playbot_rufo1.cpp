@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "frontend/screen_utils.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo1/game_def.h"
 #include "rufo1/game.h"
@@ -13,6 +17,7 @@
 #include "rufo1/movement.h"
 #include "rufo1/pickups.h"
 #include "rufo1/screen.h"
+#include "rufo1/startup.h"
 #include "tools/bot/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -86,6 +91,12 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }
 
 }  // namespace
+
+void StartRufo1ForBot(long skip, const char* program) {
+    StartPlatformHeadless(program);
+    StartUp(skip);
+    StartPlay();
+}
 
 const PlayRules Rufo1PlayRules = {
     .passFrames = PassFrames,

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "frontend/screen_utils.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo2/game_def.h"
 #include "rufo2/game.h"
@@ -14,6 +18,7 @@
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
 #include "tools/bot/playbot_game.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -81,6 +86,12 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }
 
 }  // namespace
+
+void StartRufo2ForBot(long skip, const char* program) {
+    StartPlatformHeadless(program);
+    StartUp(skip);
+    StartPlay();
+}
 
 const PlayRules Rufo2PlayRules = {
     .passFrames = PassFrames,
