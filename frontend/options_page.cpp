@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
+#include "platform/touch.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 
@@ -41,6 +42,16 @@ const char* const MenuTexts[MenuEntries] = {
     "(6) Credits",     "(7) High scores",         "(Q) Quit to DOS"};
 
 const PageLook& Look() { return ServedStyle().page; }
+
+// The menu's lines as tap targets on a touch screen: each band of rows around an entry's centre
+// sends that entry's key (the digit, or Q).
+void SetMenuTapTargets() {
+    static const uint8_t keys[MenuEntries] = {2, 3, 4, 5, 7, 8, 16};  // 1 2 3 4 6 7 Q
+    const PageLook& look = Look();
+    TapTarget t[MenuEntries];
+    for (int i = 0; i < MenuEntries; ++i) t[i] = {look.menuY[i] - 7, look.menuY[i] + 7, keys[i]};
+    SetTapTargets(t, MenuEntries);
+}
 
 uint8_t MenuTint(int, int y) { return static_cast<uint8_t>(128 + y / 3); }
 
@@ -163,6 +174,7 @@ void OptionsTick() {
 void OptionsPage() {
     for (;;) {
         DrawOptionsPage();
+        SetMenuTapTargets();
         uint8_t c = 0;
         for (;;) {
             OptionsTick();
@@ -176,6 +188,7 @@ void OptionsPage() {
             GameValues.startLevel = 1;
             if (chosen) break;
         }
+        ClearTapTargets();
         if (c == 'Q' || c == 'q') return;
         RunChoice(c);
     }
