@@ -1,5 +1,5 @@
 // Fuzz target: BLOCKS of any length and content read whole and record by record, the figure
-// pictures taken from it and every block stamped into a picture.
+// pictures taken from it and the records read stamped into a picture, clipped at its edges.
 #include <cstring>
 
 #include "fuzz_common.h"
