@@ -53,9 +53,9 @@ TEST(Soak, PassesAProgramWhosePeakMemoryStaysAndFailsOneThatGrows) {
         std::string out;
         EXPECT_EQ(RunCommand(command, &out), c.status) << c.grows << "\n" << out;
         for (const std::string& s : c.said) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
-        // A failing run's directory is kept for a person to look at; not this one's.
-        const size_t kept = out.find("; kept in ");
-        if (kept != std::string::npos) {
+        // A failing run's directory is kept for a person to look at; not these.
+        for (size_t kept = out.find("; kept in "); kept != std::string::npos;
+             kept = out.find("; kept in ", kept + 1)) {
             const std::string path = out.substr(kept + 10, out.find('\n', kept) - kept - 10);
             if (path.compare(0, 15, "/tmp/rufo_soak_") == 0) std::system(("rm -rf '" + path + "'").c_str());
         }
