@@ -155,8 +155,10 @@ run_fuzz() {
       fuzz_rufo1_level) opts+=(-max_len=260) ;;
     esac
     # Short block sources (the shipped seed cut to its first blocks): the compiler reads a long
-    # one with the same loop, at a small part of the cost.
+    # one with the same loop, at a small part of the cost; manifests no longer than the shipped
+    # seed and a screen it includes.
     [ "$t" = fuzz_mkdata_blocks ] && opts+=(-max_len=4096)
+    [ "$t" = fuzz_mkdata_manifest ] && opts+=(-max_len=1024)
     mkdir -p "$logs/$t"
     (cd "$logs/$t" && "$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > driver.log 2>&1)
   }
