@@ -8,7 +8,7 @@
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/regular_file.h"
+#include "platform/files.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -52,7 +52,7 @@ void Rufo1HighScoreRamp(int i, uint8_t* rgb) {
 
 void SetHighScoreStyle(const HighScoreStyle& s) { style = s; }
 
-void SetHighScoreWriteLimit(int bytes) { world::SetWriteFault(bytes, nullptr); }
+void SetHighScoreWriteLimit(int bytes) { platform::SetWriteFault(bytes, nullptr); }
 
 void DefaultHighScores() { HighScoreTable = DefaultTable; }
 
@@ -98,7 +98,7 @@ bool SaveHighScores() {
     // The shared crash-safe writer: a failure at any point leaves the old file.
     uint8_t bytes[HighScoreFileBytes];
     PackHighScores(HighScoreTable, bytes);
-    return world::ReplaceFile(style.fileName, bytes, sizeof bytes) == 0;
+    return platform::ReplaceFile(style.fileName, bytes, sizeof bytes) == 0;
 }
 
 int EnterText(char* out) {

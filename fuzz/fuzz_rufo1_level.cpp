@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.lives = 6;
     g.energy = 100;
     g.startLevel = 1;
-    InGame = true;
+    SetInGame(true);
     rufo1::SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 20);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;
@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rufo1::RunPass();
     }
     EndAttemptKeyboard();
-    InGame = false;
+    SetInGame(false);
     return 0;
 }

@@ -35,7 +35,7 @@ void StartOnce() {
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     for (int i = 0; i < BlocksFileBytes; ++i) BlockSet[i] = static_cast<uint8_t>(i * 7 + i / 256);
     TakeFigurePictures();
-    TickCounts = true;
+    SetTickCounts(true);
     PaceByTick = false;
 }
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.lastLifeScore = 0;
     g.energy = 100;
     LastResult = ResultCompleted;
-    InGame = true;
+    SetInGame(true);
     s.teleportX = s.teleportY = 0;
     s.teleportAvailable = false;
     s.restart = false;
@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunPass();
     }
     EndAttemptKeyboard();
-    InGame = false;
+    SetInGame(false);
     return 0;
 }

@@ -41,8 +41,6 @@ void RunAsInterrupt(void (*handler)());
 
 // Selects real time (waits sleep on the wall clock) or virtual time (waits return at once).
 void SetRealTime(bool real);
-// True in real-time mode.
-bool RealTime();
 
 // Start time of display frame k in nanoseconds (frames of 449 lines at 31.778 us).
 uint64_t FrameStartNs(uint64_t k);

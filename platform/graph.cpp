@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -104,6 +105,7 @@ int OpenGraph(int driver, int mode, const char*) {
     if (!graphOpen) {
         if (b->open && !b->open()) return -6;
         graphOpen = true;
+        AtProgramExit(CloseGraph);
     }
     ClearPicture();
     LoadDefaultPalette();

@@ -43,7 +43,7 @@ void SetTextJustify(int horizontal, int vertical);
 void OutTextXY(int x, int y, const char* text);
 // Width and height in pixels that text would take in the current style (for tools and tests).
 void TextExtent(const char* text, int* width, int* height);
-// Back to the text screen: the display is closed.
+// Back to the text screen: the display is closed (the program's exit does it too).
 void CloseGraph();
 
 // Graphics start-up services used by InitGraphics.

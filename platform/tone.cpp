@@ -4,12 +4,10 @@
 #include "platform/tone.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/options.h"
-#include "platform/shared.h"
+#include "platform/exit.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -30,11 +28,16 @@ std::FILE* soundLog = nullptr;
 const char* soundLogPath = nullptr;
 const char* wavPath = nullptr;
 
-void FinishAtExit() { FinishToneOutputs(); }
+// The tone's closing: silence, then the outputs closed.
+void CloseTone() {
+    NoSound();
+    FinishToneOutputs();
+}
 
 void ChangeTone(unsigned hz) {
     if (hz == currentHz) return;
     currentHz = hz;
+    AtProgramExit(CloseTone);
     const uint64_t now = MachineTimeNs();
     if (changeCount < MaxChanges) {
         changeNs[changeCount] = now;
@@ -74,19 +77,19 @@ void FinishToneOutputs() {
     }
 }
 
-void StartToneOutputs() {
+void StartToneOutputs(const char* soundLogFile, const char* wavFile) {
     if (outputsStarted) return;
     outputsStarted = true;
-    if (const char* path = OptionValue("sound-log")) {
-        soundLogPath = path;
-        soundLog = std::fopen(path, "w");
+    AtProgramExit(CloseTone);
+    if (soundLogFile) {
+        soundLogPath = soundLogFile;
+        soundLog = std::fopen(soundLogFile, "w");
         if (!soundLog) {
-            std::fprintf(stderr, "--sound-log: cannot write %s\n", path);
-            std::exit(2);
+            std::fprintf(stderr, "--sound-log: cannot write %s\n", soundLogFile);
+            ExitProgram(2);
         }
     }
-    wavPath = OptionValue("wav");
-    if (soundLog || wavPath) std::atexit(FinishAtExit);
+    wavPath = wavFile;
 }
 
 int ToneChangeCount() { return changeCount; }

@@ -49,7 +49,7 @@ void PlayGame() {
     g.lives = ActiveRules().startLives;
     g.score = 0;
     g.lastLifeScore = 0;
-    InGame = true;
+    SetInGame(true);
 
     for (int level = g.startLevel; level <= Rufo1Levels; ++level) {
         uint16_t result;
@@ -66,12 +66,12 @@ void PlayGame() {
             if (result == ResultQuit || g.lives == 0) {
                 GameOverScreen();
                 EnterHighScore(g.score);
-                InGame = false;
+                SetInGame(false);
                 return;
             }
         } while (result == ResultDied);
     }
-    InGame = false;
+    SetInGame(false);
     GameCompletedScreen(Rufo1CompletedTexts);
     EnterHighScore(g.score);
 }

@@ -13,6 +13,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -107,9 +108,9 @@ void Rufo1Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadSpritePictures();
-    SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveRules().tickPaced;
-    if (!SoundOff) InstallTunePlayer();
+    SetSoundOff(GameSwitchGiven("-s", "-S"));
+    SetTickCounts(ActiveRules().tickPaced);
+    if (!SoundOff()) InstallTunePlayer();
     NeutraliseBreakKey();
 
     RunGames();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/shared.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"

@@ -45,7 +45,7 @@ void PlayGame() {
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
-    InGame = true;
+    SetInGame(true);
 
     for (int level = g.startLevel; level <= Rufo2Levels; ++level) {
         s.teleportX = 0;
@@ -68,12 +68,12 @@ void PlayGame() {
             if (LastResult == ResultQuit || g.lives == 0) {
                 GameOverScreen();
                 EnterHighScore(g.score);
-                InGame = false;
+                SetInGame(false);
                 return;
             }
         } while (LastResult != ResultCompleted);
     }
-    InGame = false;
+    SetInGame(false);
     GameCompletedScreen(Rufo2CompletedTexts);
     EnterHighScore(g.score);
 }

@@ -12,6 +12,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -146,8 +147,8 @@ void Rufo2Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadBlocks();
-    SoundOff = GameSwitchGiven("-s", "-S");
-    TickCounts = ActiveRules().tickPaced;
+    SetSoundOff(GameSwitchGiven("-s", "-S"));
+    SetTickCounts(ActiveRules().tickPaced);
     InstallTunePlayer();
     NeutraliseBreakKey();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/shared.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"

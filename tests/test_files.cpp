@@ -13,6 +13,7 @@
 
 #include "world/files.h"
 
+using namespace platform;
 using namespace world;
 
 namespace {

@@ -187,7 +187,7 @@ TEST_F(HighScores, ASaveCutOffAtAnyStepLeavesTheOldTableOrTheNewOne) {
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            world::SetStepFault(step, [] { _exit(9); });
+            platform::SetStepFault(step, [] { _exit(9); });
             SaveHighScores();
             _exit(0);
         }

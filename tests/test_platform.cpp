@@ -11,6 +11,7 @@
 #include "platform/graph.h"
 #include "platform/interrupts.h"
 #include "platform/picture.h"
+#include "platform/ports.h"
 #include "platform/random.h"
 #include "platform/shared.h"
 

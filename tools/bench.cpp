@@ -89,7 +89,7 @@ void UseGame(Game game) {
         UseGameRules(Rufo1Rules);
         rufo1::LoadSpritePictures();
     }
-    TickCounts = ActiveRules().tickPaced;
+    SetTickCounts(ActiveRules().tickPaced);
 }
 
 // rufo2's start-up as far as a level needs it.

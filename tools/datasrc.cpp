@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/regular_file.h"
+#include "platform/files.h"
 #include "world/files.h"
 
 using namespace world;

@@ -89,7 +89,7 @@ void StartRufo2(long skip) {
     InitGraphics();
     SaveStartPalette();
     LoadBlocks();
-    TickCounts = true;
+    SetTickCounts(true);
     InstallTunePlayer();
 }
 
@@ -105,7 +105,7 @@ void StartRufo1(long skip) {
     InitGraphics();
     SaveStartPalette();
     rufo1::LoadSpritePictures();
-    TickCounts = Rufo1Rules.tickPaced;
+    SetTickCounts(Rufo1Rules.tickPaced);
     InstallTunePlayer();
 }
 

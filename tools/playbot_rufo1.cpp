@@ -42,7 +42,7 @@ void SetUpFirstAttempt(int level) {
     g.lives = Rufo1Rules.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
-    InGame = true;
+    SetInGame(true);
     g.energy = 100;
     LoadLevelMap(level + 1);  // record 1 is the front end's frame
     BuildScreen();

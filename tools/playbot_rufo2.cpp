@@ -40,7 +40,7 @@ void SetUpFirstAttempt(int level) {
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
-    InGame = true;
+    SetInGame(true);
     s.teleportX = s.teleportY = 0;
     s.teleportAvailable = false;
     g.energy = 100;

@@ -5,6 +5,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/ports.h"
 #include "world/rules.h"
 
 using namespace platform;

@@ -1,0 +1,51 @@
+// The program's file layer: reading only regular files (a directory, a device or a named pipe in
+// a file's place is refused at once instead of blocking or reading without end), and replacing a
+// file crash-safely. Failures are run-time error numbers, as the Pascal-family run-time library
+// numbers them.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// Run-time error numbers of file operations.
+constexpr int ErrorFileNotFound = 2;
+constexpr int ErrorPathNotFound = 3;
+constexpr int ErrorTooManyOpenFiles = 4;
+constexpr int ErrorAccessDenied = 5;
+constexpr int ErrorDiskRead = 100;   // a read that reaches past the end of the file
+constexpr int ErrorDiskWrite = 101;  // a write that fails (disk full)
+
+// Opens path for reading in binary mode when it names a regular file; nullptr otherwise (missing,
+// unreadable, or a directory, device, named pipe or socket). Never waits for a writer.
+std::FILE* OpenRegularFile(const char* path);
+// Opens an existing regular file for reading as a descriptor (*fd): 0, or the error number of the
+// open (2, 3, 4, 5; 5 for a file that is not a regular one). Never waits for a writer.
+int OpenForReading(const char* path, int* fd);
+// Reads up to size bytes from the descriptor; the count read (less at the end of the file), or -1
+// on an error.
+long ReadUpTo(int fd, uint8_t* out, long size);
+// Reads size bytes at byte offset of the file into out: 0, the error number of the open when the
+// file cannot be opened (2, 3, 4, 5), or 100 when it ends before the last byte.
+int ReadFileBytes(const char* path, long offset, uint8_t* out, long size);
+// Replaces the file by size bytes, crash-safely: they are written to path + ".tmp", flushed to
+// the disk and renamed over the old file, so that a failure or a crash at any point leaves the
+// old file whole. 0 or the error number.
+int ReplaceFile(const char* path, const uint8_t* data, long size);
+// Changes size bytes at offset of an existing file as an in-place write would (the rest stays,
+// a file too short is extended), but crash-safely as ReplaceFile does. 0, the error number of the
+// open when the file cannot be opened, or that of the write.
+int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size);
+// Tests only: every later crash-safe write puts at most bytes bytes into its temporary file; there
+// fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative
+// count lifts the limit.
+void SetWriteFault(long bytes, void (*fault)());
+// Tests only: counts the steps of every later crash-safe write from 1 (creating the temporary
+// file, each write into it, the sync, the close, the rename, the sync of the directory); at the
+// given step fault runs (when not nullptr; it may end the process, as a crash there would) and
+// the step fails as a failing system call would. 0 counts without a fault.
+void SetStepFault(int step, void (*fault)());
+// Tests only: the steps counted since SetStepFault.
+int WriteStepsTaken();
+
+}  // namespace platform
