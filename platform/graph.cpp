@@ -1,5 +1,5 @@
 // The drawing operations of the BGI-style graphics component on the visible picture: clear,
-// colours, solid bars, outlines, stored images, and opening and closing the display. The text
+// colours, solid bars, outlines, and opening and closing the display. The text
 // operations live in text.cpp.
 #include "platform/graph.h"
 
@@ -68,21 +68,6 @@ void OutlineRect(int x1, int y1, int x2, int y2) {
     HLine(x1, x2, y2, drawColour);
     VLine(x1, y1, y2, drawColour);
     VLine(x2, y1, y2, drawColour);
-}
-
-void PutImage(int x, int y, const uint8_t* image) {
-    int w = image[0] | (image[1] << 8);
-    int h = image[2] | (image[3] << 8);
-    const uint8_t* rows = image + 4;
-    for (int i = 0; i < h; ++i) {
-        int py = y + i;
-        if (py < 0 || py >= PictureHeight) continue;
-        for (int j = 0; j < w; ++j) {
-            int px = x + j;
-            if (px < 0 || px >= PictureWidth) continue;
-            VisiblePicture[PictureWidth * py + px] = rows[static_cast<size_t>(i) * w + j];
-        }
-    }
 }
 
 int RegisterDriverName(const char* name) {

@@ -372,6 +372,10 @@ const char* CheckInputScript(const char* text, size_t size, int* line) {
     return why;
 }
 
+namespace {
+void FinishRecording();
+}  // namespace
+
 void StartRecording(const char* path) {
     if (recordingStarted) return;
     recordingStarted = true;
@@ -388,6 +392,9 @@ void StartRecording(const char* path) {
     FlushRecording();
 }
 
+namespace {
+
+// Closes the recording, reporting a failed write (the recording's closing step).
 void FinishRecording() {
     if (!recording) return;
     const bool ok = std::fclose(recording) == 0;
@@ -397,6 +404,8 @@ void FinishRecording() {
         ReportOutputFailure("--record", recordingPath);
     }
 }
+
+}  // namespace
 
 bool Recording() { return recording != nullptr; }
 

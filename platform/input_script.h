@@ -19,7 +19,5 @@ const char* CheckInputScript(const char* text, size_t size, int* line);
 void StartRecording(const char* path);
 // True while a recording is being written.
 bool Recording();
-// Closes the recording, reporting a failed write (the program's exit does this).
-void FinishRecording();
 
 }  // namespace platform

@@ -28,6 +28,8 @@ std::FILE* soundLog = nullptr;
 const char* soundLogPath = nullptr;
 const char* wavPath = nullptr;
 
+void FinishToneOutputs();
+
 // The tone's closing: silence, then the outputs closed.
 void CloseTone() {
     NoSound();
@@ -60,6 +62,9 @@ void NoSound() { ChangeTone(0); }
 
 unsigned CurrentTone() { return currentHz; }
 
+namespace {
+
+// Closes the sound log and renders the WAV file up to now, reporting a failed write.
 void FinishToneOutputs() {
     if (soundLog) {
         bool ok = std::ferror(soundLog) == 0;
@@ -76,6 +81,8 @@ void FinishToneOutputs() {
         wavPath = nullptr;
     }
 }
+
+}  // namespace
 
 void StartToneOutputs(const char* soundLogFile, const char* wavFile) {
     if (outputsStarted) return;

@@ -14,9 +14,6 @@ unsigned CurrentTone();
 // Opens the outputs of the testing options, each when not nullptr: the sound log (one "MS HZ"
 // line a change) and the WAV file (written when the program ends). Safe to call twice.
 void StartToneOutputs(const char* soundLogFile, const char* wavFile);
-// Closes the sound log and renders the WAV file up to now (reporting a failed write); the tone's
-// closing at the program's exit runs it. Safe to call twice.
-void FinishToneOutputs();
 // Number of tone changes of this run so far (for tests and the WAV file).
 int ToneChangeCount();
 // Virtual time in ns of tone change i.

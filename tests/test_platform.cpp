@@ -175,16 +175,12 @@ TEST_F(Platform, FillRectTakesCornersInEitherOrderAndClips) {
     }
 }
 
-TEST_F(Platform, OutlineAndPutImage) {
+TEST_F(Platform, Outline) {
     SetDrawColor(10);
     OutlineRect(30, 40, 289, 150);
     EXPECT_EQ(CountColour(10, 0, 0, 319, 199), 2 * 260 + 2 * 109);
     EXPECT_EQ(VisiblePicture[320 * 40 + 30], 10);
     EXPECT_EQ(VisiblePicture[320 * 41 + 31], 0);
-    const uint8_t image[] = {3, 0, 2, 0, 1, 2, 3, 4, 5, 6};
-    PutImage(318, 198, image);  // clipped to the last two columns and rows
-    EXPECT_EQ(VisiblePicture[320 * 198 + 318], 1);
-    EXPECT_EQ(VisiblePicture[320 * 199 + 319], 5);
 }
 
 TEST_F(Platform, StampClipsWithWrappedPositions) {
