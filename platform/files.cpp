@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,26 +52,123 @@ int ErrorNumber(int err, int otherwise) {
     }
 }
 
-// The temporary file of one crash-safe write.
+// The temporary file of one crash-safe write, and the file it replaces.
 struct TempFile {
-    char path[PATH_MAX];
+    char target[PATH_MAX];  // the file replaced: the name given, or where its links lead
+    char path[PATH_MAX];    // the temporary file beside it
     int fd;
     long written;  // bytes so far, for the tests' fault limit
 };
 
-// Creates the temporary file beside path, fresh, with the old file's permissions if there is one.
+// The file a write to path replaces: path itself, or the file its symbolic links lead to (a link
+// is written through and stays). 0 or the error number.
+int ResolveTarget(const char* path, char* target) {
+    if (std::strlen(path) >= PATH_MAX) return ErrorPathNotFound;
+    std::strcpy(target, path);
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (lstat(target, &st) != 0) return errno == ENOENT ? 0 : ErrorNumber(errno, ErrorAccessDenied);
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (links == 40) return ErrorPathNotFound;  // a loop of links
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target, link, sizeof link - 1);
+        if (n < 0) return ErrorNumber(errno, ErrorAccessDenied);
+        link[n] = 0;
+        if (link[0] == '/') {
+            std::strcpy(target, link);
+            continue;
+        }
+        // A relative link is read from the folder that holds it.
+        char* slash = std::strrchr(target, '/');
+        const size_t keep = slash ? static_cast<size_t>(slash - target) + 1 : 0;
+        if (keep + static_cast<size_t>(n) >= PATH_MAX) return ErrorPathNotFound;
+        std::memcpy(target + keep, link, static_cast<size_t>(n) + 1);
+    }
+}
+
+// True when the mode of the file lets the one who runs the program write it. Root is held to the
+// mode bits too: a file no one may write is a read-only file, as it was where these programs
+// come from.
+bool ModeAllowsWriting(const struct stat& st) {
+    const uid_t uid = geteuid();
+    if (uid == 0) return (st.st_mode & 0222) != 0;
+    if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+    bool inGroup = st.st_gid == getegid();
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    for (int i = 0; i < count && !inGroup; ++i) inGroup = groups[i] == st.st_gid;
+    return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// Opens name as a fresh temporary file, locked for as long as it is open, so that another writer
+// knows it is in use. A leftover of an earlier crash (a file nobody holds locked, or a link)
+// goes first. -1 with errno EEXIST when the name is taken by another writer or by something that
+// is no leftover; -1 with errno set on any other failure.
+int CreateTemp(const char* name) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Another writer may have taken this file for a leftover between the open and the
+            // lock: the lock waits until it has let go, and then the name must still be ours.
+            struct stat mine, named;
+            if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(name, &named) == 0 &&
+                mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+                return fd;
+            close(fd);
+            continue;
+        }
+        if (errno != EEXIST) return -1;
+        struct stat st;
+        if (lstat(name, &st) != 0) continue;  // gone meanwhile: try again
+        if (S_ISLNK(st.st_mode)) {
+            unlink(name);  // never written through
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) break;
+        const int other = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (other < 0) continue;
+        struct stat held, again;
+        const bool leftover = flock(other, LOCK_EX | LOCK_NB) == 0 && fstat(other, &held) == 0 &&
+                              lstat(name, &again) == 0 && held.st_ino == again.st_ino &&
+                              held.st_dev == again.st_dev;
+        if (leftover) unlink(name);
+        close(other);
+        if (!leftover) break;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Creates the temporary file beside the file path names, fresh, with the old file's permissions
+// if there is one. Only a regular file that its mode lets be written is replaced: anything else at
+// the name (a directory, a device, a named pipe, a socket) is refused with 5, nothing changed.
+// The temporary name is path + ".tmp", or, while another writer holds that, ".tmp1" to ".tmp99".
 int BeginReplace(const char* path, TempFile* t) {
     t->fd = -1;
     t->written = 0;
-    int n = std::snprintf(t->path, sizeof t->path, "%s.tmp", path);
-    if (n < 0 || n >= static_cast<int>(sizeof t->path)) return ErrorPathNotFound;
-    // A leftover of an earlier crash goes first, so that the write never follows a link there.
-    unlink(t->path);
+    t->path[0] = 0;
+    int e = ResolveTarget(path, t->target);
+    if (e != 0) return e;
     struct stat old;
-    bool hadOld = stat(path, &old) == 0 && S_ISREG(old.st_mode);
+    const bool hadOld = lstat(t->target, &old) == 0;
+    if (hadOld && (!S_ISREG(old.st_mode) || !ModeAllowsWriting(old))) return ErrorAccessDenied;
     if (StepFails()) return ErrorAccessDenied;
-    t->fd = open(t->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (t->fd < 0) return errno == ENOENT ? ErrorPathNotFound : ErrorNumber(errno, ErrorAccessDenied);
+    for (int k = 0; k < 100; ++k) {
+        char suffix[8] = "";
+        if (k > 0) std::snprintf(suffix, sizeof suffix, "%d", k);
+        const int n = std::snprintf(t->path, sizeof t->path, "%s.tmp%s", t->target, suffix);
+        if (n < 0 || n >= static_cast<int>(sizeof t->path)) return ErrorPathNotFound;
+        t->fd = CreateTemp(t->path);
+        if (t->fd >= 0) break;
+        if (errno != EEXIST) {
+            t->path[0] = 0;
+            return errno == ENOENT ? ErrorPathNotFound : ErrorNumber(errno, ErrorAccessDenied);
+        }
+    }
+    if (t->fd < 0) {
+        t->path[0] = 0;
+        return ErrorAccessDenied;
+    }
     if (hadOld) fchmod(t->fd, old.st_mode & 07777);
     return 0;
 }
@@ -102,45 +200,41 @@ int WriteTemp(TempFile* t, const uint8_t* data, long size) {
 
 // Abandons the temporary file; the old file is untouched.
 void AbandonReplace(TempFile* t) {
+    if (t->path[0]) unlink(t->path);  // while it is still locked, so it is ours
     if (t->fd >= 0) close(t->fd);
     t->fd = -1;
-    unlink(t->path);
+    t->path[0] = 0;
 }
 
-// Puts the temporary file on the disk and renames it over path. 0 or the error number.
-int FinishReplace(const char* path, TempFile* t) {
+// Puts the temporary file on the disk and renames it over the file it replaces, still locked so
+// that no other writer takes it for a leftover; then closes it. 0 or the error number.
+int FinishReplace(TempFile* t) {
     if (StepFails() || fsync(t->fd) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
     }
-    int fd = t->fd;
-    t->fd = -1;
-    if (StepFails()) {
-        close(fd);
-        AbandonReplace(t);
-        return ErrorDiskWrite;
-    }
-    if (close(fd) != 0) {
-        AbandonReplace(t);
-        return ErrorDiskWrite;
-    }
-    if (StepFails() || rename(t->path, path) != 0) {
+    if (StepFails() || rename(t->path, t->target) != 0) {
         int e = ErrorNumber(errno, ErrorDiskWrite);
         AbandonReplace(t);
         return e;
     }
+    // Past the rename the new file stands, its bytes already on the disk: a failing close or a
+    // fault from here on changes nothing of it.
+    const bool faultAtClose = StepFails();
+    close(t->fd);
+    t->fd = -1;
+    if (faultAtClose) return 0;
     // The new name on the disk too; the file itself is whole either way.
     char dir[PATH_MAX];
-    const char* slash = std::strrchr(path, '/');
+    const char* slash = std::strrchr(t->target, '/');
     if (slash == nullptr) {
         std::strcpy(dir, ".");
     } else {
-        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(dir, path, len);
+        size_t len = slash == t->target ? 1 : static_cast<size_t>(slash - t->target);
+        std::memcpy(dir, t->target, len);
         dir[len] = 0;
     }
-    // Past the rename the new file stands: a fault here skips the directory's sync.
     if (StepFails()) return 0;
     int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -231,7 +325,7 @@ int ReplaceFile(const char* path, const uint8_t* data, long size) {
         AbandonReplace(&t);
         return e;
     }
-    return FinishReplace(path, &t);
+    return FinishReplace(&t);
 }
 
 int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size) {
@@ -276,7 +370,7 @@ int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long si
         AbandonReplace(&t);
         return e;
     }
-    return FinishReplace(path, &t);
+    return FinishReplace(&t);
 }
 
 }  // namespace platform

@@ -28,13 +28,17 @@ long ReadUpTo(int fd, uint8_t* out, long size);
 // Reads size bytes at byte offset of the file into out: 0, the error number of the open when the
 // file cannot be opened (2, 3, 4, 5), or 100 when it ends before the last byte.
 int ReadFileBytes(const char* path, long offset, uint8_t* out, long size);
-// Replaces the file by size bytes, crash-safely: they are written to path + ".tmp", flushed to
-// the disk and renamed over the old file, so that a failure or a crash at any point leaves the
-// old file whole. 0 or the error number.
+// Replaces the file by size bytes, crash-safely: they are written to a temporary file beside it
+// (path + ".tmp", or ".tmp1" to ".tmp99" while another writer holds that name), flushed to the
+// disk and renamed over the old file, so that a failure or a crash at any point leaves the old
+// file whole. Only a regular file is replaced: a symbolic link is written through to its target
+// (the link stays); a file whose mode bits let the one who runs the program not write it (root
+// too), and a directory, device, named pipe or socket, are refused with 5, nothing changed.
+// 0 or the error number.
 int ReplaceFile(const char* path, const uint8_t* data, long size);
 // Changes size bytes at offset of an existing file as an in-place write would (the rest stays,
-// a file too short is extended), but crash-safely as ReplaceFile does. 0, the error number of the
-// open when the file cannot be opened, or that of the write.
+// a file too short is extended), but crash-safely and with the rules of ReplaceFile. 0, the error
+// number of the open when the file cannot be opened, or that of the write.
 int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size);
 // Tests only: every later crash-safe write puts at most bytes bytes into its temporary file; there
 // fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative

@@ -161,11 +161,12 @@ TEST_F(HighScores, SaveReplacesTheFileWholeAndAFailedWriteKeepsTheOldOne) {
     EXPECT_FALSE(Exists(file + ".tmp"));
     SetHighScoreWriteLimit(-1);
 
-    // The temporary file cannot be created at all.
-    ASSERT_EQ(mkdir((file + ".tmp").c_str(), 0700), 0);
+    // A file that its mode lets no one write is kept as it is, whoever runs the game.
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     EXPECT_FALSE(SaveHighScores());
     EXPECT_EQ(ReadAll(file), old);
-    rmdir((file + ".tmp").c_str());
+    EXPECT_FALSE(Exists(file + ".tmp"));
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
 
     EXPECT_TRUE(SaveHighScores());
     EXPECT_EQ(ReadAll(file), Packed(HighScoreTable));

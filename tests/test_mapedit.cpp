@@ -249,17 +249,18 @@ TEST_F(MapEdit, FileFailuresEndWithTheRuntimeErrorReport) {
              Write("MAP.9", tallMap);
          },
          Script().Type("2").Type("1").Type("9").Enter(), 100},
-        {"a block save whose temporary file cannot be made",
+        // A file whose mode gives no write permission is read-only, whoever runs the editor.
+        {"a block save to a read-only BLOCKS",
          [&] {
              Write("BLOCKS", blocks);
-             fs::create_directories(Path("BLOCKS.tmp/keep"));
+             fs::permissions(Path("BLOCKS"), fs::perms::owner_read | fs::perms::group_read);
          },
          Script().Type("1").Type("3").Click(BlockX(40), BlockY(40)).Type("y"), 5},
-        {"a map save whose temporary file cannot be made",
+        {"a map save to a read-only map file",
          [&] {
              Write("BLOCKS", blocks);
              Write("MAP.9", oldMap);
-             fs::create_directories(Path("MAP.9.tmp/keep"));
+             fs::permissions(Path("MAP.9"), fs::perms::owner_read);
          },
          Script().Type("2").Type("1").Type("9").Enter().Click(100, 100).Type("s"), 5},
     };
