@@ -266,6 +266,18 @@ std::FILE* OpenRegularFile(const char* path) {
 
 // The open does not wait (a pipe would block until a writer came), and only a regular file is
 // then read, with ordinary blocking reads.
+bool CloseOutput(std::FILE* f) {
+    bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
+    if (ok) {
+        const int fd = fileno(f);
+        ssize_t n = -1;
+        do n = write(fd, "", 0);
+        while (n < 0 && errno == EINTR);
+        ok = n == 0;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
 int OpenForReading(const char* path, int* fd) {
     *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0) return ErrorNumber(errno, ErrorAccessDenied);

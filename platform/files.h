@@ -19,6 +19,10 @@ constexpr int ErrorDiskWrite = 101;  // a write that fails (disk full)
 // Opens path for reading in binary mode when it names a regular file; nullptr otherwise (missing,
 // unreadable, or a directory, device, named pipe or socket). Never waits for a writer.
 std::FILE* OpenRegularFile(const char* path);
+// Closes an output stream (the outputs of the testing options): true when every byte reached the
+// file and it still takes more. A last write of no bytes asks the file: a device that is full
+// refuses even that, so an output that received nothing is checked too.
+bool CloseOutput(std::FILE* f);
 // Opens an existing regular file for reading as a descriptor (*fd): 0, or the error number of the
 // open (2, 3, 4, 5; 5 for a file that is not a regular one). Never waits for a writer.
 int OpenForReading(const char* path, int* fd);

@@ -397,7 +397,7 @@ namespace {
 // Closes the recording, reporting a failed write (the recording's closing step).
 void FinishRecording() {
     if (!recording) return;
-    const bool ok = std::fclose(recording) == 0;
+    const bool ok = CloseOutput(recording);
     recording = nullptr;
     if (!ok && !recordingFailed) {
         recordingFailed = true;

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return CloseOutput(f);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -101,7 +102,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
               (!zeroTransparent || WriteChunk(f, "tRNS", transparentZero, 1)) &&
               WriteChunk(f, "IDAT", zdata, z) &&
               WriteChunk(f, "IEND", nullptr, 0);
-    return std::fclose(f) == 0 && ok;
+    return CloseOutput(f) && ok;
 }
 
 }  // namespace platform

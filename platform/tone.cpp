@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/exit.h"
+#include "platform/files.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -67,8 +68,7 @@ namespace {
 // Closes the sound log and renders the WAV file up to now, reporting a failed write.
 void FinishToneOutputs() {
     if (soundLog) {
-        bool ok = std::ferror(soundLog) == 0;
-        ok = std::fclose(soundLog) == 0 && ok;
+        const bool ok = CloseOutput(soundLog);
         soundLog = nullptr;
         if (!ok) ReportOutputFailure("--sound-log", soundLogPath);
     }

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/exit.h"
+#include "platform/files.h"
 #include "platform/shared.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
@@ -56,8 +57,7 @@ void OpenTrace(const char* path) {
 
 void CloseTrace() {
     if (!traceFile) return;
-    bool ok = std::ferror(traceFile) == 0;
-    ok = std::fclose(traceFile) == 0 && ok;
+    const bool ok = CloseOutput(traceFile);
     traceFile = nullptr;
     if (!ok) ReportOutputFailure("--trace", tracePath);
 }
