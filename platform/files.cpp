@@ -266,6 +266,17 @@ std::FILE* OpenRegularFile(const char* path) {
 
 // The open does not wait (a pipe would block until a writer came), and only a regular file is
 // then read, with ordinary blocking reads.
+const char* WriteErrorText(int error) {
+    switch (error) {
+        case ErrorFileNotFound:
+        case ErrorPathNotFound: return "no such folder";
+        case ErrorTooManyOpenFiles: return "too many open files";
+        case ErrorAccessDenied: return "read-only, or not a regular file";
+        case ErrorDiskRead: return "the old file cannot be read";
+        default: return "the disk is full or failed";
+    }
+}
+
 bool CloseOutput(std::FILE* f) {
     bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
     if (ok) {
@@ -338,6 +349,13 @@ int ReplaceFile(const char* path, const uint8_t* data, long size) {
         return e;
     }
     return FinishReplace(&t);
+}
+
+int CheckReplaceable(const char* path) {
+    TempFile t;
+    const int e = BeginReplace(path, &t);
+    AbandonReplace(&t);
+    return e;
 }
 
 int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size) {

@@ -19,6 +19,9 @@ constexpr int ErrorDiskWrite = 101;  // a write that fails (disk full)
 // Opens path for reading in binary mode when it names a regular file; nullptr otherwise (missing,
 // unreadable, or a directory, device, named pipe or socket). Never waits for a writer.
 std::FILE* OpenRegularFile(const char* path);
+// What a write's error number means, in a few words for a tool's one line ("read-only, or not a
+// regular file" for 5).
+const char* WriteErrorText(int error);
 // Closes an output stream (the outputs of the testing options): true when every byte reached the
 // file and it still takes more. A last write of no bytes asks the file: a device that is full
 // refuses even that, so an output that received nothing is checked too.
@@ -44,6 +47,9 @@ int ReplaceFile(const char* path, const uint8_t* data, long size);
 // a file too short is extended), but crash-safely and with the rules of ReplaceFile. 0, the error
 // number of the open when the file cannot be opened, or that of the write.
 int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size);
+// Checks, without changing anything, that ReplaceFile would write path now: the name is one it
+// replaces (or new) and a temporary file can be made beside it. 0 or the error number.
+int CheckReplaceable(const char* path);
 // Tests only: every later crash-safe write puts at most bytes bytes into its temporary file; there
 // fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative
 // count lifts the limit.

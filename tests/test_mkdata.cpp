@@ -248,7 +248,7 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     fs::path dir = fs::temp_directory_path() / "rufo_mkdata_refuses";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    ASSERT_TRUE(WriteTextFile((dir / "bad.txt").string(), "colour . 0\nblock 0\n....\n"));
+    ASSERT_EQ(WriteTextFile((dir / "bad.txt").string(), "colour . 0\nblock 0\n....\n"), 0);
     std::string out;
     std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
     EXPECT_EQ(RunCommand(mkdata + " blocks " + (dir / "bad.txt").string() + " " + (dir / "BLOCKS").string(), &out), 1);
@@ -257,14 +257,14 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     // A "MAP." file for the editor from a 20 x 11 source.
     std::string map = ". 0\nR 192\nmap\n";
     for (int r = 1; r <= 11; r++) map += r == 11 ? "...................R\n" : "....................\n";
-    ASSERT_TRUE(WriteTextFile((dir / "one.txt").string(), map));
+    ASSERT_EQ(WriteTextFile((dir / "one.txt").string(), map), 0);
     EXPECT_EQ(RunCommand(mkdata + " map " + (dir / "one.txt").string() + " " + (dir / "MAP.1").string(), &out), 0) << out;
     uint8_t cells[ScreenMapBytes];
     ASSERT_TRUE(ReadMapFile((dir / "MAP.1").string().c_str(), cells));
     EXPECT_EQ(cells[219], 192);
 
     // Back from the editor's file to a source, and compiled again to the same bytes.
-    ASSERT_TRUE(WriteTextFile((dir / "legend.txt").string(), ". 0\nR 192\n'#' 9\n"));
+    ASSERT_EQ(WriteTextFile((dir / "legend.txt").string(), ". 0\nR 192\n'#' 9\n"), 0);
     cells[0] = 9;
     ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), cells));
     std::string back = (dir / "back.txt").string();
