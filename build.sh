@@ -15,6 +15,8 @@
 #   ./build.sh web           build, then the browser build's site in build-web/site
 #   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
 #                            command runs them last)
+#   ./build.sh deb           the Debian package (dpkg-buildpackage, in build-deb/), checked by
+#                            lintian; prints the package's path
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -31,6 +33,8 @@ esac
 # The browser build needs emscripten, and its tests Chromium and npm (for playwright-core).
 case "$what" in
   web) packages+=(emscripten) ;;
+  # The package's own build needs (debian/control) and the tools that build and check it.
+  deb) packages+=(debhelper dpkg-dev fakeroot lintian pkgconf) ;;
   test|webtest)
     packages+=(emscripten chromium)
     command -v npm >/dev/null || packages+=(npm)
@@ -48,7 +52,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RUFO_JOBS:-$(nproc 2>/dev/null || echo 2)}  # RUFO_JOBS=N on a shared machine
 
 # The ordinary build.
 build_main() {
@@ -167,6 +171,28 @@ web_test() {
   NODE_PATH="$PWD/$dir/node_modules" node tests/web/browser_test.mjs build build-web/site
 }
 
+# The Debian package, built from a copy of the source tree in build-deb/ (dpkg-buildpackage
+# writes the package beside the tree it builds). Its build runs the suite without the bot's
+# proofs, and no browser build.
+deb_build() {
+  local top=$PWD/build-deb
+  local src=$top/rufo
+  rm -rf "$src"
+  mkdir -p "$src"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | tar --null -cf - -T - | tar -xf - -C "$src"
+  else
+    tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$src"
+  fi
+  (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b)
+  local version arch deb
+  version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+  arch=$(dpkg-architecture -q DEB_HOST_ARCH)
+  deb=$top/rufo_${version}_${arch}.deb
+  lintian --fail-on error "$deb"
+  echo "The package: $deb"
+}
+
 case "$what" in
   play)
     build_main
@@ -223,6 +249,7 @@ case "$what" in
     web_build
     web_test
     ;;
-  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES | web | webtest" >&2
+  deb) deb_build ;;
+  *) echo "usage: $0 play [rufo2|rufo1] [ARGS] | test | build | bench | sanitize | fuzz SECONDS | soak MINUTES | web | webtest | deb" >&2
      exit 2 ;;
 esac

@@ -16,6 +16,7 @@ set(allowed_tests platform world frontend rufo2 rufo1 mapedit tools tests)
 set(allowed_fuzz platform world frontend rufo2 rufo1 mapedit tools fuzz)
 set(allowed_cmake none)
 set(allowed_data none)
+set(allowed_debian none)
 set(allowed_docs none)
 set(allowed_web none)
 

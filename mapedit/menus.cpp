@@ -14,6 +14,8 @@
 #include "platform/options.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
+#include "world/files.h"
+#include "world/program_icons.h"
 
 using namespace platform;
 
@@ -100,8 +102,23 @@ void MapEditMain(int argc, char** argv) {
     // The editor takes no arguments of its own: only the options of every program.
     static const ProgramOptions commandLine = {
         "mapedit", "The editor of the Rufo games' blocks and single-screen maps, on the files of the "
-        "current directory.", nullptr, 0, nullptr, nullptr, 0, false};
+        "current directory.", nullptr, 0, nullptr, nullptr, 0, false, "Rufo Map Editor",
+        "The editor draws the 198 blocks of BLOCKS pixel by pixel and the single-screen maps of\n"
+        "20 by 11 blocks kept in files named MAP. and a name. It is driven by a mouse and by the\n"
+        "keys of its menus: (1) Blocks and (2) Maps in the main menu; clear the block file, edit,\n"
+        "clear or copy a block in the blocks menu; edit a map in the maps menu; Q goes back.\n"
+        "\n"
+        "Every save replaces the file crash-safely. A file that cannot be read or written ends\n"
+        "the editor with the line \"Runtime error N\" and N as its exit status.\n"
+        "\n"
+        "The program works on the files of the current directory. The installed launcher runs it\n"
+        "in the player's own folder, $XDG_DATA_HOME/rufo/mapedit (by default\n"
+        "~/.local/share/rufo/mapedit), which it makes on the first run with the shipped BLOCKS;\n"
+        "files already there are kept.",
+        "mapedit\n"
+        "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
+    world::ShowBlockAsWindowIcon(world::MapeditIconBlock);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");
         ExitProgram(0);

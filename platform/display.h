@@ -33,5 +33,11 @@ void SetBackend(const DisplayBackend* backend);
 [[noreturn]] void RequestQuit();
 // The program's own orderly ending, run by RequestQuit before the platform closes.
 void SetQuitHook(void (*hook)());
+// The window's icon: 16 by 16 palette indices in the default palette, top row first, colour 0
+// transparent; the window shows it from its next refresh on.
+void SetWindowIcon(const uint8_t* pixels);
+// The icon as 16 by 16 RGBA pixels (nullptr when none was given), and in *serial a count that
+// changes with every SetWindowIcon.
+const uint8_t* WindowIcon(unsigned* serial);
 
 }  // namespace platform

@@ -293,8 +293,23 @@ void UpdateSystemCursor() {
     }
 }
 
+// Gives the window the program's icon when it has set a new one.
+void ShowIcon() {
+    static unsigned shown = 0;
+    unsigned serial = 0;
+    const uint8_t* rgba = WindowIcon(&serial);
+    if (!rgba || serial == shown) return;
+    shown = serial;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), 16, 16, 32, 16 * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 void Present() {
     if (!videoUp) return;
+    ShowIcon();
 
     const uint8_t* pal = PaletteLevels();
     int outW = 0, outH = 0;
@@ -620,8 +635,8 @@ void CloseAudio() {
 
 // ---- Opening and closing ----
 
-// The window's title: the program's name.
-void WindowTitle(char* out, size_t size) { std::snprintf(out, size, "%s", ProgramName()); }
+// The window's title: the one the program gave, else its name.
+void WindowTitle(char* out, size_t size) { std::snprintf(out, size, "%s", ProgramTitle()); }
 
 // A first window size that fits the desktop: the shown shape at a whole multiple.
 void StartSize(int* w, int* h) {

@@ -111,7 +111,8 @@ bool ParseNumber(const char* text, const char* end, long* out) {
 void PrintUsage(std::FILE* to, const char* name, bool hint) {
     std::fprintf(to, "usage: %s", name);
     for (int i = 0; i < program.switchCount; ++i) std::fprintf(to, " [%s]", program.switches[i].text);
-    std::fprintf(to, " [OPTION]...%s", program.name ? "" : " [ARGUMENT]...");
+    const char* words = program.name ? program.words : "[ARGUMENT]...";
+    std::fprintf(to, " [OPTION]...%s%s", words ? " " : "", words ? words : "");
     if (hint) std::fprintf(to, "  ('%s --help' lists them)", name);
     std::fputc('\n', to);
 }
@@ -186,20 +187,37 @@ void PrintOptionTable(const OptionSpec* options, int count) {
             std::snprintf(left, sizeof left, "--%s", o.name);
         }
         if (o.kind == OptionKind::Number && o.max > o.min && o.max < MaxOptionMs) {
-            std::printf("  %-24s %s (%ld to %ld)\n", left, o.help, o.min, o.max);
+            std::printf("  %-25s %s (%ld to %ld)\n", left, o.help, o.min, o.max);
         } else {
-            std::printf("  %-24s %s\n", left, o.help);
+            std::printf("  %-25s %s\n", left, o.help);
         }
     }
+}
+
+// Text of a help field as it is, then a newline; a blank line before it.
+void PrintParagraphs(const char* text) {
+    if (text) std::printf("\n%s\n", text);
+}
+
+// The examples block: each line of lines indented under "Examples:".
+void PrintExamples(const char* lines) {
+    if (!lines) return;
+    std::printf("\nExamples:\n  ");
+    for (const char* p = lines; *p; ++p) {
+        std::putchar(*p);
+        if (*p == '\n' && p[1]) std::printf("  ");
+    }
+    std::putchar('\n');
 }
 
 void PrintHelp(const char* name) {
     PrintUsage(stdout, name, false);
     if (program.summary) std::printf("%s\n", program.summary);
+    PrintParagraphs(program.details);
     if (program.switchCount > 0) {
         std::printf("\nSwitches%s:\n", program.switchNote ? program.switchNote : "");
         for (int i = 0; i < program.switchCount; ++i) {
-            std::printf("  %-24s %s\n", program.switches[i].text, program.switches[i].help);
+            std::printf("  %-25s %s\n", program.switches[i].text, program.switches[i].help);
         }
     }
     if (program.optionCount > 0) {
@@ -208,6 +226,7 @@ void PrintHelp(const char* name) {
     }
     std::printf("\nOptions of every program:\n");
     PrintOptionTable(platformOptions, PlatformOptionCount);
+    PrintExamples(program.examples);
 }
 
 bool IsSwitch(const char* arg) {
@@ -370,5 +389,31 @@ const char* ProgramArg(int i) {
 }
 
 const char* ProgramVersion() { return RUFO_VERSION; }
+
+const char* ProgramTitle() {
+    if (program.title) return program.title;
+    return ProgramName(ProgramArg(0));
+}
+
+void AnswerHelpAndVersion(int argc, char** argv, const ToolHelp& tool) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::printf("usage: ");
+            for (const char* p = tool.usage; *p; ++p) {
+                std::putchar(*p);
+                if (*p == '\n' && p[1]) std::printf("       ");
+            }
+            std::printf("\n%s\n", tool.summary);
+            PrintParagraphs(tool.details);
+            PrintExamples(tool.examples);
+            ExitProgram(0);
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            std::printf("%s %s\n", tool.name, ProgramVersion());
+            ExitProgram(0);
+        }
+    }
+}
 
 }  // namespace platform

@@ -38,6 +38,10 @@ struct ProgramOptions {
     const OptionSpec* options;   // the program's own "--" options, optionCount of them
     int optionCount;             // entries of options
     bool wordsAllowed;           // arguments that do not begin with '-' are accepted
+    const char* title;           // the window's title (nullptr: the name)
+    const char* details;         // paragraphs for --help after the summary, blank-line separated (or nullptr)
+    const char* examples;        // lines of examples for --help, one command a line (or nullptr)
+    const char* words;           // what the usage line shows after the options ("[FILE.png]"), or nullptr
 };
 
 // Takes the "--" options out of argv (argc updated) after checking every argument against the
@@ -59,5 +63,20 @@ bool Headless();
 const char* ProgramArg(int i);
 // The version of the programs, as --version prints it.
 const char* ProgramVersion();
+// The window's title: the program table's title, else its name.
+const char* ProgramTitle();
+
+// What a tool that reads its own arguments says for --help: the usage lines (each begins with
+// the name, one a line), one line of what it does, paragraphs and lists, and examples.
+struct ToolHelp {
+    const char* name;      // the tool's name
+    const char* usage;     // the usage lines without "usage: ", newline-separated
+    const char* summary;   // one line: what the tool does
+    const char* details;   // paragraphs and "Heading:" lists, blank-line separated (or nullptr)
+    const char* examples;  // one command a line (or nullptr)
+};
+// Answers --help (or -h) and --version when one of them is among the arguments, ending the
+// program with status 0; returns otherwise.
+void AnswerHelpAndVersion(int argc, char** argv, const ToolHelp& tool);
 
 }  // namespace platform

@@ -73,6 +73,7 @@ extern void* const WindowServices[];
 void* const WindowServices[] = {
     reinterpret_cast<void*>(&SaveNumberedScreenshot),  // the F12 screenshot
     reinterpret_cast<void*>(&PadReleaseAll),           // the game controller
+    reinterpret_cast<void*>(&WindowIcon),              // the window's icon
 };
 
 const DisplayBackend* WindowBackend() {

@@ -27,6 +27,7 @@
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
+#include "world/program_icons.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
 
@@ -76,6 +77,24 @@ const ProgramOptions rufo1CommandLine = {
     " (they count as the first or the second argument)",
     rufo1Options, static_cast<int>(std::size(rufo1Options)),
     true,  // other words are ignored
+    "Rufo's Kelthar Adventure",
+    "Rufo takes every piece of ambrel of a level and keeps clear of the Kelthar guards, on twenty\n"
+    "levels of one screen each. The options page starts a game, starts one at the level of a\n"
+    "password, shows the instructions, chooses the movement keys, shows the credits and the high\n"
+    "scores, and quits (Q).\n"
+    "\n"
+    "Z and X walk, ' climbs up, / climbs down, Space jumps (or the keys chosen on the options\n"
+    "page); P pauses, Esc ends the game. In the window Alt+Enter toggles fullscreen and F12\n"
+    "writes a screenshot into the current directory.\n"
+    "\n"
+    "The program reads BLOCKS and MAPS1 from the current directory and keeps its high scores in\n"
+    "HISCORE.RF1 there. The installed launcher runs it in the player's own folder,\n"
+    "$XDG_DATA_HOME/rufo/rufo1 (by default ~/.local/share/rufo/rufo1), which it makes on the\n"
+    "first run with the shipped BLOCKS and MAPS1; files already there are kept.",
+    "rufo1\n"
+    "rufo1 -s --integer\n"
+    "rufo1 --headless --start-level=12 --quit-at=30000 --screenshot=2000:level12.png",
+    nullptr,
 };
 
 // What the player sees between start-up and the end: the games.
@@ -96,6 +115,7 @@ void RunGames() {
 
 void Rufo1Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo1CommandLine);
+    ShowBlockAsWindowIcon(Rufo1IconBlock);
     UseGameRules(Rufo1Rules);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);

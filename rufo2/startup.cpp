@@ -24,6 +24,8 @@
 #include "rufo2/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
+#include "world/files.h"
+#include "world/program_icons.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
 
@@ -64,6 +66,25 @@ const ProgramOptions rufo2CommandLine = {
     " (they count as the first or the second argument)",
     rufo2Options, static_cast<int>(std::size(rufo2Options)),
     true,  // other words are ignored
+    "Rufo's Kelthar Adventure II",
+    "Rufo takes every piece of ambrel of a level and keeps clear of the Kelthar guards, on five\n"
+    "levels of 120 by 66 blocks that scroll. The options page starts a game (1), starts one at the\n"
+    "level of a password (2), shows the instructions (3), chooses the movement keys (4), shows the\n"
+    "credits (6) and the high scores (7), and quits (Q).\n"
+    "\n"
+    "Z and X walk, ' climbs up, / climbs down, Space jumps (or the keys chosen with 4); F1 shows\n"
+    "the whole level, F2 sets a teleport point after an energy capsule and F3 goes back to it;\n"
+    "P pauses, Esc ends the game. In the window Alt+Enter toggles fullscreen and F12 writes a\n"
+    "screenshot into the current directory.\n"
+    "\n"
+    "The program reads BLOCKS and MAPS1 from the current directory and keeps its high scores in\n"
+    "HISCORE.RK2 there. The installed launcher runs it in the player's own folder,\n"
+    "$XDG_DATA_HOME/rufo/rufo2 (by default ~/.local/share/rufo/rufo2), which it makes on the\n"
+    "first run with the shipped BLOCKS and MAPS1; files already there are kept.",
+    "rufo2\n"
+    "rufo2 -s --square\n"
+    "rufo2 --headless --start-level=3 --quit-at=60000 --screenshot=5000:level3.png",
+    nullptr,
 };
 
 bool passwordsRestored = false;
@@ -132,6 +153,7 @@ void LoadLevelMap(int record) {
 
 void Rufo2Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo2CommandLine);
+    ShowBlockAsWindowIcon(Rufo2IconBlock);
     UseGameRules(Rufo2Rules);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,7 +111,8 @@ const OptionSpec testOptions[] = {
     {"start-level", OptionKind::Number, 1, 5, "N", "first level"},
     {"trace", OptionKind::Text, 0, 0, "FILE", "trace"},
 };
-const ProgramOptions testProgram = {"prog", "a test", testSwitches, 2, nullptr, testOptions, 2, true};
+const ProgramOptions testProgram = {"prog",      "a test", testSwitches, 2, nullptr, testOptions, 2, true, nullptr,
+                                     nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -313,4 +315,70 @@ TEST(Options, WindowBackendLoadsFromBesideTheProgram) {
     EXPECT_TRUE(window->open && window->present && window->pump && window->sleep && window->tone &&
                 window->close);
 #endif
+}
+
+// Every program and tool says what it does, how it is called and an example for --help, and its
+// version for --version, with status 0 and without starting its work (an empty directory: the
+// games would end on the missing BLOCKS, the tools on their missing arguments).
+TEST(EveryProgram, AnswersHelpAndVersion) {
+    const std::string dir = TempDirOfTest();
+    struct Case {
+        const char* program;
+        const char* usage;  // how the usage line begins
+        const char* named;  // a word of its own help
+    } cases[] = {
+        {"rufo2", "usage: rufo2 [-s]", "HISCORE.RK2"},
+        {"rufo1", "usage: rufo1 [-s]", "HISCORE.RF1"},
+        {"mapedit", "usage: mapedit [OPTION]...", "MAP."},
+        {"mkdata", "usage: mkdata all DATADIR OUTDIR\n       mkdata blocks", "blocksource"},
+        {"levelcheck", "usage: levelcheck rufo1|rufo2\n", "MAPS1"},
+        {"levelshot", "usage: levelshot rufo1|rufo2 LEVEL FILE.png", "--scale=N"},
+        {"iconshot", "usage: iconshot BLOCKS BLOCK SIZE FILE.png\n", "SIZE"},
+        {"playbot", "usage: playbot rufo2|rufo1 LEVEL K FILE.input", "--no-replay"},
+        {"soak", "usage: soak MINUTES BIN_DIR DATA_DIR [SEED]\n", "SEED"},
+        {"fontsheet", "usage: fontsheet [OPTION]... [FILE.png]\n", "FILE.png"},
+        {"keytest", "usage: keytest [OPTION]...", "jingle"},
+        {"helpman", "usage: helpman page OUT", "SEEALSO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        for (const char* args : {"--help", "-h"}) {
+            SCOPED_TRACE(args);
+            const Ran r = RunProgram(dir, c.program, args, "env -u DISPLAY -u WAYLAND_DISPLAY");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+            // The line after the usage says what the program does.
+            size_t line = r.out.find('\n');
+            while (line != std::string::npos && r.out.compare(line + 1, 7, "       ") == 0) line = r.out.find('\n', line + 1);
+            ASSERT_NE(line, std::string::npos) << r.out;
+            EXPECT_GT(r.out.find('\n', line + 1) - line, 20u) << r.out;
+            EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("\nExamples:\n  "), std::string::npos) << r.out;
+        }
+        const Ran v = RunProgram(dir, c.program, "--version");
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out, std::string(c.program) + " " + ProgramVersion() + "\n");
+        EXPECT_EQ(v.err, "");
+    }
+    // Nothing was started: no file was made where they ran.
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "out.txt" || name == "err.txt") << name;
+    }
+}
+
+// The tools that only write a picture need no display, and write it.
+TEST(EveryProgram, ThePictureWritersNeedNoDisplay) {
+    const std::string dir = Rufo2WorkDir();
+    for (const char* c : {"fontsheet shot.png", "levelshot rufo2 1 shot.png", "iconshot BLOCKS 192 32 shot.png"}) {
+        SCOPED_TRACE(c);
+        std::filesystem::remove(dir + "/shot.png");
+        const std::string line = c;
+        const size_t space = line.find(' ');
+        const Ran r = RunProgram(dir, line.substr(0, space), line.substr(space + 1),
+                                 "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(IsPng(dir + "/shot.png"));
+    }
 }

@@ -5,6 +5,7 @@
 // fontsheet            shows the pages in the window, one after the other (a key turns the page)
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -253,8 +254,33 @@ int WriteSheet(const char* path) {
 
 }  // namespace
 
+// fontsheet's command line: the sheet's file, or nothing for the window.
+const ProgramOptions fontsheetCommandLine = {
+    "fontsheet",
+    "Draws every font at every size and direction the programs use, and the default palette.",
+    nullptr, 0, nullptr, nullptr, 0,
+    true,  // FILE.png
+    "Rufo font sheet",
+    "With FILE.png it writes all pages side by side into one PNG and ends; that needs no display.\n"
+    "Without it, it shows the pages in the window one after the other: a key turns the page,\n"
+    "closing the window ends it. The pages show samples of each justification with the\n"
+    "reference point marked, and the 256 entries of the default palette.",
+    "fontsheet /tmp/fonts.png\n"
+    "fontsheet --square",
+    "[FILE.png]",
+};
+
 int main(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    // Writing the sheet needs no window: a file name makes the run headless.
+    bool toFile = false;
+    for (int i = 1; i < argc; ++i) toFile = toFile || argv[i][0] != '-';
+    static char headlessOption[] = "--headless";
+    std::vector<char*> args(argv, argv + argc);
+    if (toFile) args.push_back(headlessOption);
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
+    StartPlatform(&argc, argv, fontsheetCommandLine);
     InitGraphics();
     if (argc > 1) {
         if (const int e = WriteSheet(argv[1])) {

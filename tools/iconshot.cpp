@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/options.h"
 #include "platform/picture.h"
 #include "world/files.h"
 
@@ -35,7 +36,25 @@ bool ParseInt(const char* text, int low, int high, int* out) {
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp iconshotHelp = {
+    "iconshot",
+    "iconshot BLOCKS BLOCK SIZE FILE.png",
+    "Draws one block of a BLOCKS file as a square icon, for the programs' desktop entries.",
+    "Every pixel of the block becomes a square of SIZE / 16 pixels in the display's default\n"
+    "palette; colour 0, which the games draw as transparent, stays transparent. It needs no\n"
+    "display.\n"
+    "\n"
+    "Arguments:\n"
+    "  BLOCKS    the block file\n"
+    "  BLOCK     the block, 0 to 197\n"
+    "  SIZE      the icon's width and height, a multiple of 16 from 16 to 512\n"
+    "  FILE.png  the icon to write",
+    "iconshot build/data/rufo2/BLOCKS 192 64 /tmp/rufo2.png",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, iconshotHelp);
     int block = 0, size = 0;
     if (argc != 5 || !ParseInt(argv[2], 0, BlockCount - 1, &block) || !ParseInt(argv[3], 16, 512, &size) ||
         size % 16 != 0) {

@@ -53,8 +53,22 @@ void Show(uint8_t c) {
 
 }  // namespace
 
+// keytest's command line: the options of every program only.
+const ProgramOptions keytestCommandLine = {
+    "keytest",
+    "Tries the keyboard, the mouse and the speaker as the games see them.",
+    nullptr, 0, nullptr, nullptr, 0, false,
+    "Rufo key test",
+    "It plays the background tune and prints every typed character, every change of the game's\n"
+    "key flags and of the mouse, each with its program time. The keys 1 to 4 start a jingle,\n"
+    "G toggles \"in a game\" (the tune stops), Esc ends it.",
+    "keytest\n"
+    "keytest --headless --input=keys.input --quit-at=5000",
+    nullptr,
+};
+
 int main(int argc, char** argv) {
-    StartPlatform(&argc, argv);
+    StartPlatform(&argc, argv, keytestCommandLine);
     UseGameRules(Rufo2Rules);
     InitGraphics();
     InstallTunePlayer();

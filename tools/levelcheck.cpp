@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/options.h"
 #include "tools/levelrules.h"
 #include "world/files.h"
 
@@ -14,7 +15,21 @@ using namespace tools;
 
 using levelrules::Game;
 
+// What --help says.
+const platform::ToolHelp levelcheckHelp = {
+    "levelcheck",
+    "levelcheck rufo1|rufo2",
+    "Checks every level of the MAPS1 in the current directory for what would break it in play.",
+    "Each problem is printed with its level and cell. The exit status is 0 only when every level\n"
+    "passes, 1 when a level fails or MAPS1 cannot be read, 2 for a wrong command line.\n"
+    "\n"
+    "Arguments:\n"
+    "  rufo1|rufo2  the game whose layout MAPS1 has",
+    "cd build/data/rufo2 && levelcheck rufo2",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, levelcheckHelp);
     if (argc != 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
         std::fprintf(stderr, "usage: levelcheck rufo1|rufo2   (checks MAPS1 in the current directory)\n");
         return 2;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/options.h"
 #include "platform/blockcopy.h"
 #include "platform/files.h"
 #include "platform/picture.h"
@@ -155,7 +156,28 @@ int Usage() {
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp levelshotHelp = {
+    "levelshot",
+    "levelshot rufo1|rufo2 LEVEL FILE.png [--scale=N] [--gaps]",
+    "Draws a level of either game, or the grid of all blocks, to a PNG for review.",
+    "BLOCKS and MAPS1 are read from the current directory, as the games read them. A level is\n"
+    "drawn as its game shows it at the start, with Rufo's start (white), the Kelthars (red) and\n"
+    "the lift shafts (yellow) outlined. It needs no display.\n"
+    "\n"
+    "Arguments:\n"
+    "  rufo1|rufo2  the game whose layout MAPS1 has\n"
+    "  LEVEL        the level (1 to 5, or 1 to 20); 0 draws the 198 blocks in a grid of 18 by 11\n"
+    "  FILE.png     the picture to write\n"
+    "\n"
+    "Options:\n"
+    "  --scale=N    every pixel as N by N (1 to 16)\n"
+    "  --gaps       a line between the blocks of the grid",
+    "cd build/data/rufo2 && levelshot rufo2 3 /tmp/level3.png --scale=2",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, levelshotHelp);
     std::vector<std::string> args;
     int scale = 1;
     bool gaps = false;

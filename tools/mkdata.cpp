@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/options.h"
 #include "tools/datasrc.h"
 #include "world/files.h"
 
@@ -168,7 +169,36 @@ int MapFiles(const std::string& out, const std::vector<std::string>& files) {
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp mkdataHelp = {
+    "mkdata",
+    "mkdata all DATADIR OUTDIR\n"
+    "mkdata blocks SOURCE OUTPUT\n"
+    "mkdata maps MANIFEST OUTPUT\n"
+    "mkdata map SOURCE OUTPUT\n"
+    "mkdata portraits SOURCE OUTPUT.cpp\n"
+    "mkdata mapsource MAPFILE OUTPUT.txt LEGEND...\n"
+    "mkdata blocksource BLOCKS OUTPUT.txt\n"
+    "mkdata mapfiles OUTPUT MAPFILE...",
+    "Compiles the text sources of the game data into the binary files the programs read, and back.",
+    "A source that cannot be compiled is refused with \"file:line:column: sentence\" and status 1;\n"
+    "a wrong command line gives the usage and status 2. docs/DATA.md describes the sources.\n"
+    "\n"
+    "Commands:\n"
+    "  all          DATADIR/blocks.txt and the two MAPS1 manifests into OUTDIR/rufo2 and OUTDIR/rufo1\n"
+    "  blocks       a block source into a BLOCKS file\n"
+    "  maps         a manifest of map sources into a MAPS1 file\n"
+    "  map          a 20 by 11 map source into a MAP. file for the editor\n"
+    "  portraits    the portrait source into the C++ table of the portraits\n"
+    "  mapsource    a MAP. file back into a map source that includes the legends\n"
+    "  blocksource  a BLOCKS file back into a block source\n"
+    "  mapfiles     MAP. files, in order, into a MAPS1 of rufo1's layout (\"-\" for a record of zeros)",
+    "mkdata all data build/data\n"
+    "mkdata map data/rufo1/level01.txt ~/rufo-work/MAP.1",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, mkdataHelp);
     if (argc >= 5 && std::string(argv[1]) == "mapsource")
         return MapSource(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (argc >= 4 && std::string(argv[1]) == "mapfiles")

@@ -555,7 +555,33 @@ struct PrivateDirectory {
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp playbotHelp = {
+    "playbot",
+    "playbot rufo2|rufo1 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay] [--verbose]",
+    "Plays one level of a game to its end through the game's own code and writes the keys it pressed as an input script.",
+    "Run it in a data directory, as the game: BLOCKS and MAPS1 are read from there. It plans the\n"
+    "keys by a search over the game's simulation, records them through the game's own start-up\n"
+    "run headless, and replays the script in the real program, which must complete the level\n"
+    "without a death. The exit status is 0 only when all three agree. docs/BOT.md tells more.\n"
+    "\n"
+    "Arguments:\n"
+    "  rufo2|rufo1     the game\n"
+    "  LEVEL           the level to play\n"
+    "  K               the random draws made at start-up (the game's --random-skip=K)\n"
+    "  FILE.input      the input script to write\n"
+    "\n"
+    "Options:\n"
+    "  --limit-ms=MS   program time allowed for the attempt (1200000)\n"
+    "  --expansions=N  the most states the search expands\n"
+    "  --weight=W      the weight of the search's estimate (above 0)\n"
+    "  --no-replay     leave out the replay in the real program\n"
+    "  --verbose       print the search's progress",
+    "cd build/data/rufo2 && playbot rufo2 1 0 /tmp/level1.input",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, playbotHelp);
     BotOptions o;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {

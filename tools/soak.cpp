@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/options.h"
 #include "platform/random.h"
 
 using namespace platform;
@@ -189,7 +190,27 @@ RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::s
 
 }  // namespace
 
+// What --help says.
+const platform::ToolHelp soakHelp = {
+    "soak",
+    "soak MINUTES BIN_DIR DATA_DIR [SEED]",
+    "Plays random keyboard input through rufo2, rufo1, mapedit and keytest, headless, and checks every run.",
+    "Each program runs again and again from a fresh directory with its game data and a new input\n"
+    "script until MINUTES of program time are played. A run must end by itself or at its\n"
+    "--quit-at with status 0, within a generous wall-clock limit, with nothing from a sanitizer\n"
+    "on standard error and without its peak memory growing from run to run. A failing run keeps\n"
+    "its directory, named with the seed.\n"
+    "\n"
+    "Arguments:\n"
+    "  MINUTES   program time of each program, 1 to 1440\n"
+    "  BIN_DIR   the folder of the programs\n"
+    "  DATA_DIR  the folder of the built data (rufo2/ and rufo1/)\n"
+    "  SEED      the first seed of the random input (1)",
+    "soak 2 build-san/bin build-san/data",
+};
+
 int main(int argc, char** argv) {
+    platform::AnswerHelpAndVersion(argc, argv, soakHelp);
     if (argc < 4 || argc > 5) {
         std::fprintf(stderr, "usage: soak MINUTES BIN_DIR DATA_DIR [SEED]\n");
         return 2;

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include "platform/display.h"
+#include "platform/options.h"
+
 namespace world {
 
 using platform::OpenForReading;
@@ -48,6 +51,12 @@ bool ReadBlocksFile(const char* path, uint8_t* blocks) {
 
 bool WriteBlocksFile(const char* path, const uint8_t* blocks) {
     return WriteWholeFile(path, blocks, BlocksFileBytes);
+}
+
+void ShowBlockAsWindowIcon(int n) {
+    if (platform::Headless()) return;
+    uint8_t block[BlockBytes];
+    if (ReadBlockRecord("BLOCKS", n, block)) platform::SetWindowIcon(block);
 }
 
 bool ReadBlockRecord(const char* path, int n, uint8_t* block) {

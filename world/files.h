@@ -31,6 +31,9 @@ bool ReadBlocksFile(const char* path, uint8_t* blocks);
 bool WriteBlocksFile(const char* path, const uint8_t* blocks);
 // Reads block record n (0..197); false when missing or short.
 bool ReadBlockRecord(const char* path, int n, uint8_t* block);
+// Gives the window the icon of block record n of BLOCKS in the current directory; nothing
+// when running headless or when the block cannot be read.
+void ShowBlockAsWindowIcon(int n);
 // Writes block record n as in place (the file must exist); false on failure.
 bool WriteBlockRecord(const char* path, int n, const uint8_t* block);
 // Opens the block file to read records one at a time (rufo1 holds it open while it sets a level
