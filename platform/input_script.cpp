@@ -305,6 +305,8 @@ void FlushRecording() {
     ReportOutputFailure("--record", recordingPath);
 }
 
+// The recording's observers of the keyboard and the mouse: each event posted by the backend is one
+// line, written at once.
 void RecordKey(bool down, uint8_t code, bool extended) {
     if (!RecordingNow()) return;
     WriteTime();
