@@ -5,6 +5,7 @@
 #include "run_command.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -183,9 +184,13 @@ TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
 }
 
 TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
-    fs::path dir = fs::temp_directory_path() / "rufo_levelcheck";
+    // A directory of this process's own: runs of the suite side by side (other build trees on
+    // the same machine) must not write one another's MAPS1.
+    fs::path dir = fs::temp_directory_path() / ("rufo_levelcheck_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // The proof against soft-locks runs the game's start-up, which reads BLOCKS.
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", dir / "BLOCKS");
     std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
     for (int level = 1; level <= 20; level++) {
         TestLevel t = SoundLevel(Game::Rufo1);
@@ -214,6 +219,53 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
     fs::remove_all(dir);
 }
 
+// The proof against soft-locks, run by the program on its fixtures: in rufo2 a ladder down to a
+// walled-in foot and a drop from a shelf that no way leads back up are refused at their cells, the
+// same drop with a ladder back passes; in rufo1 a drop from the floor of the ambrel to a lower
+// floor with no way back up.
+TEST(LevelcheckProgram, RefusesSoftLocksAndLaddersToNowhereAtTheirCells) {
+    const fs::path dir = fs::temp_directory_path() / "rufo_levelcheck_softlock";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string out;
+    ASSERT_EQ(RunCommand(std::string(RUFO_BIN_DIR) + "/mkdata maps " + RUFO_FIXTURES_DIR +
+                             "/levelcheck/MAPS1.txt " + (dir / "MAPS1").string(),
+                         &out),
+              0)
+        << out;
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS", dir / "BLOCKS");
+    EXPECT_EQ(RunCommand("cd " + dir.string() + " && " + RUFO_BIN_DIR + "/levelcheck rufo2", &out), 1);
+    EXPECT_EQ(out,
+              "MAPS1 level 1, cell (20, 17): a ladder that leads nowhere: standing at its end here, "
+              "Rufo can go nowhere but back along the ladder, and there is nothing to take\n"
+              "MAPS1 level 2, cell (42, 12): a soft-lock: Rufo can get here, but from here no way "
+              "leads back to 1 piece of ambrel without dying (the first at column 20, row 7)\n"
+              "rufo2: 2 of 5 levels fail\n");
+
+    // rufo1: the sound screen's floor (row 8, columns 2 to 12) ends over a lower floor, and its
+    // lift, which would carry Rufo back up to jump over to the floor, is taken out.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", dir / "BLOCKS");
+    std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
+    for (int level = 1; level <= 20; level++) {
+        TestLevel t = SoundLevel(Game::Rufo1);
+        if (level == 5) {
+            t.Set(14, 10, 0);  // no lift to ride back up
+            t.Set(14, 3, 0);
+            for (int c = 2; c <= 13; c++) t.Set(c, 11, 23);
+        }
+        std::copy(t.cells.begin(), t.cells.end(), maps.begin() + ScreenMapBytes * (level + 1));
+    }
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
+    EXPECT_EQ(RunCommand("cd " + dir.string() + " && " + RUFO_BIN_DIR + "/levelcheck rufo1", &out), 1);
+    EXPECT_EQ(out,
+              "MAPS1 level 5, cell (14, 11): a soft-lock: Rufo can get here, but from here no way "
+              "leads back to 1 piece of ambrel without dying (the first at column 6, row 8)\n"
+              "rufo1: 1 of 20 levels fail\n");
+    fs::remove_all(dir);
+}
+
 // Reads a PNG into 8-bit RGB; false when it cannot.
 bool ReadRgb(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
     png_image image{};
@@ -227,7 +279,7 @@ bool ReadRgb(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb)
 }
 
 TEST(LevelshotProgram, DrawsLevelsAndTheGridWithTheirMarks) {
-    fs::path dir = fs::temp_directory_path() / "rufo_levelshot";
+    fs::path dir = fs::temp_directory_path() / ("rufo_levelshot_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS", dir / "BLOCKS");

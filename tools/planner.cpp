@@ -179,6 +179,7 @@ class MoveMap {
         edgeBegin_.clear();
         edges_.clear();
         succ_.clear();
+        stays_.clear();
         truncated_ = false;
         std::vector<int> queue;
         queue.push_back(Intern(start));
@@ -201,6 +202,7 @@ class MoveMap {
                     v = it->second;
                 }
                 if (action >= 0) succ_[static_cast<size_t>(u) * ActionCount + action] = v;
+                if (v == u) stays_[u] = true;
                 if (v == u && pick[0] < 0) return;
                 const uint16_t ly = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
                 edges_.push_back(Edge{v, static_cast<uint16_t>(frames), {pick[0], pick[1]},
@@ -432,6 +434,7 @@ class MoveMap {
         ids_.emplace(PackMicro(m), id);
         nodes_.push_back(m);
         succ_.resize(succ_.size() + ActionCount, -1);
+        stays_.push_back(false);
         return id;
     }
 
@@ -527,6 +530,11 @@ class MoveMap {
     // The lift as the level set it up.
     const BotLift& OriginalLift(int i) const { return lifts_[i]; }
     int LiftCount() const { return liftCount_; }
+    // The route moves that leave node u: RouteBegin(u) up to RouteBegin(u + 1).
+    int RouteBegin(int u) const { return routeBegin_[u]; }
+    const Edge& Route(int e) const { return routes_[e]; }
+    // True when some move from node u leaves him where he is, alive (he can wait there).
+    bool Stays(int u) const { return stays_[u]; }
 
    private:
     std::unordered_map<uint64_t, int> ids_;
@@ -534,6 +542,7 @@ class MoveMap {
     std::vector<int> edgeBegin_;
     std::vector<Edge> edges_;
     std::vector<int> succ_;
+    std::vector<bool> stays_;               // some move from the node leaves him there
     std::vector<Edge> routes_;              // the route graph's moves, by the node they leave
     std::vector<int> routeBegin_;
     std::vector<int> routeFrom_;            // the node each route move leaves
@@ -545,6 +554,175 @@ class MoveMap {
 
     bool truncated_ = false;
 };
+
+// ---- Places with no way back ----
+
+// The regions of the move map that Rufo can enter but not leave alive, and from which some piece
+// of ambrel cannot be reached. The route moves are split into strongly connected parts; a part
+// he can live on in (a cycle, or a node he can wait on) or from which he can reach one is alive,
+// the rest lead only to a death. An alive part whose every move out leads to no alive part is
+// closed: once in it, he stays in it, and it must hold every piece.
+std::vector<DeadEnd> ClosedRegionsWithoutAmbrel(const MoveMap& moves) {
+    const int n = moves.NodeCount();
+    // Strongly connected parts (Tarjan's, without recursion): numbered sinks first, so that
+    // every move out of part p leads to a part numbered below p.
+    std::vector<int> index(n, -1), low(n, 0), part(n, -1), next(n, 0), stack, calls;
+    std::vector<bool> onStack(n, false);
+    int counter = 0, parts = 0;
+    for (int root = 0; root < n; ++root) {
+        if (index[root] >= 0) continue;
+        auto open = [&](int u) {
+            index[u] = low[u] = counter++;
+            next[u] = moves.RouteBegin(u);
+            stack.push_back(u);
+            onStack[u] = true;
+            calls.push_back(u);
+        };
+        open(root);
+        while (!calls.empty()) {
+            const int u = calls.back();
+            if (next[u] < moves.RouteBegin(u + 1)) {
+                const int v = moves.Route(next[u]++).to;
+                if (index[v] < 0)
+                    open(v);
+                else if (onStack[v])
+                    low[u] = std::min(low[u], index[v]);
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back()] = std::min(low[calls.back()], low[u]);
+            if (low[u] != index[u]) continue;
+            for (;;) {
+                const int w = stack.back();
+                stack.pop_back();
+                onStack[w] = false;
+                part[w] = parts;
+                if (w == u) break;
+            }
+            ++parts;
+        }
+    }
+    // The nodes of each part, in the order the move map found them.
+    std::vector<int> partBegin(parts + 1, 0), members(n);
+    for (int u = 0; u < n; ++u) ++partBegin[part[u] + 1];
+    for (int p = 0; p < parts; ++p) partBegin[p + 1] += partBegin[p];
+    std::vector<int> fill(partBegin.begin(), partBegin.end() - 1);
+    for (int u = 0; u < n; ++u) members[fill[part[u]]++] = u;
+
+    std::vector<int> ambrel;
+    for (int i = 0; i < CellCount; ++i)
+        if (Rules->goalKind(Rules->cells[i]) == GoalAmbrel) ambrel.push_back(i);
+
+    std::vector<bool> alive(parts, false), taken(CellCount, false);
+    std::vector<DeadEnd> found;
+    for (int p = 0; p < parts; ++p) {
+        const int* first = members.data() + partBegin[p];
+        const int size = partBegin[p + 1] - partBegin[p];
+        bool closed = true;
+        alive[p] = size > 1 || moves.Stays(first[0]);
+        for (int k = 0; k < size; ++k)
+            for (int e = moves.RouteBegin(first[k]); e < moves.RouteBegin(first[k] + 1); ++e) {
+                const int q = part[moves.Route(e).to];
+                if (q != p && alive[q]) {
+                    alive[p] = true;
+                    closed = false;
+                }
+            }
+        if (!alive[p] || !closed) continue;
+        // What the moves inside the part take.
+        std::vector<int> marked;
+        for (int k = 0; k < size; ++k)
+            for (int e = moves.RouteBegin(first[k]); e < moves.RouteBegin(first[k] + 1); ++e) {
+                const MoveMap::Edge& ed = moves.Route(e);
+                if (part[ed.to] != p) continue;
+                for (int16_t c : ed.pick)
+                    if (c >= 0 && !taken[c]) {
+                        taken[c] = true;
+                        marked.push_back(c);
+                    }
+            }
+        DeadEnd d;
+        for (int c : ambrel)
+            if (!taken[c] && d.pieces++ == 0) {
+                d.pieceColumn = IndexColumn(c);
+                d.pieceRow = IndexRow(c);
+            }
+        for (int c : marked) taken[c] = false;
+        if (d.pieces == 0) continue;
+        // The place named is the first of the part that the moves from the start reached where
+        // he stands, or else its first at all.
+        int place = first[0];
+        for (int k = 0; k < size; ++k) {
+            const Micro& m = moves.Node(first[k]);
+            if (!InFlight(m) && !m.climbing && m.lift == 0) {
+                place = first[k];
+                break;
+            }
+        }
+        const Micro& m = moves.Node(place);
+        d.column = Rules->centreColumn(m.x);
+        d.row = Rules->centreRow(m.y);
+        d.states = size;
+        found.push_back(d);
+    }
+    // By column and row.
+    std::sort(found.begin(), found.end(), [](const DeadEnd& a, const DeadEnd& b) {
+        return a.column != b.column ? a.column < b.column : a.row < b.row;
+    });
+    return found;
+}
+
+// The ends of ladders that lead nowhere: places where Rufo stands at a ladder's foot or top (Up or
+// Down sets him climbing) and from which no move but a climb takes him to another cell, with
+// nothing to take there. He can climb back, but the ladder was a way to nowhere.
+std::vector<DeadEnd> LaddersToNowhere(const MoveMap& moves) {
+    const int n = moves.NodeCount();
+    std::vector<DeadEnd> found;
+    std::vector<bool> named(CellCount, false), seen(n, false);
+    std::vector<int> queue, visited;
+    for (int u = 0; u < n; ++u) {
+        const Micro& m = moves.Node(u);
+        if (InFlight(m) || m.climbing || m.lift != 0) continue;
+        const int cell = MoveMap::CellOf(m);
+        if (cell < 0 || named[cell]) continue;
+        bool ladder = false;
+        for (int a = 3; a <= 4; ++a) {  // Up, Down
+            const int v = moves.Successor(u, a);
+            if (v >= 0 && moves.Node(v).climbing) ladder = true;
+        }
+        if (!ladder) continue;
+        // Every place his moves off the ladder reach, until one lies in another cell.
+        bool elsewhere = false;
+        queue.assign(1, u);
+        seen[u] = true;
+        visited.assign(1, u);
+        for (size_t head = 0; head < queue.size() && !elsewhere; ++head) {
+            const int w = queue[head];
+            for (int e = moves.RouteBegin(w); e < moves.RouteBegin(w + 1) && !elsewhere; ++e) {
+                const MoveMap::Edge& ed = moves.Route(e);
+                if (ed.pick[0] >= 0) elsewhere = true;  // something to take
+                const Micro& t = moves.Node(ed.to);
+                if (t.climbing || seen[ed.to]) continue;
+                if (MoveMap::CellOf(t) != cell) elsewhere = true;
+                seen[ed.to] = true;
+                visited.push_back(ed.to);
+                queue.push_back(ed.to);
+            }
+        }
+        for (int w : visited) seen[w] = false;
+        if (elsewhere) continue;
+        named[cell] = true;
+        DeadEnd d;
+        d.column = IndexColumn(cell);
+        d.row = IndexRow(cell);
+        d.states = static_cast<int>(visited.size());
+        found.push_back(d);
+    }
+    std::sort(found.begin(), found.end(), [](const DeadEnd& a, const DeadEnd& b) {
+        return a.column != b.column ? a.column < b.column : a.row < b.row;
+    });
+    return found;
+}
 
 // ---- Where the lifts will be ----
 
@@ -1108,6 +1286,27 @@ class Planner {
 };
 
 }  // namespace
+
+DeadEndReport FindDeadEnds(const PlayRules& rules) {
+    Rules = &rules;
+    PassFrames = rules.passFrames;
+    LiftFrames = rules.liftFrames;
+    CellCount = rules.columns * rules.rows;
+    // As the planner does: two passes without a key, and the moves from where he has settled.
+    RealPass(0);
+    RealPass(0);
+    DeadEndReport r;
+    MoveMap moves;
+    moves.Build(ReadMicro(), MaxDeadEndStates);
+    r.states = moves.NodeCount();
+    r.truncated = moves.Truncated();
+    if (!r.truncated) {
+        r.places = ClosedRegionsWithoutAmbrel(moves);
+        r.ladders = LaddersToNowhere(moves);
+    }
+    Rules = nullptr;
+    return r;
+}
 
 PlanResult PlanAttempt(const PlayRules& rules, const PlanLimits& limits) {
     Rules = &rules;

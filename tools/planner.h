@@ -120,6 +120,31 @@ struct PlanLimits {
     double seconds = 240;     // wall time allowed for the whole plan
 };
 
+// A region of Rufo's own moves that he can enter from his start but never leave alive, and from
+// which some piece of ambrel cannot be reached: a soft-lock.
+struct DeadEnd {
+    int column = 0, row = 0;            // the cell of his centre where he first stands in it
+    int pieces = 0;                     // the pieces of ambrel it cannot reach
+    int pieceColumn = 0, pieceRow = 0;  // the first of them
+    int states = 0;                     // the states of the move map it holds
+};
+
+// What FindDeadEnds found.
+struct DeadEndReport {
+    std::vector<DeadEnd> places;   // the soft-locks
+    std::vector<DeadEnd> ladders;  // ladder ends that lead nowhere (only column, row and states)
+    int states = 0;          // the states of the move map
+    bool truncated = false;  // the move map was cut short: nothing is proved
+};
+
+// The most states FindDeadEnds explores.
+constexpr int MaxDeadEndStates = 3000000;
+
+// Builds the move map of the attempt in progress (set up, no pass run; two passes without a key
+// are run first, as the planner runs them) and finds every region of it that is a soft-lock, and
+// every ladder end from which Rufo can go nowhere but back up or down the ladder.
+DeadEndReport FindDeadEnds(const PlayRules& rules);
+
 // Plans the attempt in progress (set up, no pass run yet) on the given rules and leaves the game
 // in the state the plan ends in.
 PlanResult PlanAttempt(const PlayRules& rules, const PlanLimits& limits);

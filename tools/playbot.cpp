@@ -77,39 +77,6 @@ struct Verdict {
 
 // ---- The games the bot plays ----
 
-// The start-up of rufo2 as far as the game needs it, headless, with K draws first.
-void StartRufo2(long skip) {
-    static char name[] = "playbot", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo2Rules);
-    for (long k = skip; k > 0; --k) Random(0);
-    rufo2::ReserveMemory();
-    rufo2::RestorePasswords();
-    InitGraphics();
-    SaveStartPalette();
-    LoadBlocks();
-    SetTickCounts(true);
-    InstallTunePlayer();
-}
-
-// The start-up of rufo1 as far as a game from a start level needs it, headless (sound on), with
-// K draws first.
-void StartRufo1(long skip) {
-    static char name[] = "playbot", headless[] = "--headless";
-    static char* args[] = {name, headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo1Rules);
-    for (long k = skip; k > 0; --k) Random(0);
-    InitGraphics();
-    SaveStartPalette();
-    rufo1::LoadSpritePictures();
-    SetTickCounts(Rufo1Rules.tickPaced);
-    InstallTunePlayer();
-}
-
 // rufo2's attempt as the recorder reads it.
 bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && rufo2::PlayingLevel == level; }
 int Rufo2FrameCount() { return rufo2::LevelState.frameCount; }
@@ -148,7 +115,7 @@ struct BotGame {
     int startLives;
     double passMs;  // program time of a pass, 0 when the game's waits make it vary
     const PlayRules* rules;
-    void (*startUp)(long skip);
+    void (*startUp)(long skip, const char* program);
     void (*programMain)(int argc, char** argv);  // the whole program; it never returns
     bool (*ours)(int level);  // the attempt at level is being played
     bool (*attemptOver)();
@@ -157,9 +124,9 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2, rufo2::Rufo2Main,
+    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2ForBot, rufo2::Rufo2Main,
      Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1, rufo1::Rufo1Main,
+    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1ForBot, rufo1::Rufo1Main,
      Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
@@ -248,7 +215,7 @@ struct PlanHeader {
 };
 
 void PlanInChild(const BotOptions& o, int fd) {
-    o.game->startUp(o.skip);
+    o.game->startUp(o.skip, "playbot");
     o.game->rules->setUpAttempt(o.level);
     PlanResult r = PlanAttempt(*o.game->rules, o.limits);
     PlanHeader h{};

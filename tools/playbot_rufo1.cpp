@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "frontend/screen_utils.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo1/guards.h"
 #include "rufo1/level_loop.h"
@@ -90,6 +94,20 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }
 
 }  // namespace
+
+void StartRufo1ForBot(long skip, const char* program) {
+    static char headless[] = "--headless";
+    static char* args[] = {const_cast<char*>(program), headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    UseGameRules(Rufo1Rules);
+    for (long k = skip; k > 0; --k) Random(0);
+    InitGraphics();
+    frontend::SaveStartPalette();
+    LoadSpritePictures();
+    SetTickCounts(Rufo1Rules.tickPaced);
+    InstallTunePlayer();
+}
 
 const PlayRules Rufo1PlayRules = {
     .passFrames = PassFrames,

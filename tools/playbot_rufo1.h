@@ -8,4 +8,8 @@ namespace tools::playbot {
 // The rules of rufo1 (its attempt's record, game values and screen map, its passes and lifts).
 extern const PlayRules Rufo1PlayRules;
 
+// The start-up of rufo1 as far as a game from a start level needs it, headless (sound on),
+// with K draws first; program names the program in its messages.
+void StartRufo1ForBot(long skip, const char* program);
+
 }  // namespace tools::playbot

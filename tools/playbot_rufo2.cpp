@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "frontend/screen_utils.h"
+#include "platform/graphstart.h"
+#include "platform/options.h"
+#include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/guards.h"
@@ -13,6 +17,7 @@
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
 #include "tools/playbot_game.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -92,6 +97,22 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }
 
 }  // namespace
+
+void StartRufo2ForBot(long skip, const char* program) {
+    static char headless[] = "--headless";
+    static char* args[] = {const_cast<char*>(program), headless, nullptr};
+    int argc = 2;
+    StartPlatform(&argc, args);
+    UseGameRules(Rufo2Rules);
+    for (long k = skip; k > 0; --k) Random(0);
+    ReserveMemory();
+    RestorePasswords();
+    InitGraphics();
+    frontend::SaveStartPalette();
+    LoadBlocks();
+    SetTickCounts(true);
+    InstallTunePlayer();
+}
 
 const PlayRules Rufo2PlayRules = {
     .passFrames = PassFrames,

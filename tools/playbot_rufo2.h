@@ -8,4 +8,8 @@ namespace tools::playbot {
 // The rules of rufo2 (its level state, game values and map, its passes and its lifts).
 extern const PlayRules Rufo2PlayRules;
 
+// The start-up of rufo2 as far as the game needs it, headless, with K draws first; program names
+// the program in its messages.
+void StartRufo2ForBot(long skip, const char* program);
+
 }  // namespace tools::playbot
