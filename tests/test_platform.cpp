@@ -2,12 +2,18 @@
 // the random generator, the drawing operations, the stamp and the fade.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/interrupts.h"
 #include "platform/picture.h"
@@ -250,6 +256,84 @@ TEST_F(Platform, DefaultPaletteAndLevels) {
     ReadPalette(pal);
     EXPECT_EQ(pal[3 * 254], 1);
     EXPECT_EQ(pal[3 * 255], 70 & 63);
+}
+
+// ---- The program's exit ----
+
+// The closing steps of a child process write their letters into this pipe.
+int stepsPipe = -1;
+void StepA() { (void)!write(stepsPipe, "A", 1); }
+void StepB() { (void)!write(stepsPipe, "B", 1); }
+void StepC() {
+    (void)!write(stepsPipe, "C", 1);
+    ExitProgram(7);  // a step that ends the program itself: the others still run, none twice
+}
+
+// Runs body in a child process; its exit status, and the letters its closing steps wrote.
+int InChild(void (*body)(), std::string* letters) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        stepsPipe = fds[1];
+        body();
+        _exit(99);  // not reached: every body ends the program
+    }
+    close(fds[1]);
+    letters->clear();
+    char c;
+    while (read(fds[0], &c, 1) == 1) *letters += c;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Exit, ClosingStepsRunOnceLastRegisteredFirstWhateverEndsTheProgram) {
+    struct Case {
+        const char* what;
+        void (*body)();
+        int status;
+        const char* letters;
+    } cases[] = {
+        {"ExitProgram",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepB);
+             AtProgramExit(StepA);  // registered again: keeps its first place, runs once
+             ExitProgram(3);
+         },
+         3, "BA"},
+        {"a return from main (the C exit)",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepB);
+             std::exit(4);
+         },
+         4, "BA"},
+        {"a failed testing output",
+         [] {
+             AtProgramExit(StepA);
+             ReportOutputFailure("--trace", "/nowhere");
+             ExitProgram(0);
+         },
+         2, "A"},
+        {"a step that exits itself",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepC);
+             AtProgramExit(StepB);
+             ExitProgram(0);
+         },
+         7, "BCA"},
+    };
+    for (const Case& c : cases) {
+        std::string letters;
+        EXPECT_EQ(InChild(c.body, &letters), c.status) << c.what;
+        EXPECT_EQ(letters, c.letters) << c.what;
+    }
 }
 
 }  // namespace
