@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A folder for each test and process: other runs of the suite may share the machine.
         dir = fs::temp_directory_path() /
-              ("rufo_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("rufo_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

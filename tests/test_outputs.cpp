@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 namespace {
@@ -41,7 +43,8 @@ const char* const editScript =
 class Outputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / "rufo_outputs";
+        // A folder of this process's own: other runs of the suite may share the machine.
+        work = fs::temp_directory_path() / ("rufo_outputs_" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,9 +58,11 @@ int Count(const std::string& text, const std::string& part) {
 class ToolOutputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A folder for each test: ctest runs them at the same time.
+        // A folder for each test and process: ctest runs the tests at the same time, and other runs
+        // of the suite may share the machine.
         dir = fs::temp_directory_path() /
-              ("rufo_tool_outputs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("rufo_tool_outputs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()));
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
