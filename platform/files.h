@@ -50,6 +50,19 @@ int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long si
 // Checks, without changing anything, that ReplaceFile would write path now: the name is one it
 // replaces (or new) and a temporary file can be made beside it. 0 or the error number.
 int CheckReplaceable(const char* path);
+// The ending of the journal that an in-place change keeps beside its file until it is done.
+constexpr const char* JournalEnding = ".jnl";
+// Changes size bytes at offset of an existing regular file in place, crash-safely and needing
+// room on the disk only for those bytes: the old bytes are first put on the disk in a journal
+// (path + ".jnl"), then the new ones are written over them, then the journal goes. A journal left
+// by a crash is put back first. A file whose mode gives no write permission is refused (5), a
+// symbolic link is written through to its target. 0 or the error number, the file unchanged.
+int PatchFile(const char* path, long offset, const uint8_t* data, long size);
+// Puts back the old bytes of an in-place change that a crash cut off (when its journal is whole)
+// and removes the journal; a torn journal means the file was not yet touched. 0 or the error
+// number (the journal is then kept for the next try).
+int RecoverPatch(const char* path);
+
 // Tests only: every later crash-safe write puts at most bytes bytes into its temporary file; there
 // fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative
 // count lifts the limit.

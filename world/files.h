@@ -55,3 +55,4 @@ bool WriteMapFile(const char* path, const uint8_t* map);
 bool WriteWholeFile(const char* path, const uint8_t* data, long size);
 
 }  // namespace world
+
