@@ -9,6 +9,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/files.h"
+#include "platform/touch.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -52,7 +53,6 @@ void Rufo1HighScoreRamp(int i, uint8_t* rgb) {
 
 void SetHighScoreStyle(const HighScoreStyle& s) { style = s; }
 
-void SetHighScoreWriteLimit(int bytes) { platform::SetWriteFault(bytes, nullptr); }
 
 void DefaultHighScores() { HighScoreTable = DefaultTable; }
 
@@ -103,6 +103,7 @@ bool SaveHighScores() {
 
 int EnterText(char* out) {
     int length = 0;
+    SetTextEntry(true);  // a touch screen's page opens its keyboard meanwhile
     for (;;) {
         uint8_t c = ReadChar();
         if (c >= 32 && length < MaxName) out[length++] = static_cast<char>(c);
@@ -122,6 +123,7 @@ int EnterText(char* out) {
         }
         if (c == 13) break;
     }
+    SetTextEntry(false);
     out[length] = 0;
     return length;
 }

@@ -17,6 +17,8 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
+#include "platform/touch.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 
 using namespace platform;
@@ -39,20 +41,17 @@ const char* const MenuTexts[MenuEntries] = {
     "(1) Start game",  "(2) Start with password", "(3) Instructions", "(4) Choose keys",
     "(6) Credits",     "(7) High scores",         "(Q) Quit to DOS"};
 
-// How the page of each game looks.
-struct PageLook {
-    int menuY[MenuEntries];  // y of each entry's centre
-    bool greenRises;         // ramp (63, i, 0) red to yellow; else (63, 63 - i, 0)
-    bool framed;             // heading tinted, bar, outline and shadows
-    int stripesTop;          // first of the seven stripe rows
-    int figureY;             // top of the walking figure
-    bool marquee;            // the bottom line scrolls
-    unsigned tickMs;         // a tick's wait without the marquee
-};
-constexpr PageLook Rufo2Look = {{30, 45, 60, 75, 105, 120, 140}, true, true, 174, 158, true, 0};
-constexpr PageLook Rufo1Look = {{20, 35, 50, 65, 95, 110, 130}, false, false, 164, 148, false, 150};
+const PageLook& Look() { return ServedStyle().page; }
 
-const PageLook& Look() { return ServingRufo2() ? Rufo2Look : Rufo1Look; }
+// The menu's lines as tap targets on a touch screen: each band of rows around an entry's centre
+// sends that entry's key (the digit, or Q).
+void SetMenuTapTargets() {
+    static const uint8_t keys[MenuEntries] = {2, 3, 4, 5, 7, 8, 16};  // 1 2 3 4 6 7 Q
+    const PageLook& look = Look();
+    TapTarget t[MenuEntries];
+    for (int i = 0; i < MenuEntries; ++i) t[i] = {look.menuY[i] - 7, look.menuY[i] + 7, keys[i]};
+    SetTapTargets(t, MenuEntries);
+}
 
 uint8_t MenuTint(int, int y) { return static_cast<uint8_t>(128 + y / 3); }
 
@@ -160,7 +159,7 @@ void OptionsTick() {
     if (a.figureIsRufo) p += 2;
     if (a.step < 0) p += 3;
     const uint8_t* picture =
-        a.figureIsRufo ? FrontEnd().playerPicture(p) : FrontEnd().guardPicture(p);
+        a.figureIsRufo ? PlayerPicture(p) : GuardPicture(p);
     const uint16_t y = static_cast<uint16_t>(look.figureY);
     DrawBlock(a.previousX, y, ScratchBlock);
     DrawBlock(a.figureX, y, picture);
@@ -175,6 +174,7 @@ void OptionsTick() {
 void OptionsPage() {
     for (;;) {
         DrawOptionsPage();
+        SetMenuTapTargets();
         uint8_t c = 0;
         for (;;) {
             OptionsTick();
@@ -188,6 +188,7 @@ void OptionsPage() {
             GameValues.startLevel = 1;
             if (chosen) break;
         }
+        ClearTapTargets();
         if (c == 'Q' || c == 'q') return;
         RunChoice(c);
     }

@@ -41,6 +41,12 @@ void RunAsInterrupt(void (*handler)());
 
 // Selects real time (waits sleep on the wall clock) or virtual time (waits return at once).
 void SetRealTime(bool real);
+// Sets the display's answer to "would a refresh now show anything new?" (nullptr: always). In
+// real time a refresh that would not is run without sleeping until its wall time, unless the
+// program is already MaxRunAheadNs ahead of the wall clock: fewer wake-ups for a still picture.
+void SetRefreshWanted(bool (*wanted)());
+// How far ahead of the wall clock a program may run through refreshes that show nothing new.
+constexpr uint64_t MaxRunAheadNs = 30000000;
 
 // Start time of display frame k in nanoseconds (frames of 449 lines at 31.778 us).
 uint64_t FrameStartNs(uint64_t k);

@@ -38,8 +38,6 @@ protected:
         SetRealTime(false);
         std::memset(VisiblePicture, 0, PictureBytes);
         LoadDefaultPalette();
-        FrozenLook = false;
-        FrozenLookColour = 28;
     }
 };
 
@@ -148,6 +146,28 @@ TEST_F(Platform, RealTimePollingSleepsOnlyTowardsEvents) {
     EXPECT_GE(wallMs, 280);
 }
 
+// A display whose refreshes would show nothing new lets the program run through them: it sleeps
+// only towards the ticks and whenever it is 30 ms ahead, far fewer times than it refreshes, and
+// still keeps pace with the wall clock.
+TEST_F(Platform, RealTimeStillPictureSleepsLessThanItRefreshes) {
+    SetBackend(&countingBackend);
+    SetRealTime(true);
+    Delay(20);
+    SetRefreshWanted([] { return false; });
+    sleepsSeen = presentsSeen = 0;
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i) Idle();
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - wall0)
+                            .count();
+    SetRefreshWanted(nullptr);
+    SetRealTime(false);
+    SetBackend(nullptr);
+    EXPECT_GE(presentsSeen, 20);  // every refresh still runs
+    EXPECT_LT(sleepsSeen, presentsSeen);
+    EXPECT_GE(wallMs, 300 - 30 - 15);  // never more than 30 ms (and one refresh) ahead
+}
+
 TEST(Random, FirstDrawsAndZero) {
     SetRandomSeed(0);
     // Expected values worked out by hand from seed * 134775813 + 1.
@@ -209,16 +229,14 @@ TEST_F(Platform, StampClipsWithWrappedPositions) {
         EXPECT_EQ(VisiblePicture[320 * py + px], 100 + c.firstColumn) << c.x;
     }
     uint8_t blank[256] = {};
-    for (bool frozen : {false, true}) {
+    for (uint8_t recolour : {0, 28}) {
         std::memset(VisiblePicture, 5, PictureBytes);
-        FrozenLook = frozen;
-        StampPicture(0, 0, blank);
+        StampPicture(0, 0, blank, recolour);
         EXPECT_EQ(CountColour(5, 0, 0, 319, 199), 64000);
     }
-    FrozenLook = true;
     picture[0] = 0;
     std::memset(VisiblePicture, 0, PictureBytes);
-    StampPicture(0, 0, picture);
+    StampPicture(0, 0, picture, 28);
     EXPECT_EQ(CountColour(28, 0, 0, 15, 15), 255);
     EXPECT_EQ(VisiblePicture[0], 0);  // colour 0 stays transparent when frozen
 }
