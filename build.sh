@@ -119,12 +119,12 @@ run_fuzz() {
   mkdir -p "$logs"
   # Each lane: its targets with their per cent of the time.
   local lanes=(
-    "fuzz_mkdata_portraits:80 fuzz_highscores:20"                        # (8000, 30000)
-    "fuzz_blocks:55 fuzz_mkdata_blocks:45"                               # (13500, 19000)
-    "fuzz_input_script:9 fuzz_mkdata_manifest:56 fuzz_mkdata_map:35"     # (67000, 10700, 17700)
-    "fuzz_mapfile:100"                                                   # (2500)
-    "fuzz_rufo1_level:100"                                               # (1900)
-    "fuzz_rufo2_level:100"                                               # (1300)
+    "fuzz_mkdata_portraits:80 fuzz_highscores:20"                        # (9200, 30800)
+    "fuzz_blocks:55 fuzz_mkdata_blocks:45"                               # (15800, 18700)
+    "fuzz_input_script:9 fuzz_mkdata_manifest:40 fuzz_mkdata_map:51"     # (114000, 21900, 13900)
+    "fuzz_mapfile:100"                                                   # (2700)
+    "fuzz_rufo1_level:100"                                               # (2100)
+    "fuzz_rufo2_level:100"                                               # (1500)
   )
   for t in fuzz/corpus/*/; do
     t=$(basename "$t")
