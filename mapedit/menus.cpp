@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "platform/shared.h"
 #include "world/files.h"
+#include "world/player_settings.h"
 #include "world/program_icons.h"
 
 using namespace platform;
@@ -117,6 +118,7 @@ void MapEditMain(int argc, char** argv) {
         "mapedit\n"
         "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
+    world::UsePlayerSettings();
     world::ShowBlockAsWindowIcon(world::MapeditIconBlock);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");

@@ -1,6 +1,9 @@
 // The game controller's buttons and stick turned into key presses through the keyboard layer,
-// each action holding its key while any control that stands for it is held.
+// each action holding its key while any control that stands for it is held; the key is the one
+// the screen shown acts on. On a typed line the d-pad picks letters instead.
 #include "platform/gamepad.h"
+
+#include <cstring>
 
 #include "platform/keyboard.h"
 
@@ -9,6 +12,8 @@ namespace platform {
 namespace {
 
 PadKeyLookup lookup = nullptr;
+PadScreen screen = PadScreen::AnyKey;
+int picked = -1;  // on a typed line, the index in PadLetters of the letter last picked; -1 none
 bool controlHeld[PadControlCount];
 PadKey actionKey[PadActionCount];  // the key sent when the action went down; code 0 while up
 
@@ -30,6 +35,89 @@ PadKey DefaultKey(PadAction action) {
     }
 }
 
+// Make codes of the keys the screens use.
+constexpr PadKey KeyNone = {0, false}, KeyEnter = {28, false}, KeyEsc = {1, false},
+                 KeyBackspace = {14, false}, KeyShift = {42, false};
+constexpr PadKey Arrows[4] = {{75, true}, {77, true}, {72, true}, {80, true}};  // Left Right Up Down
+
+// The key of an action on a screen other than a level, the same for every game.
+PadKey ScreenKey(PadScreen on, PadAction action) {
+    const int a = static_cast<int>(action);
+    const bool direction = action <= PadAction::Down;
+    switch (on) {
+        case PadScreen::AnyKey:
+            if (direction) return Arrows[a];
+            if (action == PadAction::Jump || action == PadAction::Pause) return KeyEnter;
+            if (action == PadAction::F3 || action == PadAction::Escape) return KeyEsc;
+            return KeyNone;
+        case PadScreen::Options:
+            if (direction) return Arrows[a];
+            if (action == PadAction::Jump || action == PadAction::Pause) return {2, false};  // 1
+            if (action == PadAction::F1) return {3, false};                                 // 2
+            if (action == PadAction::F2) return {8, false};                                 // 7
+            if (action == PadAction::Escape) return {16, false};                            // Q
+            if (action == PadAction::F3) return KeyEsc;
+            return KeyNone;
+        case PadScreen::YesNo:
+            if (action == PadAction::Jump || action == PadAction::Pause) return {21, false};  // Y
+            if (action == PadAction::F3 || action == PadAction::Escape) return {49, false};   // N
+            return KeyNone;
+        case PadScreen::Text:
+            if (action == PadAction::Jump || action == PadAction::Pause) return KeyEnter;
+            if (action == PadAction::F3) return KeyBackspace;
+            return KeyNone;
+        case PadScreen::Level: return PadKeyOf(action);
+        case PadScreen::Silent: return KeyNone;
+    }
+    return KeyNone;
+}
+
+// The make code of a character of PadLetters.
+uint8_t LetterCode(char c) {
+    static const char* const rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const uint8_t firsts[3] = {16, 30, 44};
+    for (int r = 0; r < 3; ++r) {
+        for (const char* p = rows[r]; *p; ++p) {
+            if (*p == c) return static_cast<uint8_t>(firsts[r] + (p - rows[r]));
+        }
+    }
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(2 + (c - '1'));
+    if (c == '0') return 11;
+    return 57;  // the blank
+}
+
+// A key pressed and let go at once.
+void Tap(PadKey k) {
+    PostKey(true, k.code, k.extended);
+    PostKey(false, k.code, k.extended);
+}
+
+// The d-pad on a typed line: Up and Down put the next or the previous letter in place of the one
+// just picked, Right takes it and starts afresh, Left takes back the last character.
+void PickLetter(PadAction direction) {
+    const int count = static_cast<int>(std::strlen(PadLetters));
+    if (direction == PadAction::Right) {
+        picked = -1;
+        return;
+    }
+    if (direction == PadAction::Left) {
+        picked = -1;
+        Tap(KeyBackspace);
+        return;
+    }
+    if (picked >= 0) {
+        Tap(KeyBackspace);
+        picked = direction == PadAction::Up ? (picked + 1) % count : (picked + count - 1) % count;
+    } else {
+        picked = direction == PadAction::Up ? 0 : count - 1;
+    }
+    const char c = PadLetters[picked];
+    const bool letter = c >= 'A' && c <= 'Z';
+    if (letter) PostKey(true, KeyShift.code, false);  // capitals, as a player would type them
+    Tap({LetterCode(c), false});
+    if (letter) PostKey(false, KeyShift.code, false);
+}
+
 bool ActionHeld(PadAction action) {
     for (int c = 0; c < PadControlCount; ++c) {
         if (controlHeld[c] && PadActionOf(static_cast<PadControl>(c)) == action) return true;
@@ -47,8 +135,13 @@ void SetControl(PadControl control, bool down) {
     const bool held = ActionHeld(action);
     if (held == wasHeld) return;
     PadKey& sent = actionKey[static_cast<int>(action)];
+    if (held && screen == PadScreen::Text && action <= PadAction::Down) {
+        PickLetter(action);
+        return;
+    }
     if (held) {
-        sent = PadKeyOf(action);
+        if (action > PadAction::Down) picked = -1;
+        sent = ScreenKey(screen, action);
         if (sent.code != 0) PostKey(true, sent.code, sent.extended);
     } else {
         if (sent.code != 0) PostKey(false, sent.code, sent.extended);
@@ -77,8 +170,8 @@ PadAction PadActionOf(PadControl control) {
         case PadControl::PadDown:
         case PadControl::StickDown: return PadAction::Down;
         case PadControl::A: return PadAction::Jump;
-        case PadControl::Start: return PadAction::Escape;
-        case PadControl::Back: return PadAction::Pause;
+        case PadControl::Start: return PadAction::Pause;
+        case PadControl::Back: return PadAction::Escape;
         case PadControl::X: return PadAction::F1;
         case PadControl::Y: return PadAction::F2;
         case PadControl::B: return PadAction::F3;
@@ -86,7 +179,18 @@ PadAction PadActionOf(PadControl control) {
     return PadAction::None;
 }
 
+const char PadLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+
 void SetPadKeyLookup(PadKeyLookup l) { lookup = l; }
+
+PadScreen SetPadScreen(PadScreen next) {
+    const PadScreen before = screen;
+    screen = next;
+    picked = -1;
+    return before;
+}
+
+PadScreen CurrentPadScreen() { return screen; }
 
 PadKey PadKeyOf(PadAction action) { return lookup ? lookup(action) : DefaultKey(action); }
 

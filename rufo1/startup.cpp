@@ -28,6 +28,8 @@
 #include "world/files.h"
 #include "world/program_icons.h"
 #include "world/keyflags.h"
+#include "platform/settings.h"
+#include "world/player_settings.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -116,6 +118,7 @@ void Rufo1Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo1CommandLine);
     ShowBlockAsWindowIcon(Rufo1IconBlock);
     UseGameRules(Rufo1Rules);
+    UsePlayerSettings();
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);
     // Testing: start the one random sequence further on, as earlier draws would have.
@@ -127,7 +130,7 @@ void Rufo1Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadSpritePictures();
-    SoundOff = GameSwitchGiven("-s", "-S");
+    SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
     TickCounts = ActiveRules().tickPaced;
     if (!SoundOff) InstallTunePlayer();
     NeutraliseBreakKey();

@@ -26,6 +26,8 @@
 #include "world/files.h"
 #include "world/program_icons.h"
 #include "world/keyflags.h"
+#include "platform/settings.h"
+#include "world/player_settings.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -154,6 +156,7 @@ void Rufo2Main(int argc, char** argv) {
     StartPlatform(&argc, argv, rufo2CommandLine);
     ShowBlockAsWindowIcon(Rufo2IconBlock);
     UseGameRules(Rufo2Rules);
+    UsePlayerSettings();
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
     for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
@@ -168,7 +171,7 @@ void Rufo2Main(int argc, char** argv) {
     UseFrontEndGame(frontEnd);
     LoadHighScores();
     LoadBlocks();
-    SoundOff = GameSwitchGiven("-s", "-S");
+    SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
     TickCounts = ActiveRules().tickPaced;
     InstallTunePlayer();
     NeutraliseBreakKey();
