@@ -3,9 +3,11 @@
 // and clearing and copying. BLOCKS is opened for every step; nothing is kept between operations.
 #include "mapedit/block_editor.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "mapedit/editor.h"
+#include "mapedit/history.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -19,7 +21,6 @@ namespace mapedit {
 
 namespace {
 
-constexpr uint8_t EscKey = 27;
 // The lines between the blocks of the picker, and its background.
 constexpr uint8_t PickerBackground = 13;
 
@@ -29,13 +30,74 @@ int drawingColour = 10;
 int lastPaintX = -1, lastPaintY = -1;
 // Zero blocks for a cleared file.
 uint8_t zeroBlocks[BlocksFileBytes];
+// The pixel editor's undo history, and the block as it was last saved.
+uint8_t blockStates[(HistorySteps + 1) * BlockBytes];
+History blockHistory = {blockStates, BlockBytes, 0, 0, 0};
+uint8_t savedBlock[BlockBytes];
+// The picker's strip below the grid (rows 187..199), where the block under the pointer is named,
+// and the colour of its text and of the frame around the chosen block.
+constexpr int StripTop = 187;
+constexpr uint8_t PickerMarkColour = 15;
+
+// Names the block under the pointer, and the chosen one, in the strip below the grid.
+void ShowPickerStrip(int under, int chosen) {
+    SetSolidFill(PickerBackground);
+    FillRect(0, StripTop, PictureWidth - 1, PictureHeight - 1);
+    char text[48];
+    if (chosen >= 0 && chosen < BlockCount)
+        std::snprintf(text, sizeof text, "Block %d   chosen: %d", under, chosen);
+    else
+        std::snprintf(text, sizeof text, "Block %d", under);
+    SetDrawColor(PickerMarkColour);
+    OutTextXY(2, 193, text);
+}
+
+// Frames block n in the picker on the lines around it.
+void FramePickedBlock(int n) {
+    const int x = 17 * (n % 18), y = 17 * (n / 18);
+    SetDrawColor(PickerMarkColour);
+    OutlineRect(x > 0 ? x - 1 : 0, y > 0 ? y - 1 : 0, x + 16, y + 16);
+}
+
+// Which block the shipped block source builds on which (base, built on it): the source draws
+// the pickups on their row's floor and the figures walking left as mirrors of those walking
+// right. The tests hold it to the source's "under" markers.
+const struct {
+    uint8_t base, built;
+} builtOn[] = {
+    {5, 17},    {7, 128},   {11, 38},   {23, 31},   {23, 32},   {23, 35},   {41, 49},
+    {41, 50},   {41, 53},   {59, 67},   {59, 68},   {59, 71},   {77, 85},   {77, 86},
+    {77, 89},   {95, 103},  {95, 104},  {95, 107},  {113, 121}, {113, 122}, {113, 125},
+    {131, 139}, {131, 140}, {131, 143}, {149, 157}, {149, 158}, {149, 161}, {174, 177},
+    {175, 178}, {176, 179}, {188, 189}, {190, 191}, {192, 195}, {193, 196}, {194, 197},
+};
+
+// Before a save of block n that others are built on in the source: asks whether to save; true
+// also when none is.
+bool ConfirmSaveOfBase(int n) {
+    int built[BlockCount];
+    const int count = BlocksBuiltOn(n, built);
+    if (count == 0) return true;
+    char question[64];
+    int at = std::snprintf(question, sizeof question, "Built on it:");
+    for (int i = 0; i < count; ++i) at += std::snprintf(question + at, sizeof question - static_cast<size_t>(at), " %d", built[i]);
+    std::snprintf(question + at, sizeof question - static_cast<size_t>(at), ". Save (Y/N)?");
+    return Confirm(question, 1, 1, 0);
+}
+
+// True when a save of block n asks first (others are built on it).
+bool ConfirmsNeeded(int n) {
+    int built[BlockCount];
+    return BlocksBuiltOn(n, built) > 0;
+}
 
 // Pixel (row j, column i) of the block buffer, both 1..16.
 uint8_t& Pixel(int j, int i) { return BlockBuffer[16 * (j - 1) + (i - 1)]; }
 
 // Writes the block buffer as record n of BLOCKS; a failure ends the editor.
 void WriteBlock(int n) {
-    int e = ReplaceFileRange(BlocksFileName, static_cast<long>(n) * BlockBytes, BlockBuffer, BlockBytes);
+    // In place behind a journal of the old block: the save needs room for 256 bytes only.
+    int e = PatchFile(BlocksFileName, static_cast<long>(n) * BlockBytes, BlockBuffer, BlockBytes);
     if (e != 0) RuntimeError(e);
 }
 
@@ -100,20 +162,16 @@ void ReflectInY() {
         }
 }
 
-// Asks a question on a cleared picture, its text fading in and out in (r, g, b); true on Y.
-bool Confirm(const char* question, int r, int g, int b) {
-    SetPaletteEntry(255, 0, 0, 0);
-    ClearPicture();
-    OutTextXY(1, 30, question);
-    FadeTextIn(r, g, b);
-    const char answer = AskYesNo();
-    FadeTextOut(r, g, b);
-    return answer == 'Y';
-}
-
 }  // namespace
 
-int PickBlock() {
+int BlocksBuiltOn(int n, int* built) {
+    int count = 0;
+    for (const auto& b : builtOn)
+        if (b.base == n) built[count++] = b.built;
+    return count;
+}
+
+int PickBlock(int chosen) {
     int e = ReadBlock(0);
     if (CannotOpen(e)) {
         ShowMessage("Cannot open block file.", 0, 1, 0);
@@ -126,9 +184,20 @@ int PickBlock() {
         if (e != 0) RuntimeError(e);
         DrawBlockAt(17 * (n % 18), 17 * (n / 18), BlockBuffer);
     }
+    if (chosen >= 0 && chosen < BlockCount) FramePickedBlock(chosen);
     ConfinePointer(0, 0, 305, 186);
     ShowPointer();
+    int named = -1;
     for (;;) {
+        int px = 0, py = 0;
+        ReadPointer(&px, &py);
+        const int under = 18 * (py / 17) + px / 17;
+        if (under != named) {
+            named = under;
+            HidePointer();
+            ShowPickerStrip(under, chosen);
+            ShowPointer();
+        }
         if (KeyWaiting() && ReadKey() == EscKey) {
             HidePointer();
             return NothingChosen;
@@ -171,7 +240,9 @@ int PickColour() {
 
 void ClearBlockFile() {
     if (!Confirm("Really clear block file?", 1, 1, 1)) return;
-    const int e = ReplaceFile(BlocksFileName, zeroBlocks, BlocksFileBytes);
+    // A journal left by an earlier block save belongs to the old file: it goes first.
+    int e = RecoverPatch(BlocksFileName);
+    if (e == 0) e = ReplaceFile(BlocksFileName, zeroBlocks, BlocksFileBytes);
     if (e != 0) RuntimeError(e);
     ShowMessage("Block file cleared.", 1, 0, 1);
 }
@@ -209,31 +280,63 @@ void EditBlock() {
     if (n == NothingChosen) return;
     const int e = ReadBlock(n);
     if (e != 0) RuntimeError(e);
+    // The click that picked must not paint as well: a button still held would paint the cell
+    // that ConfinePointer pulls the pointer into.
+    WaitForButtonUp();
     ClearPicture();
     drawingColour = 10;
+    HistoryStart(&blockHistory, BlockBuffer);
+    std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
     for (;;) {
         // The screen pass: the whole edit screen anew.
         lastPaintX = lastPaintY = -1;
         DrawEditScreen();
         ConfinePointer(1, 1, 127, 127);
         ShowPointer();
-        // A button still held from the pick paints the cell under the pointer at once, as the
-        // editor always did: ConfinePointer has pulled the pointer into the grid.
         uint8_t key = 0;
+        bool stroke = false;  // the button is down and painting: one step of the history
         for (;;) {
             if (KeyWaiting()) key = Upper(ReadKey());
-            if (LeftButtonDown()) PaintAtPointer();
-            if (key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey) break;
+            if (LeftButtonDown()) {
+                PaintAtPointer();
+                stroke = true;
+            } else if (stroke) {
+                HistoryRecord(&blockHistory, BlockBuffer);
+                stroke = false;
+            }
+            if (key == 'W' && !ConfirmsNeeded(n)) {
+                // Save and go on.
+                if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
+                WriteBlock(n);
+                std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
+                key = 0;
+            }
+            if (key == 'W' || key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey || key == UndoKey ||
+                key == RedoKey)
+                break;
             Idle();
         }
-        if (key == 'S') {
-            WriteBlock(n);
-            HidePointer();
-            return;
-        }
+        if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
         HidePointer();
-        if (key == EscKey) return;
-        if (key == 'C') {
+        if (key == 'S' || key == 'W') {
+            // A block that others are built on: asked first, on a screen of its own.
+            const bool save = ConfirmSaveOfBase(n);
+            if (save) WriteBlock(n);
+            if (save) std::memcpy(savedBlock, BlockBuffer, sizeof savedBlock);
+            if (save && key == 'S') return;
+            ClearPicture();
+            continue;
+        }
+        if (key == EscKey) {
+            if (std::memcmp(BlockBuffer, savedBlock, sizeof savedBlock) == 0 || ConfirmLeaveUnsaved()) return;
+            ClearPicture();
+            continue;
+        }
+        if (key == UndoKey) {
+            HistoryUndo(&blockHistory, BlockBuffer);
+        } else if (key == RedoKey) {
+            HistoryRedo(&blockHistory, BlockBuffer);
+        } else if (key == 'C') {
             drawingColour = PickColour();
         } else if (key == 'F') {
             const int c = PickColour();
@@ -241,6 +344,9 @@ void EditBlock() {
         } else {
             ReflectInY();
         }
+        HistoryRecord(&blockHistory, BlockBuffer);
+        // The click in the colour picker must not paint either.
+        WaitForButtonUp();
     }
 }
 

@@ -70,10 +70,28 @@ char AskYesNo() {
 }
 
 uint8_t ReadKey() {
+    uint8_t scan = 0;
+    return ReadKeyWithScan(&scan);
+}
+
+uint8_t ReadKeyWithScan(uint8_t* scan) {
     uint8_t c = ReadChar();
-    if (c == 0) ReadChar();
+    *scan = c == 0 ? ReadChar() : 0;
     return c;
 }
+
+bool Confirm(const char* question, int r, int g, int b) {
+    SetPaletteEntry(255, 0, 0, 0);
+    ClearPicture();
+    SetDrawColor(255);
+    OutTextXY(1, 30, question);
+    FadeTextIn(r, g, b);
+    const char answer = AskYesNo();
+    FadeTextOut(r, g, b);
+    return answer == 'Y';
+}
+
+bool ConfirmLeaveUnsaved() { return Confirm("Leave without saving (Y/N)?", 1, 1, 1); }
 
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 

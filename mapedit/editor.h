@@ -31,9 +31,21 @@ void ShowMessage(const char* text, int r, int g, int b);
 // Waits for Y or N in either case and gives it in upper case; other keys are ignored.
 char AskYesNo();
 
+// Ctrl+Z and Ctrl+Y: undo and redo in both editors.
+constexpr uint8_t UndoKey = 26;
+constexpr uint8_t RedoKey = 25;
+constexpr uint8_t EscKey = 27;
+
+// Asks a question on a cleared picture, its text fading in and out in (r, g, b); true on Y.
+bool Confirm(const char* question, int r, int g, int b);
+// Asks whether to leave an editor whose changes are not saved; true on Y.
+bool ConfirmLeaveUnsaved();
+
 // Takes one typed key: its character, or 0 for a key that types none of its own (cursor and
 // function keys), whose second byte it takes too, so that it can never pass for a letter.
 uint8_t ReadKey();
+// The same, giving the scan code of a key that types no character in *scan (0 otherwise).
+uint8_t ReadKeyWithScan(uint8_t* scan);
 // The upper case of an ASCII letter; every other character unchanged.
 uint8_t Upper(uint8_t c);
 // Waits until the left mouse button is up.

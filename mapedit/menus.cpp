@@ -18,6 +18,7 @@
 #include "world/program_icons.h"
 
 using namespace platform;
+using namespace world;
 
 namespace mapedit {
 
@@ -66,7 +67,8 @@ const MenuItem blocksItems[] = {{80, 60, "(1) Clear block file"}, {80, 80, "(2) 
 const Menu blocksMenu = {"BLOCKS MENU", blocksItems, 5, "1234Q", 1, 1, 0};
 
 const MenuItem mapsItems[] = {{80, 60, "(1) Edit map"}, {80, 100, "(Q) Quit"}};
-const Menu mapsMenu = {"MAPS MENU", mapsItems, 2, "1Q", 1, 1, 0};
+// 2, a rufo2 level, is a key of its own, not an item on the menu's screen.
+const Menu mapsMenu = {"MAPS MENU", mapsItems, 2, "12Q", 1, 1, 0};
 
 }  // namespace
 
@@ -94,22 +96,33 @@ void MapsMenu() {
     for (;;) {
         const uint8_t key = ChooseFrom(mapsMenu);
         if (key == 'Q') return;
-        EditMap();
+        if (key == '1') EditMap();
+        if (key == '2') EditLevel();
     }
 }
 
 void MapEditMain(int argc, char** argv) {
-    // The editor takes no arguments of its own: only the options of every program.
+    // The editor takes no arguments of its own: the options of every program, and the options
+    // handed to a game or playbot started to try a map (T, P in the map editor).
+    static const OptionSpec options[] = {
+        {"try-options", OptionKind::Text, 0, 0, "OPTIONS",
+         "more options, separated by blanks, for the game started by T in the map editor"},
+    };
     static const ProgramOptions commandLine = {
         "mapedit", "The editor of the Rufo games' blocks and single-screen maps, on the files of the "
-        "current directory.", nullptr, 0, nullptr, nullptr, 0, false, "Rufo Map Editor",
+        "current directory.", nullptr, 0, nullptr, options, 1, false, "Rufo Map Editor",
         "The editor draws the 198 blocks of BLOCKS pixel by pixel and the single-screen maps of\n"
         "20 by 11 blocks kept in files named MAP. and a name. It is driven by a mouse and by the\n"
         "keys of its menus: (1) Blocks and (2) Maps in the main menu; clear the block file, edit,\n"
         "clear or copy a block in the blocks menu; edit a map in the maps menu; Q goes back.\n"
         "\n"
-        "Every save replaces the file crash-safely. A file that cannot be read or written ends\n"
-        "the editor with the line \"Runtime error N\" and N as its exit status.\n"
+        "Key 2 of the maps menu edits a level of rufo2's MAPS1. In both editors Ctrl+Z and Ctrl+Y\n"
+        "undo and redo, W saves and goes on; in the map editor G shows a grid, T plays the map in\n"
+        "the game and P asks playbot whether it can be finished.\n"
+        "\n"
+        "Every save is crash-safe: a map replaces its file, a block or a level is written in place\n"
+        "behind a journal of the old bytes. A file that cannot be read or written ends the editor\n"
+        "with the line \"Runtime error N\" and N as its exit status.\n"
         "\n"
         "The program works on the files of the current directory. The installed launcher runs it\n"
         "in the player's own folder, $XDG_DATA_HOME/rufo/mapedit (by default\n"
@@ -131,6 +144,9 @@ void MapEditMain(int argc, char** argv) {
         PrintLine("You do not have a card capable of 320x200 in 256 colours!");
         ExitProgram(0);
     }
+    // A block save that a crash cut off is taken back before anything reads the blocks.
+    const int e = RecoverPatch(BlocksFileName);
+    if (e != 0) RuntimeError(e);
     MainMenu();
     CloseGraph();
     ExitProgram(0);

@@ -1,5 +1,6 @@
 // Glyph tables of the three fonts. They are converted at build time from the Debian console
-// and Hershey font files and compiled into every program, so no font file is read at run time.
+// and Hershey font files and from the small font's own pixel pictures, and compiled into every
+// program, so no font file is read at run time.
 #pragma once
 #include <cstdint>
 
@@ -21,15 +22,17 @@ struct StrokeGlyph {
     uint16_t count;
 };
 
-// A stroked font in font units (y down; capitals from -12 to the baseline at 9).
+// A stroked font in font units (y down).
 struct StrokeFont {
     const StrokeGlyph* glyphs;  // StrokeLast - StrokeFirst + 1 glyphs
     const int8_t* points;       // x, y pairs
+    int8_t capTop;              // the font unit row of the top of the capitals
+    int8_t baseline;            // the font unit row of the baseline (the capitals' bottom row)
 };
 
 // Font 1, the triplex font.
 extern const StrokeFont TriplexFont;
-// Font 2, the small font.
+// Font 2, the small font: one font unit is one pixel at size 4.
 extern const StrokeFont SmallFont;
 
 }  // namespace platform

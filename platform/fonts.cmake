@@ -1,5 +1,6 @@
-# The fonts: tools/fontgen converts the Debian console font (console-data) and the Hershey fonts
-# (hershey-fonts-data) into glyph tables compiled into the platform library.
+# The fonts: tools/fontgen converts the Debian console font (console-data), the Hershey triplex
+# font (hershey-fonts-data) and the small font's pictures (tools/fontgen/smallfont.txt) into
+# glyph tables compiled into the platform library.
 find_package(ZLIB REQUIRED)
 
 set(RUFO_CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts")
@@ -8,7 +9,7 @@ set(RUFO_FONT_INPUTS
   ${RUFO_CONSOLE_FONT_DIR}/cp850-8x8.psf.gz
   ${RUFO_CONSOLE_FONT_DIR}/cp865-8x8.psf.gz
   ${RUFO_HERSHEY_FONT_DIR}/rowmant.jhf
-  ${RUFO_HERSHEY_FONT_DIR}/rowmans.jhf)
+  ${CMAKE_SOURCE_DIR}/tools/fontgen/smallfont.txt)
 foreach(f ${RUFO_FONT_INPUTS})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "Font file ${f} is missing: install the Debian packages console-data and hershey-fonts-data")

@@ -1,6 +1,8 @@
 // The mouse driver: the pointer position in picture pixels within its confinement, the left
 // button, and the driver's show/hide counter (the pointer is shown while the counter is 0).
-// A mouse is always installed unless the platform option --no-mouse takes it away.
+// A mouse is always installed unless the platform option --no-mouse takes it away. A change of
+// the button is kept until the program has read it, so that a click whose press and release come
+// between two reads is still seen as down at one read and up at the next.
 #include "platform/mouse.h"
 
 #include "platform/input_script.h"
@@ -16,6 +18,13 @@ int rawX = PictureWidth / 2, rawY = PictureHeight / 2;
 int pointerX = PictureWidth / 2, pointerY = PictureHeight / 2;
 int minX = 0, maxX = PictureWidth - 1, minY = 0, maxY = PictureHeight - 1;
 bool leftButton = false;
+// The button as the program last read it, and the changes since that it has not read yet, oldest
+// first (each the state after the change); more than fit are dropped in pairs, a press with its
+// release, so that the state read last is still the button's own.
+bool buttonAsRead = false;
+constexpr int MaxButtonChanges = 8;
+bool buttonChanges[MaxButtonChanges];
+int buttonChangeCount = 0;
 // The driver starts with the pointer hidden: -1; each show adds 1 up to 0, each hide takes 1.
 int showCounter = -1;
 
@@ -35,6 +44,8 @@ bool MousePresent() {
     minY = 0;
     maxY = PictureHeight - 1;
     showCounter = -1;
+    buttonChangeCount = 0;
+    buttonAsRead = leftButton;
     rawX = PictureWidth / 2;
     rawY = PictureHeight / 2;
     PlacePointer();
@@ -54,7 +65,16 @@ void ReadPointer(int* x, int* y) {
     *y = pointerY;
 }
 
-bool LeftButtonDown() { return leftButton; }
+bool LeftButtonDown() {
+    if (buttonChangeCount > 0) {
+        buttonAsRead = buttonChanges[0];
+        --buttonChangeCount;
+        for (int i = 0; i < buttonChangeCount; ++i) buttonChanges[i] = buttonChanges[i + 1];
+    } else {
+        buttonAsRead = leftButton;
+    }
+    return buttonAsRead;
+}
 
 void ConfinePointer(int x1, int y1, int x2, int y2) {
     if (x1 > x2) {
@@ -88,7 +108,11 @@ void PostMouseMove(int x, int y) {
 
 void PostMouseButton(bool down) {
     RecordMouseButton(down);
+    if (down == leftButton) return;
     leftButton = down;
+    // The changes alternate, so dropping the newest two keeps the order of those left.
+    if (buttonChangeCount == MaxButtonChanges) buttonChangeCount -= 2;
+    buttonChanges[buttonChangeCount++] = down;
 }
 
 }  // namespace platform

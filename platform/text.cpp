@@ -22,23 +22,21 @@ namespace platform {
 
 namespace {
 
-// The font's own scale (size 4) in pixels per font unit, per axis, as num / den. The width
-// scales are chosen so that the longest texts of the screens fit their frames; the heights are
-// the widths divided by 1.2, so that the letters keep their drawn proportions on the 4:3 display
-// (its pixels are 1.2 times as tall as wide). The small font's height also lets lines 10 pixels
-// apart clear each other, parentheses and descenders included.
+// The font's own scale (size 4) in pixels per font unit, per axis, as num / den. The triplex
+// width scale is chosen so that the longest texts of the screens fit their frames and its height
+// is the width divided by 1.2, so that the letters keep their drawn proportions on the 4:3 display
+// (its pixels are 1.2 times as tall as wide). The small font is drawn on the pixel grid of size 4:
+// one unit a pixel, seven rows of capitals, so that lines 10 pixels apart clear each other,
+// parentheses and descenders included.
 struct Ratio {
     int64_t num, den;
 };
 constexpr Ratio TriplexScaleX{4, 5}, TriplexScaleY{2, 3};
-constexpr Ratio SmallScaleX{9, 25}, SmallScaleY{3, 10};
+constexpr Ratio SmallScaleX{1, 1}, SmallScaleY{1, 1};
 
 // Sizes 1 to 10 of a stroked font, as factors of its own scale.
 constexpr Ratio SizeFactor[11] = {{1, 1}, {3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3},
                                   {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}};
-
-// Font unit rows of a stroked font: the top of the capitals and the baseline.
-constexpr int CapTop = -12, Baseline = 9;
 
 struct TextSettings {
     int font = FontBitmap;
@@ -145,16 +143,17 @@ void StrokeExtent(const char* text, int* along, int* across) {
     Ratio sx, sy;
     StrokeScale(&sx, &sy);
     *along = static_cast<int>(Scale(StrokeAdvance(text), sx));
-    *across = static_cast<int>(Scale(Baseline - CapTop, sy)) + 1;
+    const StrokeFont& font = CurrentStrokeFont();
+    *across = static_cast<int>(Scale(font.baseline - font.capTop, sy)) + 1;
 }
 
 // The pixel row offset of font unit row uy under the current vertical justification.
-int StrokeRow(int uy, Ratio sy) {
+int StrokeRow(const StrokeFont& font, int uy, Ratio sy) {
     switch (Text.vertical) {
-    case JustTop: return static_cast<int>(Scale(uy - CapTop, sy));
-    case JustBottom: return static_cast<int>(Scale(uy - Baseline, sy));
+    case JustTop: return static_cast<int>(Scale(uy - font.capTop, sy));
+    case JustBottom: return static_cast<int>(Scale(uy - font.baseline, sy));
     default:  // middle of the capitals, in half units to stay exact
-        return static_cast<int>(Scale(2 * uy - (CapTop + Baseline), {sy.num, 2 * sy.den}));
+        return static_cast<int>(Scale(2 * uy - (font.capTop + font.baseline), {sy.num, 2 * sy.den}));
     }
 }
 
@@ -177,7 +176,7 @@ void DrawStroked(const Frame& frame, const char* text, uint8_t colour) {
                 continue;
             }
             int dx = start + static_cast<int>(Scale(pen + pt[0] - g->left, sx));
-            int dy = StrokeRow(pt[1], sy);
+            int dy = StrokeRow(font, pt[1], sy);
             int px, py;
             frame.Point(dx, dy, &px, &py);
             if (down)

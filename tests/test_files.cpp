@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,6 +304,124 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {
     ASSERT_EQ(ReplaceFile(Path("F").c_str(), Pattern(20, 1).data(), 20), 0);
     EXPECT_EQ(fs::status(dir / "F").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A change in place behind a journal: a crash at any step leaves, once the journal has been put
+// back (the next start), the old file or the new one; a failing step gives an error and the old
+// file at once.
+int Patch(const char* path) { return PatchFile(path, 100, newBytes.data(), 256); }
+
+TEST_F(FilesTest, AnInPlaceChangeCutOffAtAnyStepIsTakenBackOrStands) {
+    std::vector<uint8_t> want = oldBytes;
+    want.resize(356);  // the change reaches past the old end
+    std::copy(newBytes.begin(), newBytes.begin() + 256, want.begin() + 100);
+    const std::string f = Path("F");
+    int steps = 0;
+    for (int step = 1; step < 100; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Write("F", oldBytes);
+        const bool died = DiesAtStep(step, Patch, f.c_str());
+        ASSERT_EQ(RecoverPatch(f.c_str()), 0);
+        const std::vector<uint8_t> now = Bytes("F");
+        EXPECT_TRUE(now == oldBytes || now == want);
+        EXPECT_FALSE(fs::exists(dir / "F.jnl"));
+        if (!died) {
+            EXPECT_EQ(now, want);
+            steps = step - 1;
+            break;
+        }
+        // A crash's journal left in place is put back before the next change.
+        Write("F", oldBytes);
+        DiesAtStep(step, Patch, f.c_str());
+        ASSERT_EQ(Patch(f.c_str()), 0);
+        EXPECT_EQ(Bytes("F"), want);
+        // The step failing instead of dying: an error and the old file.
+        Write("F", oldBytes);
+        SetStepFault(step, nullptr);
+        const int e = Patch(f.c_str());
+        SetStepFault(0, nullptr);
+        EXPECT_EQ(Bytes("F"), e == 0 ? want : oldBytes);  // only the directory's sync may fail unseen
+        EXPECT_FALSE(fs::exists(dir / "F.jnl"));
+    }
+    // Create the journal, write it, sync, close, sync the directory, write in place, sync, and
+    // remove the journal.
+    EXPECT_EQ(steps, 8);
+}
+
+TEST_F(FilesTest, ATornJournalIsDroppedAndAWholeOnePutBack) {
+    // A journal cut short by a crash while it was written: the file was not touched yet.
+    Write("F", oldBytes);
+    Write("F.jnl", Pattern(20, 4));
+    ASSERT_EQ(RecoverPatch(Path("F").c_str()), 0);
+    EXPECT_EQ(Bytes("F"), oldBytes);
+    EXPECT_FALSE(fs::exists(dir / "F.jnl"));
+    // A crash after the write in place, before the journal went: the new bytes are taken back.
+    ASSERT_TRUE(DiesAtStep(8, Patch, Path("F").c_str()));
+    EXPECT_NE(Bytes("F"), oldBytes);
+    ASSERT_EQ(RecoverPatch(Path("F").c_str()), 0);
+    EXPECT_EQ(Bytes("F"), oldBytes);
+    // The same journal with one old byte changed no longer matches its checksum: dropped.
+    ASSERT_TRUE(DiesAtStep(8, Patch, Path("F").c_str()));
+    const std::vector<uint8_t> patched = Bytes("F");
+    std::vector<uint8_t> journal = Bytes("F.jnl");
+    journal[40] ^= 1;
+    Write("F.jnl", journal);
+    ASSERT_EQ(RecoverPatch(Path("F").c_str()), 0);
+    EXPECT_EQ(Bytes("F"), patched);
+    EXPECT_FALSE(fs::exists(dir / "F.jnl"));
+}
+
+TEST_F(FilesTest, AnInPlaceChangeRefusesAReadOnlyFileAndWritesThroughALink) {
+    Write("T", oldBytes);
+    fs::create_symlink("T", dir / "L");
+    ASSERT_EQ(PatchFile(Path("L").c_str(), 0, newBytes.data(), 10), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "L"));
+    std::vector<uint8_t> want = oldBytes;
+    std::copy(newBytes.begin(), newBytes.begin() + 10, want.begin());
+    EXPECT_EQ(Bytes("T"), want);
+    // Read-only for everyone, even for a user whom the system would let write it.
+    fs::permissions(dir / "T", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(PatchFile(Path("T").c_str(), 0, oldBytes.data(), 10), ErrorAccessDenied);
+    EXPECT_EQ(Bytes("T"), want);
+    EXPECT_FALSE(fs::exists(dir / "T.jnl"));
+    // Not a regular file, or not there.
+    fs::create_directory(dir / "D");
+    EXPECT_EQ(PatchFile(Path("D").c_str(), 0, oldBytes.data(), 10), ErrorAccessDenied);
+    EXPECT_EQ(PatchFile(Path("M").c_str(), 0, oldBytes.data(), 10), ErrorFileNotFound);
+}
+
+// A nearly full disk, for real: a small tmpfs with one page free. Replacing a block file needs
+// room for a whole new copy; changing one block in place needs room for its journal only.
+// Mounting needs the right to; where it is not given, the test is skipped.
+TEST_F(FilesTest, OnANearlyFullDiskABlockIsChangedInPlace) {
+    const fs::path mnt = dir / "small";
+    fs::create_directories(mnt);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    const std::string blocks = (mnt / "BLOCKS").string(), spare = (mnt / "spare").string();
+    const std::vector<uint8_t> old = Pattern(BlocksFileBytes, 3), page(4096, 1);
+    ASSERT_TRUE(WriteWholeFile(blocks.c_str(), old.data(), BlocksFileBytes));
+    ASSERT_TRUE(WriteWholeFile(spare.c_str(), page.data(), 4096));
+    // Fill every page left, then free the spare one.
+    FILE* filler = std::fopen((mnt / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    while (std::fwrite(page.data(), 1, page.size(), filler) == page.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    fs::remove(spare);
+    const std::vector<uint8_t> block = Pattern(BlockBytes, 7);
+    EXPECT_EQ(ReplaceFileRange(blocks.c_str(), 40 * BlockBytes, block.data(), BlockBytes), ErrorDiskWrite);
+    ASSERT_EQ(PatchFile(blocks.c_str(), 40 * BlockBytes, block.data(), BlockBytes), 0);
+    std::vector<uint8_t> want = old;
+    std::copy(block.begin(), block.end(), want.begin() + 40 * BlockBytes);
+    std::vector<uint8_t> now(BlocksFileBytes);
+    ASSERT_TRUE(ReadBlocksFile(blocks.c_str(), now.data()));
+    EXPECT_EQ(now, want);
+    EXPECT_FALSE(fs::exists(mnt / "BLOCKS.jnl"));
+    EXPECT_FALSE(fs::exists(mnt / "BLOCKS.tmp"));
 }
 
 }  // namespace

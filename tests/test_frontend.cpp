@@ -1,8 +1,17 @@
 // The screen utilities (blocks, dissolve, palettes, tinting), the level start and level complete
 // screens, and the game over and game completed screens, run headless in virtual time.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "frontend/endscreens.h"
+#include "frontend/frontend_game.h"
+#include "frontend/highscores.h"
+#include "frontend/key_selection.h"
+#include "frontend/password_start.h"
+#include "rufo1/screen.h"
 #include "rufo1/game.h"
 #include "rufo2/game.h"
 #include "frontend/screen_utils.h"
@@ -329,6 +338,93 @@ TEST_F(Frontend, GameCompletedWaitsForAFreshKeyEscapeIncluded) {
         EXPECT_GT(CountColour(p, 40, 170, 280, 185, 14), 100);  // "Press any key to continue..."
         EXPECT_EQ(CountColour(p, 0, 195, 319, 199, 77), game ? 320 * 5 : 0);
     }
+}
+
+// rufo1 served with no backdrop, so that a snapshot of one of its screens holds its texts alone.
+const char* NoPassword(int) { return "NONE"; }
+void NoGame() { ClearPicture(); }
+const uint8_t* NoPicture(int) {
+    static const uint8_t blank[256] = {};
+    return blank;
+}
+const FrontEndGame Rufo1TextsAlone = {Variant::Rufo1, "Rufo's Kelthar Adventure", 20, NoPassword,
+                                      NoGame, NoPicture, NoPicture, nullptr, nullptr, "HISCORE.RF1"};
+
+// The stars and the planet that rufo1's shipped frame draws inside its border must keep clear of
+// every text that the screens drawn over it write, by two pixels at least.
+TEST_F(Frontend, Rufo1sBackdropKeepsClearOfTheTextsOfItsScreens) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("rufo-backdrop-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const char* f : {"BLOCKS", "MAPS1"})
+        fs::copy_file(fs::path(RUFO_DATA_DIR) / "rufo1" / f, dir / f, fs::copy_options::overwrite_existing);
+    const fs::path back = fs::current_path();
+    fs::current_path(dir);
+
+    // The frame's inside: every cell but the border ones.
+    constexpr int X0 = 16, Y0 = 16, X1 = 303, Y1 = 159;
+    ClearPicture();
+    rufo1::DrawFrontEndFrame();
+    static bool decor[PictureBytes];  // the pixels drawn inside the border
+    int decoration = 0;
+    for (int i = 0; i < PictureBytes; ++i) {
+        const int x = i % 320, y = i / 320;
+        decor[i] = x >= X0 && x <= X1 && y >= Y0 && y <= Y1 && VisiblePicture[i] != 0;
+        decoration += decor[i];
+    }
+    EXPECT_GT(decoration, 20);  // the stars and the planet are there to keep clear of
+
+    UseFrontEndGame(Rufo1TextsAlone);
+    struct Screen {
+        const char* name;
+        void (*run)();
+        void (*keys)();  // the keys that lead the screen through, from now; the snapshot at 3000 ms
+    } screens[] = {
+        {"key selection", KeySelectionPage, [] {
+             // The longest key names; the snapshot comes before the last, as the page then leaves.
+             const uint8_t codes[5] = {75, 77, 72, 80, 57};
+             for (int k = 0; k < 5; ++k) PressAt(k < 4 ? 500 + 500 * k : 3500, codes[k], k < 4);
+         }},
+        {"password", PasswordStart, [] {
+             TypeAt(500, "wwwwwwwwwwwwwwwwwwww");
+             PressAt(4000, ScanCodeOf('\r'));
+         }},
+        {"high scores", [] { DefaultHighScores(); ShowHighScores(); }, [] { PressAt(4000, 57); }},
+        {"new high score", [] { DefaultHighScores(); EnterHighScore(99999990); }, [] {
+             TypeAt(500, "wwwwwwwwwwwwwwwwwwww");
+             PressAt(4000, ScanCodeOf('\r'));
+             PressAt(8000, 57);
+         }},
+        {"game completed", [] {
+             CompletedTexts texts = rufo1::Rufo1CompletedTexts;
+             texts.backdrop = nullptr;
+             GameCompletedScreen(texts);
+         }, [] { PressAt(4000, 57); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ClearPicture();
+        Snapshot shown;
+        SnapshotAt(3000, &shown);
+        screen.keys();
+        screen.run();
+        ASSERT_TRUE(shown.taken);
+        int text = 0, near = 0;
+        for (int y = Y0; y <= Y1; ++y)
+            for (int x = X0; x <= X1; ++x) {
+                if (!shown.picture[320 * y + x]) continue;
+                ++text;
+                bool close = false;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) close = close || decor[320 * (y + dy) + x + dx];
+                if (close && near++ == 0) ADD_FAILURE() << "text at " << x << "," << y << " touches the backdrop";
+            }
+        EXPECT_GT(text, 100);
+        EXPECT_EQ(near, 0);
+        RestoreStartPalette();
+    }
+    fs::current_path(back);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -374,6 +374,33 @@ TEST_F(InputTest, MouseDriverCountsShowsAndConfines) {
     EXPECT_EQ(y, 199);
 }
 
+// Button changes posted between two reads of the driver, and what the reads then give: every
+// change is seen by one read, in order, however short it was.
+TEST_F(InputTest, TheButtonDriverKeepsEveryChangeUntilItIsRead) {
+    struct Case {
+        const char* what;
+        const char* posts;  // 'd' down, 'u' up, between the reads; '|' a read
+        const char* reads;  // what the reads give, '1' down, '0' up
+    } cases[] = {
+        {"a click within one poll", "du|||", "100"},
+        {"a release and a press within one poll", "d|ud||", "101"},
+        {"two clicks within one poll", "dudu||||", "1010"},
+        {"a held button", "d|||u|", "1110"},
+        {"a press repeated by the system", "dd||u|", "110"},
+        {"more changes than are kept end as the button is", "dudududududu|||||||||", "101010100"},
+    };
+    for (const Case& c : cases) {
+        PostMouseButton(false);
+        ASSERT_TRUE(MousePresent());
+        std::string got;
+        for (const char* p = c.posts; *p; ++p) {
+            if (*p == 'd' || *p == 'u') PostMouseButton(*p == 'd');
+            if (*p == '|') got += LeftButtonDown() ? '1' : '0';
+        }
+        EXPECT_EQ(got, c.reads) << c.what;
+    }
+}
+
 // ---- A whole program ----
 
 std::string BinPath(const char* name) { return std::string(RUFO_BIN_DIR) + "/" + name; }

@@ -2,6 +2,8 @@
 // reported at the cell where it happens; the program's report and exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 #include <png.h>
@@ -212,10 +214,28 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
     EXPECT_EQ(RunCommand(cmd, &out), 0) << out;
     EXPECT_EQ(out, "rufo1: all 20 levels pass\n");
 
-    // A file too short for the last level fails that level.
+    // A file too short for the last level: checked as far as it goes, unless every level (or
+    // that one) is asked for.
     ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), 21 * ScreenMapBytes));
+    EXPECT_EQ(RunCommand(cmd, &out), 0) << out;
+    EXPECT_EQ(out, "rufo1: 19 of its 20 levels checked, all pass\n");
+    for (const char* asked : {" --complete", " 20"}) {
+        EXPECT_EQ(RunCommand(cmd + asked, &out), 1) << asked;
+        EXPECT_NE(out.find("MAPS1 level 20: cannot be read"), std::string::npos) << out;
+    }
+    EXPECT_EQ(RunCommand(cmd + " 3 8", &out), 0) << out;
+    EXPECT_EQ(out, "rufo1: 2 of its 20 levels checked, all pass\n");
+    EXPECT_EQ(RunCommand(cmd + " 21", &out), 2);
+    // One screen put together by mkdata mapfiles, as level 1 (records 0 and 1 empty).
+    ASSERT_TRUE(WriteMapFile((dir / "MAP.5").string().c_str(), good.cells.data()));
+    EXPECT_EQ(RunCommand("cd " + dir.string() + " && " + RUFO_BIN_DIR + "/mkdata mapfiles MAPS1 - - MAP.5", &out), 0)
+        << out;
+    EXPECT_EQ(RunCommand(cmd, &out), 0) << out;
+    EXPECT_EQ(out, "rufo1: 1 of its 20 levels checked, all pass\n");
+    // A file that holds no level at all.
+    ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), 2 * ScreenMapBytes));
     EXPECT_EQ(RunCommand(cmd, &out), 1);
-    EXPECT_NE(out.find("MAPS1 level 20: cannot be read"), std::string::npos) << out;
+    EXPECT_EQ(out, "MAPS1 holds no level of rufo1\n");
     fs::remove_all(dir);
 }
 

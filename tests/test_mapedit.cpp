@@ -122,6 +122,17 @@ Bytes PatternMap() {
 
 size_t CellIndex(int c, int r) { return static_cast<size_t>(11 * (c - 1) + (r - 1)); }
 
+// The bytes of a file anywhere.
+Bytes ReadFile(const fs::path& path) {
+    Bytes out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return out;
+}
+
 struct RunResult {
     int status = -1;
     std::string output;
@@ -249,10 +260,10 @@ TEST_F(MapEdit, FileFailuresEndWithTheRuntimeErrorReport) {
              Write("MAP.9", tallMap);
          },
          Script().Type("2").Type("1").Type("9").Enter(), 100},
-        {"a block save whose temporary file cannot be made",
+        {"a block save's journal that is no file",
          [&] {
              Write("BLOCKS", blocks);
-             fs::create_directories(Path("BLOCKS.tmp/keep"));
+             fs::create_directories(Path("BLOCKS.jnl/keep"));
          },
          Script().Type("1").Type("3").Click(BlockX(40), BlockY(40)).Type("y"), 5},
         {"a map save whose temporary file cannot be made",
@@ -384,15 +395,9 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
                 m[static_cast<size_t>(16 * (j - 1) + (i - 1))] = b[static_cast<size_t>(16 * (j - 1) + (16 - i))];
         return m;
     };
-    // The button of a pick is still held when the edit screen comes back: the pointer, pulled
-    // into the grid, paints the cell under it at once in the drawing colour.
-    auto heldPaint = [&](Bytes& b, int x, int y, uint8_t colour) {
-        x = std::clamp(x, 1, 127);
-        y = std::clamp(y, 1, 127);
-        pixel(b, y / 8 + 1, x / 8 + 1) = colour;
-    };
-    Bytes picked = original;
-    heldPaint(picked, BlockX(n), BlockY(n), 10);
+    // The button of a pick is still held when the edit screen comes back, with the pointer
+    // pulled into the grid: the editor waits for its release and paints nothing.
+    const Bytes picked = original;
     auto changed = [&](std::function<void(Bytes&)> f) {
         Bytes b = picked;
         f(b);
@@ -403,7 +408,7 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         Script commands;  // after the pick, ending with S or Esc
         Bytes want;
     } cases[] = {
-        {"the button held from the pick paints the cell under the pointer", Script().Type("s"), picked},
+        {"the button held from the pick paints nothing", Script().Type("s"), picked},
         {"a click on a grid line paints cell (1, 1)", Script().Click(8, 8).Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = 10; })},
         {"a click at the grid's far corner paints cell (16, 16)", Script().Click(127, 127).Type("s"),
@@ -411,29 +416,21 @@ TEST_F(MapEdit, TheBlockEditorsCommands) {
         {"a drag paints every cell it passes",
          Script().Move(CellX(1), CellX(1)).Press().Move(CellX(2), CellX(1)).Move(CellX(3), CellX(2)).Release().Type("s"),
          changed([&](Bytes& b) { pixel(b, 1, 1) = pixel(b, 1, 2) = pixel(b, 2, 3) = 10; })},
-        {"Esc forgets the painting", Script().Click(8, 8).Esc(), original},
+        {"Esc and Y forget the painting", Script().Click(8, 8).Esc().Type("y"), original},
+        {"Esc and N go back to the painting", Script().Click(8, 8).Esc().Type("n").Type("s"),
+         changed([&](Bytes& b) { pixel(b, 1, 1) = 10; })},
         {"R mirrors left and right", Script().Type("r").Type("s"), mirror(picked)},
         {"R twice gives the block back", Script().Type("r").Type("R").Type("s"), picked},
         {"F and Esc change nothing", Script().Type("f").Esc().Type("s"), picked},
         {"F and the drawing colour's swatch fill nothing",
-         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"),
-         changed([&](Bytes& b) { heldPaint(b, SwatchX(10), SwatchY(10), 10); })},
+         Script().Type("f").Click(SwatchX(10), SwatchY(10)).Type("s"), picked},
         {"F and another colour fill the block", Script().Type("f").Click(SwatchX(55), SwatchY(55)).Type("s"),
-         changed([&](Bytes& b) {
-             b.assign(256, 55);
-             heldPaint(b, SwatchX(55), SwatchY(55), 10);
-         })},
+         Bytes(256, 55)},
         {"the colour picker's far corner is colour 255", Script().Type("f").Click(319, 199).Type("s"),
-         changed([&](Bytes& b) {
-             b.assign(256, 255);
-             heldPaint(b, 319, 191, 10);
-         })},
+         Bytes(256, 255)},
         {"C chooses the colour of the next strokes",
          Script().Type("c").Click(SwatchX(17), SwatchY(17)).Click(CellX(16), CellX(16)).Type("s"),
-         changed([&](Bytes& b) {
-             heldPaint(b, SwatchX(17), SwatchY(17), 17);
-             pixel(b, 16, 16) = 17;
-         })},
+         changed([&](Bytes& b) { pixel(b, 16, 16) = 17; })},
         {"C and Esc keep the drawing colour", Script().Type("c").Esc().Click(CellX(2), CellX(5)).Type("s"),
          changed([&](Bytes& b) { pixel(b, 5, 2) = 10; })},
         {"paint, then R", Script().Click(CellX(1), CellX(1)).Type("r").Type("s"),
@@ -496,8 +493,8 @@ TEST_F(MapEdit, AnExistingMapIsEditedInPlaceOfItsFirst220Bytes) {
     longer.resize(300, 0x44);
     Write("MAP.12", longer);
     Write("MAP.13", old);
-    // Placed, then Esc: the file stays as it was.
-    Script s = OpenMap("13").Then(Choose(9)).Click(MapX(1), MapY(1)).Esc();
+    // Placed, then Esc and Y to the question: the file stays as it was.
+    Script s = OpenMap("13").Then(Choose(9)).Click(MapX(1), MapY(1)).Esc().Type("y");
     s.Type("1").Type("12").Enter().Then(Choose(9)).Click(MapX(4), MapY(6)).Type("s").Quit(2);
     RunCleanly(s);
     EXPECT_EQ(Read("MAP.13"), old);
@@ -556,6 +553,56 @@ TEST_F(MapEdit, ANameThatWouldLeaveTheDirectoryOrIsNoFileNameIsRefused) {
         EXPECT_EQ(Read("MAP.x"), PatternMap()) << c.what;
         fs::remove(Path("MAP.2"));
     }
+}
+
+// ---- Trying a map at once ----
+
+// T in the map editor plays the map as it is on the screen, not yet saved, in rufo1 at the
+// level of its name, from a temporary folder that is gone afterwards; the editor then goes on
+// where it was. The game's picture after six seconds is the one rufo1 shows for that map when
+// started on it directly.
+TEST_F(MapEdit, TStartsTheGameOnTheEditedMapAndComesBack) {
+    const std::string data = RUFO_DATA_DIR, bin = RUFO_BIN_DIR;
+    fs::copy_file(data + "/rufo1/BLOCKS", Path("BLOCKS"));
+    std::string out;
+    ASSERT_EQ(RunCommand(bin + "/mkdata map " + RUFO_SOURCE_DIR + "/data/rufo1/level03.txt " + Path("MAP.3").string(), &out),
+              0)
+        << out;
+    const Bytes original = Read("MAP.3");
+    const fs::path tmp = root / "tmp", tried = root / "tried.png";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // Block 23 (a floor) placed in the top row, then T, then S.
+    Script s = OpenMap("3").Then(Choose(23)).Click(MapX(10), MapY(1)).Type("t").Type("s").Quit(2);
+    RunResult r = RunEditor(s, "'--try-options=--quit-at=6100 --screenshot=6000:" + tried.string() + "'");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(r.hung);
+    Bytes edited = original;
+    edited[CellIndex(10, 1)] = 23;
+    EXPECT_EQ(Read("MAP.3"), edited);  // S after T: the editor went on with the same map
+    EXPECT_TRUE(fs::is_empty(tmp));
+    ASSERT_TRUE(fs::exists(tried));
+    // rufo1 started directly on the edited map and on the original, at level 3.
+    const auto shot = [&](const Bytes& map, const char* name) {
+        const fs::path d = root / name;
+        fs::create_directories(d);
+        fs::copy_file(data + "/rufo1/BLOCKS", d / "BLOCKS");
+        Bytes maps(22 * MapBytes, 0);
+        for (int record = 2; record < 22; ++record) std::copy(map.begin(), map.end(), maps.begin() + MapBytes * record);
+        std::FILE* f = std::fopen((d / "MAPS1").c_str(), "wb");
+        EXPECT_EQ(std::fwrite(maps.data(), 1, maps.size(), f), maps.size());
+        std::fclose(f);
+        std::string o;
+        EXPECT_EQ(RunCommand("cd '" + d.string() + "' && " + bin +
+                                 "/rufo1 --headless --start-level=3 --quit-at=6100 --screenshot=6000:shot.png",
+                             &o),
+                  0)
+            << o;
+        return ReadFile(d / "shot.png");
+    };
+    EXPECT_EQ(ReadFile(tried), shot(edited, "edited"));
+    EXPECT_NE(ReadFile(tried), shot(original, "original"));
 }
 
 }  // namespace

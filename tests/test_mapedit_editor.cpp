@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "headless_start.h"
+#include "run_command.h"
 #include "mapedit/block_editor.h"
+#include "mapedit/history.h"
+#include "mapedit/tryout.h"
 #include "mapedit/map_editor.h"
 #include "mapedit/menus.h"
 #include "platform/clock.h"
@@ -33,7 +36,7 @@ using Bytes = std::vector<uint8_t>;
 
 // One input event at a program time.
 struct InputEvent {
-    enum Kind { KeyDown, KeyUp, Move, ButtonDown, ButtonUp, Call } kind;
+    enum Kind { KeyDown, KeyUp, ExtendedDown, ExtendedUp, Move, ButtonDown, ButtonUp, Call } kind;
     int a = 0, b = 0;
     void (*call)() = nullptr;
 };
@@ -46,6 +49,8 @@ void Deliver(void* context) {
     switch (e->kind) {
         case InputEvent::KeyDown: PostKey(true, static_cast<uint8_t>(e->a), false); break;
         case InputEvent::KeyUp: PostKey(false, static_cast<uint8_t>(e->a), false); break;
+        case InputEvent::ExtendedDown: PostKey(true, static_cast<uint8_t>(e->a), true); break;
+        case InputEvent::ExtendedUp: PostKey(false, static_cast<uint8_t>(e->a), true); break;
         case InputEvent::Move: PostMouseMove(e->a, e->b); break;
         case InputEvent::ButtonDown: PostMouseButton(true); break;
         case InputEvent::ButtonUp: PostMouseButton(false); break;
@@ -65,11 +70,30 @@ void KeyAt(uint64_t ms, int code) {
     At(ms, {InputEvent::KeyDown, code});
     At(ms + 30, {InputEvent::KeyUp, code});
 }
+// A grey cursor key (sent with the prefix 224) pressed at ms and released 30 ms later.
+void ExtendedKeyAt(uint64_t ms, int code) {
+    At(ms, {InputEvent::ExtendedDown, code});
+    At(ms + 30, {InputEvent::ExtendedUp, code});
+}
 void MoveAt(uint64_t ms, int x, int y) { At(ms, {InputEvent::Move, x, y}); }
 void ButtonAt(uint64_t ms, bool down) { At(ms, {down ? InputEvent::ButtonDown : InputEvent::ButtonUp}); }
 void CallAt(uint64_t ms, void (*call)()) { At(ms, {InputEvent::Call, 0, 0, call}); }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, KeyQ = 16, KeyEsc = 1;
+// Ctrl with the key of make code code, pressed at ms.
+void CtrlAt(uint64_t ms, int code) {
+    At(ms, {InputEvent::KeyDown, 29});
+    KeyAt(ms + 10, code);
+    At(ms + 60, {InputEvent::KeyUp, 29});
+}
+// A click at (x, y) at ms.
+void ClickAt(uint64_t ms, int x, int y) {
+    MoveAt(ms, x, y);
+    ButtonAt(ms + 10, true);
+    ButtonAt(ms + 40, false);
+}
+
+constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key6 = 7, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
+              KeyC = 46, KeyF = 33, KeyP = 25;
 
 // The picture and the palette at one moment.
 struct Snapshot {
@@ -100,6 +124,13 @@ Bytes PatternBlocks() {
     Bytes b(world::BlocksFileBytes);
     for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(11 + (i * 3 + i / 256 * 7) % 240);
     return b;
+}
+
+// Five rufo2 levels of cells 1..197.
+Bytes PatternLevels() {
+    Bytes m(5 * world::LevelRecordBytes);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<uint8_t>(1 + (i * 7 + i / 7920) % 197);
+    return m;
 }
 
 Bytes PatternMap() {
@@ -204,15 +235,27 @@ void ClearBlockForty() {
     mapedit::ClearOneBlock();
 }
 
+void SaveLevelThree() {
+    KeyAt(100, Key3);
+    KeyAt(200, KeyEnter);
+    MoveAt(300, 100, 100);
+    ButtonAt(310, true);
+    ButtonAt(360, false);
+    KeyAt(500, KeyS);
+    mapedit::EditLevel();
+}
+
 const CutCase cutCases[] = {
     {"map save", "MAP.3", SaveMapThree},
     {"block save", "BLOCKS", ClearBlockForty},
+    {"rufo2 level save", "MAPS1", SaveLevelThree},
 };
 
 TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
     for (const CutCase& c : cutCases) {
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         // The process dies after 100 bytes of the new file.
         EXPECT_EXIT(
@@ -230,6 +273,7 @@ TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
         EXPECT_NE(Read(c.file), old) << c.what;
         EXPECT_EQ(Read(c.file).size(), old.size()) << c.what;
         EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp")) << c.what;
+        EXPECT_FALSE(fs::exists(std::string(c.file) + ".jnl")) << c.what;
     }
 }
 
@@ -238,6 +282,7 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
         // The file as a save that is not cut off leaves it.
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         eventCount = 0;
         c.operation();
@@ -248,6 +293,7 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
         for (int step = 1; step < 100; ++step) {
             Write("BLOCKS", PatternBlocks());
             Write("MAP.3", PatternMap());
+            Write("MAPS1", PatternLevels());
             eventCount = 0;
             bool died = false;
             EXPECT_EXIT(
@@ -262,6 +308,8 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
                 },
                 "")
                 << c.what << ", step " << step;
+            // The next start takes back a block save that was cut off behind its journal.
+            ASSERT_EQ(world::RecoverPatch(c.file), 0);
             const Bytes now = Read(c.file);
             EXPECT_TRUE(now == old || now == fresh) << c.what << ", step " << step;
             if (!died) {
@@ -277,6 +325,7 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
     for (const CutCase& c : cutCases) {
         Write("BLOCKS", PatternBlocks());
         Write("MAP.3", PatternMap());
+        Write("MAPS1", PatternLevels());
         const Bytes old = Read(c.file);
         const std::string out = (dir / "out.txt").string();
         EXPECT_EXIT(
@@ -290,6 +339,7 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
             << c.what;
         EXPECT_EQ(Read(c.file), old) << c.what;
         EXPECT_FALSE(fs::exists(std::string(c.file) + ".tmp")) << c.what;
+        EXPECT_FALSE(fs::exists(std::string(c.file) + ".jnl")) << c.what;
         const Bytes printed = Read("out.txt");
         EXPECT_EQ(std::string(printed.begin(), printed.end()), "Runtime error 101\n") << c.what;
         fs::remove("out.txt");
@@ -338,10 +388,9 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
     const Bytes blocks = PatternBlocks();
     Write("BLOCKS", blocks);
     const int n = 100;
-    Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
-    // The button is still held when the edit screen comes back: the pointer, pulled into the
-    // grid at (127, 93), paints cell (16, 12) in the drawing colour at once.
-    block[16 * 11 + 15] = 10;
+    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    // The button is still held when the edit screen comes back, with the pointer pulled into the
+    // grid at (127, 93): the click that picked does not paint there.
     MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
     ButtonAt(110, true);
     ButtonAt(160, false);
@@ -368,6 +417,436 @@ TEST_F(EditorInProcess, TheEditScreenShowsTheBlockMagnifiedAtItsSizeAndTiled) {
     EXPECT_GT(Count(s, 158, 176, 319, 184, 56), 0);      // "R - Reflect in Y"
     // The file is as it was: Esc leaves without saving.
     EXPECT_EQ(Read("BLOCKS"), blocks);
+}
+
+// A pick whose click is still held when the edit screen comes back paints nothing; the next
+// click, even one whose press and release fall between two reads of the mouse, paints.
+TEST_F(EditorInProcess, APickLeavesNoStrayPixel) {
+    const Bytes blocks = PatternBlocks();
+    const int n = 100;
+    const Bytes block(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    struct Case {
+        const char* what;
+        int key;         // the picker opened on the edit screen, or 0
+        uint8_t fill;    // every pixel after it, or 0 for the block as it was
+        uint8_t painted; // the colour of the click into cell (1, 1)
+    } cases[] = {{"the block picker", 0, 0, 10}, {"C", KeyC, 0, 77}, {"F", KeyF, 77, 10}};
+    for (const Case& c : cases) {
+        for (bool click : {false, true}) {
+            // Between two runs the last key's release goes by before the events are reused.
+            Write("BLOCKS", blocks);
+            Delay(100);
+            DrainTypedKeys();
+            eventCount = 0;
+            // The pick, still held when the edit screen comes back, then C or F and its pick.
+            MoveAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+            ButtonAt(110, true);
+            ButtonAt(600, false);
+            if (c.key != 0) {
+                KeyAt(800, c.key);
+                MoveAt(1000, 13 * 20 + 5, 4 * 12 + 5);  // colour 77
+                ButtonAt(1010, true);
+                ButtonAt(1500, false);
+            }
+            // With click, a click into cell (1, 1) that is over before the editor reads the mouse.
+            if (click) {
+                MoveAt(1600, 4, 4);
+                CallAt(1650, [] {
+                    PostMouseButton(true);
+                    PostMouseButton(false);
+                });
+            }
+            KeyAt(1700, KeyS);
+            mapedit::EditBlock();
+            // The block as it was (or filled), and the click's pixel.
+            Bytes want = c.fill ? Bytes(256, c.fill) : block;
+            if (click) want[0] = c.painted;
+            const Bytes saved = Read("BLOCKS");
+            EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 256 * n), Bytes(blocks.begin(), blocks.begin() + 256 * n));
+            EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), want) << c.what << click;
+        }
+    }
+}
+
+// A block save changes 256 bytes and needs room for about that much: with room for a few
+// hundred bytes it is done; with less it ends in run-time error 101 and the file as it was.
+TEST_F(EditorInProcess, ABlockSaveNeedsRoomForTheBlockOnly) {
+    for (long room : {400L, 200L}) {
+        const Bytes old = PatternBlocks();
+        Write("BLOCKS", old);
+        const std::string out = (dir / "out.txt").string();
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
+                world::SetWriteFault(room, nullptr);
+                ClearBlockForty();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(room >= 300 ? 0 : 101), "")
+            << room;
+        Bytes want = old;
+        if (room >= 300) std::fill(want.begin() + 256 * 40, want.begin() + 256 * 41, 0);
+        EXPECT_EQ(Read("BLOCKS"), want) << room;
+        EXPECT_FALSE(fs::exists("BLOCKS.jnl")) << room;
+        fs::remove("out.txt");
+    }
+}
+
+// The history keeps the last 256 steps: older ones are forgotten, undone ones are forgotten by
+// a new step, and a step that changes nothing is no step.
+TEST(EditorHistory, KeepsTheLast256StepsInOrder) {
+    static uint8_t storage[(mapedit::HistorySteps + 1) * 2];
+    mapedit::History h = {storage, 2, 0, 0, 0};
+    uint8_t state[2] = {0, 0};
+    mapedit::HistoryStart(&h, state);
+    EXPECT_FALSE(mapedit::HistoryUndo(&h, state));
+    for (int i = 1; i <= 300; ++i) {
+        state[0] = static_cast<uint8_t>(i);
+        state[1] = static_cast<uint8_t>(i >> 8);
+        mapedit::HistoryRecord(&h, state);
+        mapedit::HistoryRecord(&h, state);  // no change: no step
+    }
+    int undone = 0;
+    while (mapedit::HistoryUndo(&h, state)) ++undone;
+    EXPECT_EQ(undone, mapedit::HistorySteps);
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(mapedit::HistoryRedo(&h, state));
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps + 10);
+    // A new step here forgets the rest.
+    state[0] = 7;
+    state[1] = 7;
+    mapedit::HistoryRecord(&h, state);
+    EXPECT_FALSE(mapedit::HistoryRedo(&h, state));
+    ASSERT_TRUE(mapedit::HistoryUndo(&h, state));
+    EXPECT_EQ(state[0] | state[1] << 8, 300 - mapedit::HistorySteps + 10);
+}
+
+// Undo and redo in the block editor over a stroke, a fill and a click, in every order.
+TEST_F(EditorInProcess, UndoAndRedoInTheBlockEditor) {
+    const Bytes blocks = PatternBlocks();
+    const int n = 30;
+    const Bytes original(blocks.begin() + 256 * n, blocks.begin() + 256 * (n + 1));
+    auto cellX = [](int i) { return 8 * (i - 1) + 4; };
+    // The states after each step: a drag over (1, 1), (2, 1), (2, 2); F with colour 77; a click on
+    // (3, 3) in colour 10.
+    Bytes s1 = original;
+    s1[0] = s1[1] = s1[17] = 10;
+    const Bytes s2(256, 77);
+    Bytes s3 = s2;
+    s3[16 * 2 + 2] = 10;
+    Bytes s4 = s2;  // after two undos and a new click on (4, 4): the redo is gone
+    s4[16 * 3 + 3] = 10;
+    struct Case {
+        const char* what;
+        int undos, redos;
+        bool newClick;
+        Bytes want;
+    } cases[] = {
+        {"nothing undone", 0, 0, false, s3},   {"the click undone", 1, 0, false, s2},
+        {"the fill undone", 2, 0, false, s1},  {"the stroke undone", 3, 0, false, original},
+        {"more undos than steps", 5, 0, false, original}, {"undone and redone", 3, 2, false, s2},
+        {"more redos than undos", 2, 4, false, s3}, {"a new step forgets the redo", 1, 1, true, s4},
+    };
+    for (const Case& c : cases) {
+        Write("BLOCKS", blocks);
+        Delay(100);
+        DrainTypedKeys();
+        eventCount = 0;
+        ClickAt(100, 17 * (n % 18) + 8, 17 * (n / 18) + 8);
+        MoveAt(300, cellX(1), cellX(1));
+        ButtonAt(310, true);
+        MoveAt(330, cellX(2), cellX(1));
+        MoveAt(350, cellX(2), cellX(2));
+        ButtonAt(370, false);
+        KeyAt(500, KeyF);
+        ClickAt(700, 13 * 20 + 5, 4 * 12 + 5);
+        ClickAt(900, cellX(3), cellX(3));
+        uint64_t t = 1100;
+        for (int i = 0; i < c.undos; ++i, t += 150) CtrlAt(t, KeyZ);
+        if (c.newClick) {
+            ClickAt(t, cellX(4), cellX(4));
+            t += 150;
+        }
+        for (int i = 0; i < c.redos; ++i, t += 150) CtrlAt(t, KeyY);
+        KeyAt(t + 100, KeyS);
+        mapedit::EditBlock();
+        const Bytes saved = Read("BLOCKS");
+        EXPECT_EQ(Bytes(saved.begin() + 256 * n, saved.begin() + 256 * (n + 1)), c.want) << c.what;
+    }
+}
+
+// The map editor: undo and redo over drags, W saves and goes on, Esc asks when there are changes.
+TEST_F(EditorInProcess, UndoRedoSaveAndGoOnAndTheQuestionOnEscInTheMapEditor) {
+    Write("BLOCKS", PatternBlocks());
+    const Bytes old = PatternMap();
+    Write("MAP.4", old);
+    auto cellIndex = [](int c, int r) { return static_cast<size_t>(11 * (c - 1) + (r - 1)); };
+    Bytes dragged = old;  // block 9 dragged over (1, 1), (2, 1), (3, 1)
+    for (int c = 1; c <= 3; ++c) dragged[cellIndex(c, 1)] = 9;
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 9 + 8, 8);  // block 9
+    MoveAt(600, 8, 8);
+    ButtonAt(610, true);
+    MoveAt(630, 24, 8);
+    MoveAt(650, 40, 8);
+    ButtonAt(670, false);
+    ClickAt(800, 72, 72);
+    CtrlAt(1000, KeyZ);  // takes back the click
+    CtrlAt(1200, KeyZ);  // and the drag
+    CtrlAt(1400, KeyY);  // the drag again
+    KeyAt(1600, KeyW);   // saved: the editor goes on
+    CallAt(1800, [] { TakeSnapshot(); });
+    CtrlAt(1900, KeyY);  // the click again
+    KeyAt(2100, KeyEsc);  // unsaved: the question
+    CallAt(2300, [] { TakeSnapshot(); });
+    KeyAt(2400, KeyN);    // back to the map
+    KeyAt(2700, KeyEsc);
+    KeyAt(2900, KeyY);    // leaves without saving the click
+    mapedit::EditMap();
+    EXPECT_EQ(Read("MAP.4"), dragged);
+    ASSERT_EQ(snapshotCount, 2);
+    // After W the map is still on the screen, the dragged cell (2, 1) showing block 9.
+    Bytes shown;
+    for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 16; ++x) shown.push_back(snapshots[0].picture[static_cast<size_t>(PictureWidth * r + 16 + x)]);
+    const Bytes blocks = PatternBlocks();
+    EXPECT_EQ(shown, Bytes(blocks.begin() + 256 * 9, blocks.begin() + 256 * 10));
+    // The question: text in colour 255 at (1, 30), faded in white.
+    EXPECT_GT(Count(snapshots[1], 1, 26, 100, 33, 255), 0);
+    EXPECT_EQ(TextLevels(snapshots[1]), (std::vector<int>{62, 62, 62}));
+    // Esc on a map without changes asks nothing: the editor is gone long before the Y comes.
+    eventCount = 0;
+    Delay(100);
+    DrainTypedKeys();
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyEsc);
+    KeyAt(2000, KeyY);
+    const uint64_t before = MachineTimeMs();
+    mapedit::EditMap();
+    EXPECT_LT(MachineTimeMs() - before, 1500u);
+}
+
+// The picker frames the chosen block and names the block under the pointer below the grid;
+// G draws the grid over the map and takes it away again.
+TEST_F(EditorInProcess, ThePickerFramesTheChosenBlockAndTheMapShowsAGrid) {
+    Bytes blocks(world::BlocksFileBytes, 0);
+    Write("BLOCKS", blocks);
+    KeyAt(100, Key4);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 3 + 8, 17 * 2 + 8);  // block 39
+    KeyAt(600, KeyC);
+    MoveAt(700, 17 * 5 + 8, 8);  // over block 5
+    CallAt(800, [] { TakeSnapshot(); });
+    MoveAt(900, 17 * 6 + 8, 8);  // over block 6
+    CallAt(1000, [] { TakeSnapshot(); });
+    KeyAt(1100, KeyEsc);
+    CallAt(1300, [] { TakeSnapshot(); });
+    KeyAt(1400, KeyG);
+    CallAt(1600, [] { TakeSnapshot(); });
+    KeyAt(1700, KeyG);
+    CallAt(1900, [] { TakeSnapshot(); });
+    KeyAt(2000, KeyS);
+    mapedit::EditMap();
+    ASSERT_EQ(snapshotCount, 5);
+    const Snapshot& picker = snapshots[0];
+    // The frame: the lines around block 39 at (51, 34), and no other line of the grid.
+    const int x = 51, y = 34;
+    EXPECT_EQ(Count(picker, x - 1, y - 1, x + 16, y - 1, 15), 18);
+    EXPECT_EQ(Count(picker, x - 1, y + 16, x + 16, y + 16, 15), 18);
+    EXPECT_EQ(Count(picker, x - 1, y, x - 1, y + 15, 15), 16);
+    EXPECT_EQ(Count(picker, x + 16, y, x + 16, y + 15, 15), 16);
+    EXPECT_EQ(Count(picker, 0, 0, 319, 186, 15), 2 * 18 + 2 * 16);
+    // The strip names the block under the pointer: another block, another text.
+    EXPECT_GT(Count(picker, 0, 187, 319, 199, 15), 0);
+    EXPECT_NE(Bytes(picker.picture.begin() + PictureWidth * 187, picker.picture.end()),
+              Bytes(snapshots[1].picture.begin() + PictureWidth * 187, snapshots[1].picture.end()));
+    // The map of zeros is black; with the grid, every cell has its dots at its top left.
+    EXPECT_EQ(Count(snapshots[2], 0, 0, 319, 175, 0), 320 * 176);
+    EXPECT_EQ(Count(snapshots[3], 0, 0, 319, 175, 8), 20 * 11 * 15);
+    EXPECT_EQ(snapshots[3].picture[0], 8);
+    EXPECT_EQ(snapshots[3].picture[16 * PictureWidth + 16], 8);
+    EXPECT_EQ(snapshots[3].picture[PictureWidth + 1], 0);
+    EXPECT_EQ(Count(snapshots[4], 0, 0, 319, 175, 0), 320 * 176);
+}
+
+// A save of a block that the shipped source builds others on asks first, naming them: N goes
+// back to the block unsaved, Y saves. A block that none is built on is saved without a question.
+Bytes fileAfterNo;
+TEST_F(EditorInProcess, ASaveOfABaseBlockAsksFirst) {
+    const Bytes blocks = PatternBlocks();
+    Write("BLOCKS", blocks);
+    const int base = 23;
+    ClickAt(100, 17 * (base % 18) + 8, 17 * (base / 18) + 8);
+    ClickAt(300, 4, 4);
+    KeyAt(500, KeyS);
+    CallAt(700, TakeSnapshot);
+    KeyAt(800, KeyN);
+    CallAt(900, [] { fileAfterNo = Read("BLOCKS"); });
+    KeyAt(1000, KeyS);
+    KeyAt(1200, KeyY);
+    mapedit::EditBlock();
+    Bytes want = blocks;
+    want[256 * base] = 10;
+    EXPECT_EQ(fileAfterNo, blocks);
+    EXPECT_EQ(Read("BLOCKS"), want);
+    // The question: "Built on it: 31 32 35. Save (Y/N)?" in colour 255, faded in yellow.
+    ASSERT_EQ(snapshotCount, 1);
+    EXPECT_GT(Count(snapshots[0], 1, 26, 300, 33, 255), 0);
+    EXPECT_EQ(TextLevels(snapshots[0]), (std::vector<int>{62, 62, 0}));
+
+    // Block 24: no question, S saves and leaves at once.
+    Write("BLOCKS", blocks);
+    Delay(100);
+    DrainTypedKeys();
+    eventCount = 0;
+    ClickAt(100, 17 * (24 % 18) + 8, 17 * (24 / 18) + 8);
+    ClickAt(300, 4, 4);
+    KeyAt(500, KeyS);
+    const uint64_t start = MachineTimeMs();
+    mapedit::EditBlock();
+    EXPECT_LT(MachineTimeMs() - start, 600u);
+    want = blocks;
+    want[256 * 24] = 10;
+    EXPECT_EQ(Read("BLOCKS"), want);
+}
+
+// A rufo2 level in the map editor: the view scrolls over its 120 x 66 cells with the cursor
+// keys and when the pointer rests on an edge; blocks placed anywhere in it are saved into its
+// record of MAPS1, and every other byte of the file stays.
+TEST_F(EditorInProcess, ARufo2LevelIsEditedThroughAScrollingView) {
+    constexpr int Right = 77, Down = 80, PageDown = 81, End = 79;
+    Write("BLOCKS", PatternBlocks());
+    const Bytes levels = PatternLevels();
+    Write("MAPS1", levels);
+    Bytes want = levels;
+    const auto cell = [&](int c, int r) -> uint8_t& {
+        return want[static_cast<size_t>(2 * world::LevelRecordBytes + 66 * (c - 1) + (r - 1))];
+    };
+    KeyAt(100, Key3);
+    KeyAt(200, KeyEnter);
+    KeyAt(300, KeyC);
+    ClickAt(400, 17 * 9 + 8, 8);  // block 9
+    ClickAt(600, 8, 8);           // cell (1, 1)
+    cell(1, 1) = 9;
+    ExtendedKeyAt(800, Right);
+    ExtendedKeyAt(900, Right);
+    ExtendedKeyAt(1000, Down);  // the view starts at (3, 2)
+    ClickAt(1200, 8, 8);
+    cell(3, 2) = 9;
+    CallAt(1300, TakeSnapshot);
+    ExtendedKeyAt(1400, PageDown);  // 11 rows down: (3, 13)
+    ExtendedKeyAt(1500, End);       // 20 columns right: (23, 13)
+    MoveAt(1600, 100, 100);
+    ButtonAt(1610, true);  // a drag over (29, 19) and (30, 19)
+    MoveAt(1630, 116, 100);
+    ButtonAt(1650, false);
+    cell(29, 19) = cell(30, 19) = 9;
+    // The pointer rests on the left edge: the view scrolls back a column at a time, to column 1.
+    MoveAt(1800, 0, 50);
+    MoveAt(6000, 50, 50);
+    ClickAt(6100, 8, 8);  // cell (1, 13)
+    cell(1, 13) = 9;
+    // The far corner of the level, through the keys: a screen of steps down and right.
+    for (int i = 0; i < 6; ++i) {
+        ExtendedKeyAt(6300 + 100 * static_cast<uint64_t>(i), PageDown);
+        ExtendedKeyAt(6350 + 100 * static_cast<uint64_t>(i), End);
+    }
+    ClickAt(7000, 319, 175);
+    cell(120, 66) = 9;
+    KeyAt(7200, KeyS);
+    mapedit::EditLevel();
+    EXPECT_EQ(Read("MAPS1"), want);
+    EXPECT_FALSE(fs::exists("MAPS1.jnl"));
+    // The view at (3, 2): cell (3, 2) at the top left, and the status line names the place.
+    ASSERT_EQ(snapshotCount, 1);
+    Bytes shown;
+    for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 16; ++x) shown.push_back(snapshots[0].picture[static_cast<size_t>(PictureWidth * r + x)]);
+    const Bytes blocks = PatternBlocks();
+    EXPECT_EQ(shown, Bytes(blocks.begin() + 256 * 9, blocks.begin() + 256 * 10));
+    EXPECT_GT(Count(snapshots[0], 0, 177, 319, 185, 10), 0);
+}
+
+// A level number that is not one of rufo2's, a missing MAPS1 or one too short for the level: a
+// message, and no file is made or changed.
+TEST_F(EditorInProcess, OnlyALevelOfAnExistingMaps1IsOpened) {
+    Write("BLOCKS", PatternBlocks());
+    KeyAt(100, Key6);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_FALSE(fs::exists("MAPS1"));
+    Delay(100);
+    DrainTypedKeys();
+    eventCount = 0;
+    KeyAt(100, Key2);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_FALSE(fs::exists("MAPS1"));
+    // rufo1's MAPS1 of 22 screens is too short for a rufo2 level: left as it is.
+    const Bytes screens(22 * 220, 5);
+    Write("MAPS1", screens);
+    Delay(1200);
+    DrainTypedKeys();
+    eventCount = 0;
+    KeyAt(100, Key1);
+    KeyAt(200, KeyEnter);
+    mapedit::EditLevel();
+    EXPECT_EQ(Read("MAPS1"), screens);
+}
+
+// P asks playbot about the screen: its answer is what playbot says when run on the same files
+// itself, and it shows on the map editor's status line. A screen that cannot be finished gets
+// playbot's reason, as far as the line holds it.
+TEST_F(EditorInProcess, PlaybotAnswersOnTheStatusLine) {
+    std::string out;
+    ASSERT_EQ(RunCommand(std::string(RUFO_BIN_DIR) + "/mkdata map " + RUFO_SOURCE_DIR + "/data/rufo1/level01.txt MAP.1",
+                         &out),
+              0)
+        << out;
+    fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", "BLOCKS");
+    const Bytes screen = Read("MAP.1");
+    // playbot itself, on a MAPS1 with the screen at level 1.
+    fs::create_directories("own");
+    fs::copy_file("BLOCKS", "own/BLOCKS");
+    Bytes maps(22 * 220, 0);
+    std::copy(screen.begin(), screen.end(), maps.begin() + 2 * 220);
+    Write("own/MAPS1", maps);
+    ASSERT_EQ(RunCommand("cd own && " + std::string(RUFO_BIN_DIR) + "/playbot rufo1 1 0 run.input --no-replay", &out), 0)
+        << out;
+    long ms = 0;
+    unsigned energy = 0;
+    const size_t at = out.find(": time ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, ": time %ld ms, energy left %u", &ms, &energy), 2);
+    char status[48];
+    mapedit::AskPlaybot({screen.data(), false, 1}, status, sizeof status);
+    char want[48];
+    std::snprintf(want, sizeof want, "Finishable: %ld s, energy left %u", (ms + 500) / 1000, energy);
+    EXPECT_STREQ(status, want);
+    // A piece of ambrel walled in at the top right corner cannot be taken.
+    Bytes walled = screen;
+    walled[11 * 19 + 0] = 31;
+    walled[11 * 18 + 0] = walled[11 * 18 + 1] = walled[11 * 19 + 1] = 27;
+    mapedit::AskPlaybot({walled.data(), false, 1}, status, sizeof status);
+    EXPECT_EQ(std::string(status).rfind("Not finishable: 1 piece of ambrel cannot be", 0), 0u) << status;
+    // In the editor: the status line before and after P.
+    KeyAt(100, Key1);
+    KeyAt(200, KeyEnter);
+    CallAt(400, TakeSnapshot);
+    KeyAt(500, KeyP);
+    CallAt(800, TakeSnapshot);
+    KeyAt(900, KeyEsc);
+    mapedit::EditMap();
+    ASSERT_EQ(snapshotCount, 2);
+    EXPECT_EQ(Count(snapshots[0], 0, 177, 319, 185, 10), 0);
+    EXPECT_GT(Count(snapshots[1], 0, 177, 319, 185, 10), 0);
+    EXPECT_EQ(Bytes(snapshots[0].picture.begin(), snapshots[0].picture.begin() + PictureWidth * 176),
+              Bytes(snapshots[1].picture.begin(), snapshots[1].picture.begin() + PictureWidth * 176));
+    EXPECT_EQ(Read("MAP.1"), screen);
 }
 
 }  // namespace

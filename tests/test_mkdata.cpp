@@ -2,6 +2,8 @@
 // and the rules that the shipped block pictures keep.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mapedit/block_editor.h"
 #include "tools/datasrc.h"
 #include "world/files.h"
 #include "world/portraits.h"
@@ -80,10 +83,7 @@ TEST(BlockSource, RefusesWithFileLineColumnAndSentence) {
         std::string message;
     } cases[] = {
         {"colur . 0\n", "b.txt:1:1: unknown directive \"colur\" (expected colour or block)"},
-        {"colour . 150\n",
-         "b.txt:1:10: palette entry 150 changes colour on the front-end screens; use 0..127 or 192..247"},
-        {"colour . 255\n",
-         "b.txt:1:10: palette entry 255 changes colour on the front-end screens; use 0..127 or 192..247"},
+        {"colour . 256\n", "b.txt:1:10: \"256\" is not a palette entry (0..255)"},
         {"colour - 5\n", "b.txt:1:8: '-' cannot be a colour: it keeps the base block's pixel"},
         {"colour ab 5\n", "b.txt:1:8: the colour's character must be a single printable character"},
         {"colour . x\n", "b.txt:1:10: \"x\" is not a palette entry (0..255)"},
@@ -99,8 +99,10 @@ TEST(BlockSource, RefusesWithFileLineColumnAndSentence) {
         {"block 5 mirror 4\n", "b.txt:1:16: block 4 must be drawn above the blocks that are made from it"},
         {"block 5 on 300\n", "b.txt:1:12: \"300\" is not a block number (0..197)"},
         {"block 5 beside 4\n",
-         "b.txt:1:9: after the block's number only \"on M\" or \"mirror M\" may follow (put a "
-         "description after ':')"},
+         "b.txt:1:9: after the block's number only \"on M\" or \"mirror M\" and \"under ...\" may follow "
+         "(put a description after ':')"},
+        {"block 5 under\n", "b.txt:1:9: \"under\" names the blocks built on this one"},
+        {"block 5 under 198\n", "b.txt:1:15: \"198\" is not a block number (0..197)"},
         {"colour . 0\nblock 0\n................\n................\n................\n",
          "b.txt:6:1: the file ends in block 0 after 3 of its 16 rows"},
         {std::string("colour . 0\nblock 0\n") + Rows16('.'), "b.txt:18:1: block 1 is not drawn; every block 0..197 must be"},
@@ -108,6 +110,35 @@ TEST(BlockSource, RefusesWithFileLineColumnAndSentence) {
     for (const Case& c : cases) EXPECT_EQ(CompileBlocksError(c.text), c.message) << c.text;
     // The same source with the rest of the blocks added compiles: the cases fail for their reason.
     EXPECT_EQ(CompileBlocksError(AllBlocksAfter(std::string("colour . 0\nblock 0\n") + Rows16('.'))), "compiled");
+}
+
+// Every palette entry the editor's colour picker offers can be drawn; the "under" marker of a
+// base, when given, names exactly the blocks built on it.
+TEST(BlockSource, TakesEveryEntryAndChecksTheMarkersOfBases) {
+    std::string head = "colour . 0\ncolour a 130\ncolour b 255\ncolour c 250\nblock 0\n";
+    for (int y = 0; y < 16; y++) head += y == 0 ? "abc.............\n" : "................\n";
+    const auto source = [&](const std::string& marker) {
+        std::string s = head + "block 1" + marker + ": a floor\n" + Rows16('.');
+        s += "block 2 on 1\n" + std::string(Rows16('-')) + "block 3 mirror 1\n";
+        for (int n = 4; n < BlockCount; n++) s += "block " + std::to_string(n) + " mirror 0\n";
+        return s;
+    };
+    static uint8_t blocks[BlocksFileBytes];
+    int baseOf[BlockCount];
+    SourceError err;
+    ASSERT_TRUE(CompileBlocks("b.txt", source(" under 3 2"), blocks, &err, baseOf)) << FormatError(err);
+    EXPECT_EQ(blocks[0], 130);
+    EXPECT_EQ(blocks[1], 255);
+    EXPECT_EQ(blocks[2], 250);
+    EXPECT_EQ(baseOf[2], 1);
+    EXPECT_EQ(baseOf[3], 1);
+    EXPECT_EQ(baseOf[1], -1);
+    EXPECT_EQ(baseOf[100], 0);
+    EXPECT_EQ(CompileBlocksError(source("")), "compiled");
+    EXPECT_EQ(CompileBlocksError(source(" under 2")),
+              "b.txt:22:1: block 1 is the base of 2 3: its line must say \"under 2 3\"");
+    EXPECT_EQ(CompileBlocksError(source(" under 2 3 4")),
+              "b.txt:22:1: block 1 is the base of 2 3: its line must say \"under 2 3\"");
 }
 
 // An in-memory file system for sources that include others.
@@ -292,8 +323,6 @@ TEST(BlockSourceBack, RefusesBlocksThatNoSourceCanHold) {
         void (*draw)(uint8_t* block);
         const char* message;
     } cases[] = {
-        {"an entry of the front-end ramps", [](uint8_t* b) { b[16 * 2 + 5] = 130; },
-         "block 7 uses palette entry 130 at (5, 2), which a block source cannot hold (0..127 or 192..247)"},
         {"more entries than characters", [](uint8_t* b) { for (int i = 0; i < 92; i++) b[i] = static_cast<uint8_t>(i); },
          "block 7 uses more than 91 palette entries, more than a block source has characters for"},
     };
@@ -374,6 +403,219 @@ struct ShippedBlocks {
         return count;
     }
 };
+
+// The line (from 1) of every block's "block N" line in a block source.
+std::map<int, int> BlockLines(const std::string& text) {
+    std::map<int, int> at;
+    int line = 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        int n = -1;
+        if (text.compare(start, 6, "block ") == 0 && std::sscanf(text.c_str() + start + 6, "%d", &n) == 1) at[n] = line;
+        start = end + 1;
+        ++line;
+    }
+    return at;
+}
+
+// The shipped block source written back from the shipped BLOCKS with some blocks changed, as the
+// editor changes them: the text compiles to the changed bytes, and every line that differs from
+// the shipped source belongs to a block that had to change (its line and rows, or a colour line
+// put just before it).
+TEST(MkdataProgram, WritesBlocksBackIntoTheShippedSourceChangingOnlyTheirLines) {
+    const fs::path dir = fs::temp_directory_path() / ("rufo_mkdata_blocksource_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
+    std::string shipped;
+    ASSERT_TRUE(ReadTextFile(std::string(RUFO_SOURCE_DIR) + "/data/blocks.txt", &shipped));
+    static uint8_t blocks[BlocksFileBytes];
+    SourceError err;
+    ASSERT_TRUE(CompileBlocks("blocks.txt", shipped, blocks, &err)) << FormatError(err);
+    const std::map<int, int> lines = BlockLines(shipped);
+    struct Case {
+        const char* what;
+        void (*change)(uint8_t* blocks);
+        std::vector<int> touched;  // the blocks whose lines may change
+    } cases[] = {
+        {"nothing changed", [](uint8_t*) {}, {}},
+        {"a pixel in a colour of the legend", [](uint8_t* b) {
+             // Another colour that the block draws with already, or black.
+             uint8_t& p = b[100 * 256 + 17];
+             p = p == b[100 * 256 + 200] ? 0 : b[100 * 256 + 200];
+         }, {100}},
+        {"a pixel in an entry the source has no character for", [](uint8_t* b) { b[100 * 256 + 5] = 150; }, {100}},
+        {"a base whose derived blocks keep their pixels", [](uint8_t* b) { std::fill(b + 23 * 256, b + 23 * 256 + 128, 200); },
+         {23, 31, 32, 35}},
+        {"a derived block", [](uint8_t* b) { b[31 * 256 + 3] = 44; }, {31}},
+        {"a mirror's base", [](uint8_t* b) { b[192 * 256 + 7] = 1; }, {192, 195}},
+        {"a mirror", [](uint8_t* b) { b[195 * 256 + 7] = 1; }, {192, 195}},
+    };
+    const std::string source = (dir / "blocks.txt").string(), blocksFile = (dir / "BLOCKS").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint8_t changed[BlocksFileBytes];
+        std::copy(blocks, blocks + BlocksFileBytes, changed);
+        c.change(changed);
+        ASSERT_TRUE(WriteTextFile(source, shipped));
+        ASSERT_TRUE(WriteBlocksFile(blocksFile.c_str(), changed));
+        std::string out;
+        ASSERT_EQ(RunCommand(mkdata + " blocksource " + blocksFile + " " + source, &out), 0) << out;
+        std::string text;
+        ASSERT_TRUE(ReadTextFile(source, &text));
+        static uint8_t again[BlocksFileBytes];
+        ASSERT_TRUE(CompileBlocks("blocks.txt", text, again, &err)) << FormatError(err);
+        EXPECT_TRUE(std::equal(changed, changed + BlocksFileBytes, again));
+        if (c.touched.empty()) {
+            EXPECT_EQ(text, shipped);
+        }
+        // The lines of the shipped source that the difference touches ("NcM", "Na", "Nd").
+        ASSERT_TRUE(WriteTextFile((dir / "shipped.txt").string(), shipped));
+        RunCommand("diff " + (dir / "shipped.txt").string() + " " + source + " | grep -v '^[<>-]'", &out);
+        int ranges = 0;
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = out.find('\n', at);
+            const std::string head = out.substr(at, end - at);
+            at = end == std::string::npos ? out.size() : end + 1;
+            int from = 0, to = 0;
+            char kind = 0;
+            if (std::sscanf(head.c_str(), "%d,%d%c", &from, &to, &kind) != 3) {
+                ASSERT_EQ(std::sscanf(head.c_str(), "%d%c", &from, &kind), 2) << head;
+                to = from;
+            }
+            ++ranges;
+            if (kind == 'a') from = to = from + 1;  // lines put in before the next one
+            bool inside = false;
+            for (int n : c.touched) inside |= from >= lines.at(n) && to <= lines.at(n) + 16;
+            EXPECT_TRUE(inside) << head;
+        }
+        EXPECT_EQ(ranges > 0, !c.touched.empty());
+    }
+    fs::remove_all(dir);
+}
+
+// The lines of a text that differ from another of as many lines (-1 when the counts differ).
+int LinesThatDiffer(const std::string& a, const std::string& b) {
+    std::vector<std::string> la, lb;
+    for (const auto& [text, lines] : {std::pair{&a, &la}, std::pair{&b, &lb}}) {
+        size_t start = 0;
+        while (start <= text->size()) {
+            size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            lines->push_back(text->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    if (la.size() != lb.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < la.size(); i++) n += la[i] != lb[i];
+    return n;
+}
+
+// A map from the editor in as a level of data/ in one step: into the level's source (its
+// comments and legend kept, only the changed row of the grid rewritten), or into a new source
+// that the manifest then names; and mapsource gives a rufo2 level of a MAPS1 back the same way.
+TEST(MkdataProgram, PutsAMapInAsALevelOfTheData) {
+    const fs::path dir = fs::temp_directory_path() / ("rufo_mkdata_putlevel_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path data = dir / "data";
+    fs::copy(std::string(RUFO_SOURCE_DIR) + "/data", data, fs::copy_options::recursive);
+    const std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
+    const std::string d = dir.string() + "/";
+    std::string out, before, after;
+
+    // rufo1 level 3, one cell changed in the editor.
+    ASSERT_EQ(RunCommand(mkdata + " map " + (data / "rufo1/level03.txt").string() + " " + d + "MAP.3", &out), 0) << out;
+    uint8_t screen[ScreenMapBytes];
+    ASSERT_TRUE(ReadMapFile((d + "MAP.3").c_str(), screen));
+    screen[11 * 4 + 2] = screen[11 * 4 + 2] == 0 ? 23 : 0;  // cell (5, 3)
+    ASSERT_TRUE(WriteMapFile((d + "MAP.3").c_str(), screen));
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &before));
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo1 3 " + d + "MAP.3 " + data.string(), &out), 0) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &after));
+    EXPECT_EQ(LinesThatDiffer(before, after), 1);
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    uint8_t record[ScreenMapBytes];
+    ASSERT_TRUE(ReadScreenRecord((d + "out/rufo1/MAPS1").c_str(), 4, record));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, record));
+
+    // A level that the manifest does not name yet gets a new source in a style that draws it.
+    std::string manifest;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/MAPS1.txt").string(), &manifest));
+    manifest.replace(manifest.find("record level20.txt"), 18, "record -");
+    ASSERT_TRUE(WriteTextFile((data / "rufo1/MAPS1.txt").string(), manifest));
+    fs::remove(data / "rufo1/level20.txt");
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo1 20 " + d + "MAP.3 " + data.string(), &out), 0) << out;
+    std::string fresh;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level20.txt").string(), &fresh));
+    EXPECT_NE(fresh.find("include ../legend.txt\ninclude ../styles/rock.txt\nmap\n"), std::string::npos) << fresh;
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    ASSERT_TRUE(ReadScreenRecord((d + "out/rufo1/MAPS1").c_str(), 21, record));
+    EXPECT_TRUE(std::equal(screen, screen + ScreenMapBytes, record));
+
+    // rufo2 level 2 of an edited MAPS1: its source keeps its comments; one row changes.
+    static uint8_t level[LevelRecordBytes];
+    const std::string maps2 = d + "out/rufo2/MAPS1";
+    ASSERT_TRUE(ReadLevelRecord(maps2.c_str(), 1, level));
+    uint8_t& cell = level[66 * 59 + 30];  // cell (60, 31) takes the block of cell (1, 1), or 0
+    cell = cell == level[0] ? 0 : level[0];
+    std::vector<uint8_t> whole(5 * LevelRecordBytes);
+    ASSERT_TRUE(ReadFileBytes(maps2.c_str(), 0, whole.data(), static_cast<long>(whole.size())) == 0);
+    std::copy(level, level + LevelRecordBytes, whole.begin() + LevelRecordBytes);
+    ASSERT_TRUE(WriteWholeFile((d + "MAPS1").c_str(), whole.data(), static_cast<long>(whole.size())));
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &before));
+    // putlevel into the data, then mapsource over its result: the same text.
+    ASSERT_EQ(RunCommand(mkdata + " putlevel rufo2 2 " + d + "MAPS1 " + data.string(), &out), 0) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &after));
+    EXPECT_EQ(LinesThatDiffer(before, after), 1);
+    EXPECT_EQ(before.substr(0, before.find("\nmap\n")), after.substr(0, after.find("\nmap\n")));
+    ASSERT_EQ(RunCommand(mkdata + " mapsource " + d + "MAPS1:2 " + (data / "rufo2/level2.txt").string(), &out), 0)
+        << out;
+    std::string again;
+    ASSERT_TRUE(ReadTextFile((data / "rufo2/level2.txt").string(), &again));
+    EXPECT_EQ(again, after);
+    ASSERT_EQ(RunCommand(mkdata + " all " + data.string() + " " + d + "out", &out), 0) << out;
+    static uint8_t built[LevelRecordBytes];
+    ASSERT_TRUE(ReadLevelRecord(maps2.c_str(), 1, built));
+    EXPECT_TRUE(std::equal(level, level + LevelRecordBytes, built));
+
+    // A block that the level's legend has no character for is refused, and nothing is written.
+    screen[0] = 197;
+    ASSERT_TRUE(WriteMapFile((d + "MAP.3").c_str(), screen));
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &before));
+    EXPECT_EQ(RunCommand(mkdata + " putlevel rufo1 3 " + d + "MAP.3 " + data.string(), &out), 1);
+    EXPECT_NE(out.find("block 197 of cell (1, 1) has no character in the legend"), std::string::npos) << out;
+    ASSERT_TRUE(ReadTextFile((data / "rufo1/level03.txt").string(), &after));
+    EXPECT_EQ(after, before);
+    fs::remove_all(dir);
+}
+
+// The editor warns before a save of a block that the shipped source builds others on: its table
+// is the source's.
+TEST(ShippedData, EveryBaseIsMarkedAndTheEditorKnowsThem) {
+    std::string shipped;
+    ASSERT_TRUE(ReadTextFile(std::string(RUFO_SOURCE_DIR) + "/data/blocks.txt", &shipped));
+    static uint8_t blocks[BlocksFileBytes];
+    int baseOf[BlockCount];
+    SourceError err;
+    ASSERT_TRUE(CompileBlocks("blocks.txt", shipped, blocks, &err, baseOf)) << FormatError(err);
+    for (int n = 0; n < BlockCount; n++) {
+        std::vector<int> built;
+        for (int d = 0; d < BlockCount; d++)
+            if (baseOf[d] == n) built.push_back(d);
+        // The marker: "block N ... under A B ...", checked by the compiler when it is there.
+        const size_t at = shipped.find("\nblock " + std::to_string(n) + " ");
+        const size_t colon = shipped.find(':', at);
+        const bool marked = at != std::string::npos && shipped.substr(at, colon - at).find(" under ") != std::string::npos;
+        EXPECT_EQ(marked, !built.empty()) << "block " << n;
+        int table[BlockCount];
+        const int count = mapedit::BlocksBuiltOn(n, table);
+        EXPECT_EQ(std::vector<int>(table, table + count), built) << "block " << n;
+    }
+}
 
 TEST(ShippedData, BothGamesHaveTheirFiles) {
     std::string d = RUFO_DATA_DIR;

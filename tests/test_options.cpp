@@ -330,7 +330,7 @@ TEST(EveryProgram, AnswersHelpAndVersion) {
         {"rufo1", "usage: rufo1 [-s]", "HISCORE.RF1"},
         {"mapedit", "usage: mapedit [OPTION]...", "MAP."},
         {"mkdata", "usage: mkdata all DATADIR OUTDIR\n       mkdata blocks", "blocksource"},
-        {"levelcheck", "usage: levelcheck rufo1|rufo2\n", "MAPS1"},
+        {"levelcheck", "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]\n", "MAPS1"},
         {"levelshot", "usage: levelshot rufo1|rufo2 LEVEL FILE.png", "--scale=N"},
         {"iconshot", "usage: iconshot BLOCKS BLOCK SIZE FILE.png\n", "SIZE"},
         {"playbot", "usage: playbot rufo2|rufo1 LEVEL K FILE.input", "--no-replay"},

@@ -214,8 +214,8 @@ TEST(Text, JustificationPlacesTheReferencePoint) {
                     if (h == JustRight) {
                         EXPECT_TRUE(alongLast <= 0 && alongLast >= -f.bearing) << what;
                     }
-                    if (h == JustCentre) {
-                        EXPECT_LE(std::abs(alongFirst + alongLast), 2) << what;
+                    if (h == JustCentre) {  // off by the bearings' difference at most
+                        EXPECT_LE(std::abs(alongFirst + alongLast), std::max(2, f.bearing)) << what;
                     }
                     if (v == JustTop) {
                         EXPECT_EQ(acrossTop, 0) << what;

@@ -3,6 +3,7 @@
 // MAPS1 file, the grey portraits, and the way back from compiled data to a source.
 #include "tools/datasrc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,9 +128,6 @@ bool Fail(SourceError* err, const std::string& file, int line, int column,
     err->message = message;
     return false;
 }
-
-// True for a palette entry that block pictures may use.
-bool IsBlockColour(int n) { return (n >= 0 && n <= 127) || (n >= 192 && n <= 247); }
 
 // What a directive tells the loop that runs it: go on, stop at it (what follows is not for the
 // loop), or give up (the error is set).
@@ -273,17 +271,25 @@ bool ReadLegend(const std::string& file, const std::vector<SourceLine>& lines,
 //   block N [: description]      block N, drawn in the 16 lines that follow
 //   block N on M [: description] the same, starting from block M: '-' keeps M's pixel
 //   block N mirror M [: ...]     block N is block M mirrored left to right (no lines follow)
+//   block N under A B ... [...]  block N is the base of blocks A, B, ... (on it or its mirror),
+//                                after its own "on M" if it has one; when given, it must be
+//                                exactly those (the shipped source marks every base)
 //
-// Every block 0..197 is defined once. Colours are kept to entries 0..127 and 192..247: the
-// front-end screens load their own ramps into 128..191 and tint 255, and 248..254 are black.
+// Every block 0..197 is defined once. Every palette entry may be drawn, as the editor offers
+// them all; entries 128..191, 255 and 248..254 look different on the front-end screens.
 
 bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* blocks,
-                   SourceError* err) {
+                   SourceError* err, int* baseOf) {
     std::vector<SourceLine> lines = SplitLines(text);
     int colourOf[256];
     for (int& c : colourOf) c = -1;
     int definedAt[BlockCount];
     for (int& d : definedAt) d = 0;
+    // The base of every block (-1: none), and what each base's marker says it carries.
+    int bases[BlockCount];
+    for (int& b : bases) b = -1;
+    std::vector<int> carried[BlockCount];
+    int markedAt[BlockCount] = {};
     std::memset(blocks, 0, BlocksFileBytes);
 
     size_t i = 0;
@@ -306,9 +312,6 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
             int n;
             if (!ParseNumber(words[2].text, &n) || n > 255)
                 return fail(words[2].column, "\"" + words[2].text + "\" is not a palette entry (0..255)");
-            if (!IsBlockColour(n))
-                return fail(words[2].column, "palette entry " + std::to_string(n) +
-                                                 " changes colour on the front-end screens; use 0..127 or 192..247");
             colourOf[static_cast<unsigned char>(c)] = n;
             return Went::On;
         }
@@ -326,11 +329,26 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
                                              std::to_string(definedAt[n]));
         int base = -1;
         bool mirror = false;
+        // "under A B ...": the blocks built on this one.
+        for (size_t w = 2; w < words.size(); w++) {
+            if (words[w].text != "under") continue;
+            if (w + 1 == words.size())
+                return fail(words[w].column, "\"under\" names the blocks built on this one");
+            for (size_t k = w + 1; k < words.size(); k++) {
+                int d;
+                if (!ParseNumber(words[k].text, &d) || d >= BlockCount)
+                    return fail(words[k].column, "\"" + words[k].text + "\" is not a block number (0..197)");
+                carried[n].push_back(d);
+            }
+            markedAt[n] = line.number;
+            words.resize(w);
+            break;
+        }
         if (words.size() > 2) {
             if (words.size() != 4 || (words[2].text != "on" && words[2].text != "mirror"))
                 return fail(words[2].column,
-                            "after the block's number only \"on M\" or \"mirror M\" may follow "
-                            "(put a description after ':')");
+                            "after the block's number only \"on M\" or \"mirror M\" and \"under ...\" may "
+                            "follow (put a description after ':')");
             mirror = words[2].text == "mirror";
             if (!ParseNumber(words[3].text, &base) || base >= BlockCount)
                 return fail(words[3].column, "\"" + words[3].text + "\" is not a block number (0..197)");
@@ -339,6 +357,7 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
                                                  " must be drawn above the blocks that are made from it");
         }
         definedAt[n] = line.number;
+        bases[n] = base;
         uint8_t* out = blocks + n * BlockBytes;
         if (mirror) {
             const uint8_t* from = blocks + base * BlockBytes;
@@ -368,6 +387,26 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
         if (definedAt[n] == 0)
             return Fail(err, file, lines.empty() ? 1 : lines.back().number, 1,
                         "block " + std::to_string(n) + " is not drawn; every block 0..197 must be");
+    // A base that says what is built on it says it right: a change to it reaches those blocks.
+    for (int n = 0; n < BlockCount; n++) {
+        if (markedAt[n] == 0) continue;
+        std::string built;
+        std::vector<int> on;
+        for (int d = 0; d < BlockCount; d++)
+            if (bases[d] == n) {
+                on.push_back(d);
+                built += " " + std::to_string(d);
+            }
+        std::vector<int> said = carried[n];
+        std::sort(said.begin(), said.end());
+        if (said != on)
+            return Fail(err, file, markedAt[n], 1,
+                        on.empty() ? "block " + std::to_string(n) + " is the base of no block: drop its \"under\""
+                                   : "block " + std::to_string(n) + " is the base of" + built +
+                                         ": its line must say \"under" + built + "\"");
+    }
+    if (baseOf != nullptr)
+        for (int n = 0; n < BlockCount; n++) baseOf[n] = bases[n];
     return true;
 }
 
@@ -394,13 +433,7 @@ bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::strin
         const uint8_t* block = blocks + n * BlockBytes;
         bool inBlock[256] = {};
         for (int i = 0; i < BlockBytes; i++) {
-            const uint8_t v = block[i];
-            if (!IsBlockColour(v))
-                return Fail(err, path, 0, 0,
-                            "block " + std::to_string(n) + " uses palette entry " + std::to_string(v) +
-                                " at (" + std::to_string(i % 16) + ", " + std::to_string(i / 16) +
-                                "), which a block source cannot hold (0..127 or 192..247)");
-            inBlock[v] = true;
+            inBlock[block[i]] = true;
         }
         std::string colours;
         for (int i = 0; i < BlockBytes; i++) {
@@ -431,6 +464,177 @@ bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::strin
             out += '\n';
         }
     }
+    *text = out;
+    return true;
+}
+
+namespace {
+
+// One block of a model source: where its lines are, what it is built on, and the colour legend
+// in force at its block line.
+struct ModelBlock {
+    int n;
+    size_t line;  // index of the block line
+    int base;     // -1, or the block of "on" or "mirror"
+    bool mirror;
+    int colourOf[128];
+};
+
+// The raw lines of a text, split at '\n' with nothing dropped.
+std::vector<std::string> RawLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A base's block line without d in its "under" list (and without "under" when none is left).
+std::string WithoutCarried(const std::string& line, int d) {
+    const size_t colon = line.find(':');
+    const std::string head = line.substr(0, colon), rest = colon == std::string::npos ? "" : line.substr(colon);
+    std::vector<Word> words = SplitWords(head);
+    std::string out;
+    std::vector<std::string> kept;
+    bool under = false;
+    for (const Word& w : words) {
+        if (w.text == "under") {
+            under = true;
+            continue;
+        }
+        if (under) {
+            if (w.text != std::to_string(d)) kept.push_back(w.text);
+        } else {
+            out += (out.empty() ? "" : " ") + w.text;
+        }
+    }
+    if (!kept.empty()) {
+        out += " under";
+        for (const std::string& k : kept) out += " " + k;
+    }
+    return out + rest;
+}
+
+}  // namespace
+
+bool BlocksSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* blocks,
+                      std::string* text, SourceError* err) {
+    static uint8_t modelBytes[BlocksFileBytes];
+    if (!CompileBlocks(modelFile, model, modelBytes, err)) return false;
+    const std::vector<SourceLine> lines = SplitLines(model);
+    std::vector<std::string> raw = RawLines(model);
+    // The blocks of the model in their order, each with the legend in force at it.
+    std::vector<ModelBlock> order;
+    int colourOf[128];
+    for (int& c : colourOf) c = -1;
+    bool definedAnywhere[128] = {};
+    size_t i = 0;
+    EachDirective(lines, &i, [&](const SourceLine& line, size_t* next) {
+        std::vector<Word> words = SplitWords(line.text, false);
+        if (words[0].text == "colour") {
+            int n = 0;
+            ParseNumber(words[2].text, &n);
+            const unsigned char c = static_cast<unsigned char>(words[1].text[0]);
+            colourOf[c] = n;
+            definedAnywhere[c] = true;
+            return Went::On;
+        }
+        words = SplitWords(line.text.substr(0, line.text.find(':')));
+        ModelBlock b;
+        ParseNumber(words[1].text, &b.n);
+        b.line = static_cast<size_t>(&line - lines.data());
+        b.base = -1;
+        b.mirror = words.size() > 3 && words[2].text == "mirror";
+        if (words.size() > 3 && (words[2].text == "on" || b.mirror)) ParseNumber(words[3].text, &b.base);
+        std::memcpy(b.colourOf, colourOf, sizeof colourOf);
+        order.push_back(b);
+        if (!b.mirror) *next += 16;
+        return Went::On;
+    });
+    // Characters that no colour line of the model names, for entries it has no character for;
+    // each is given its entry once, just before the first block that needs it.
+    std::string fresh;
+    for (const char* c = SourceColourChars; *c; ++c)
+        if (!definedAnywhere[static_cast<unsigned char>(*c)] && *c != '.') fresh += *c;
+    int extraOf[128];
+    for (int& e : extraOf) e = -1;
+    size_t freshUsed = 0;
+
+    std::vector<std::string> before(raw.size());  // new lines put in front of a raw line
+    for (const ModelBlock& b : order) {
+        const uint8_t* want = blocks + b.n * BlockBytes;
+        const uint8_t* base = b.base >= 0 ? blocks + b.base * BlockBytes : nullptr;
+        // What the model's own lines give with the bases as they now are.
+        uint8_t got[BlockBytes];
+        if (b.mirror) {
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) got[16 * y + x] = base[16 * y + 15 - x];
+        } else {
+            for (int p = 0; p < BlockBytes; p++) {
+                const char c = lines[b.line + 1 + static_cast<size_t>(p / 16)].text[static_cast<size_t>(p % 16)];
+                got[p] = c == '-' ? base[p] : static_cast<uint8_t>(b.colourOf[static_cast<unsigned char>(c)]);
+            }
+        }
+        if (std::memcmp(got, want, BlockBytes) == 0) continue;
+        // New rows in the legend at hand: a pixel keeps its character where that still gives it,
+        // else '-' where the base gives it, else a character the block drew with, else any.
+        std::string drawnWith;
+        if (!b.mirror)
+            for (int y = 0; y < 16; y++) drawnWith += lines[b.line + 1 + static_cast<size_t>(y)].text;
+        const auto gives = [&](char c, int p, uint8_t v) {
+            if (c == '-') return base != nullptr && !b.mirror && base[p] == v;
+            const unsigned char u = static_cast<unsigned char>(c);
+            return u < 128 && (b.colourOf[u] == v || (!definedAnywhere[u] && extraOf[u] == v));
+        };
+        std::string colours, rows;
+        for (int p = 0; p < BlockBytes; p++) {
+            const uint8_t v = want[p];
+            char ch = 0;
+            if (!drawnWith.empty() && gives(drawnWith[static_cast<size_t>(p)], p, v)) ch = drawnWith[static_cast<size_t>(p)];
+            if (ch == 0 && gives('-', p, v)) ch = '-';
+            for (size_t k = 0; ch == 0 && k < drawnWith.size(); k++)
+                if (drawnWith[k] != '-' && gives(drawnWith[k], p, v)) ch = drawnWith[k];
+            for (const char* c = SourceColourChars; ch == 0 && *c; ++c)
+                if (gives(*c, p, v)) ch = *c;
+            if (ch == 0) {
+                if (freshUsed == fresh.size())
+                    return Fail(err, modelFile, lines[b.line].number, 1,
+                                "block " + std::to_string(b.n) +
+                                    " needs a colour for which no character is left");
+                ch = fresh[freshUsed++];
+                extraOf[static_cast<unsigned char>(ch)] = v;
+                colours += std::string("colour ") + ch + " " + std::to_string(v) + "\n";
+            }
+            rows += ch;
+            if (p % 16 == 15) rows += '\n';
+        }
+        before[b.line] += colours;
+        if (b.mirror) {
+            // No longer the mirror of its base: drawn, its description kept, and no longer named
+            // on the base's line.
+            for (const ModelBlock& m : order)
+                if (m.n == b.base) raw[m.line] = WithoutCarried(raw[m.line], b.n);
+            const std::string& line = raw[b.line];
+            const size_t colon = line.find(':');
+            raw[b.line] = "block " + std::to_string(b.n) + (colon == std::string::npos ? "" : line.substr(colon));
+            raw[b.line] += "\n" + rows.substr(0, rows.size() - 1);
+        } else {
+            for (int y = 0; y < 16; y++) raw[b.line + 1 + static_cast<size_t>(y)] = rows.substr(static_cast<size_t>(17 * y), 16);
+        }
+    }
+    std::string out;
+    for (size_t k = 0; k < raw.size(); k++) out += before[k] + raw[k] + "\n";
+    if (!model.empty() && model.back() != '\n' && !out.empty()) out.pop_back();
+    // A mirror that became a drawn block may leave its base's "under" naming it: the text is only
+    // given when it compiles to the blocks.
+    static uint8_t again[BlocksFileBytes];
+    if (!CompileBlocks(modelFile, out, again, err)) return false;
+    if (std::memcmp(again, blocks, BlocksFileBytes) != 0)
+        return Fail(err, modelFile, 0, 0, "the written source does not give the blocks back");
     *text = out;
     return true;
 }
@@ -526,6 +730,40 @@ bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int
         grid += '\n';
     }
     *text = head + "map\n" + grid;
+    return true;
+}
+
+bool MapSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* cells, int width,
+                   int height, const TextReader& read, std::string* text, SourceError* err) {
+    static uint8_t compiled[LevelRecordBytes];
+    if (width * height > LevelRecordBytes) return Fail(err, modelFile, 0, 0, "the map is too large");
+    if (!CompileMap(modelFile, model, width, height, read, compiled, err)) return false;
+    const std::vector<SourceLine> lines = SplitLines(model);
+    std::vector<std::string> raw = RawLines(model);
+    Legend legend;
+    size_t mapLine;
+    int includesLeft = MaxIncludedFiles;
+    if (!ReadLegend(modelFile, lines, true, read, 0, &legend, &mapLine, err, &includesLeft)) return false;
+    char charOf[256] = {};
+    for (int c = 255; c >= 33; c--)
+        if (legend.block[c] >= 0) charOf[legend.block[c]] = static_cast<char>(c);
+    for (int r = 0; r < height; r++) {
+        std::string& row = raw[mapLine + 1 + static_cast<size_t>(r)];
+        for (int c = 0; c < width; c++) {
+            const uint8_t v = cells[height * c + r];
+            // The character drawn there stays while it still stands for the cell's block.
+            if (legend.block[static_cast<unsigned char>(row[static_cast<size_t>(c)])] == v) continue;
+            if (charOf[v] == 0)
+                return Fail(err, modelFile, lines[mapLine + 1 + static_cast<size_t>(r)].number, c + 1,
+                            "block " + std::to_string(v) + " of cell (" + std::to_string(c + 1) + ", " +
+                                std::to_string(r + 1) + ") has no character in the legend of " + modelFile);
+            row[static_cast<size_t>(c)] = charOf[v];
+        }
+    }
+    std::string out;
+    for (const std::string& line : raw) out += line + "\n";
+    if (!model.empty() && model.back() != '\n') out.pop_back();
+    *text = out;
     return true;
 }
 

@@ -29,9 +29,10 @@ bool ReadTextFile(const std::string& path, std::string* text);
 // Writes a text to a file, replacing it; false on failure.
 bool WriteTextFile(const std::string& path, const std::string& text);
 
-// Compiles a block source into the 50688 bytes of a BLOCKS file.
+// Compiles a block source into the 50688 bytes of a BLOCKS file; when baseOf is given, it gets
+// the block each block is built on ("on M" or "mirror M"), -1 for none, for all 198.
 bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* blocks,
-                   SourceError* err);
+                   SourceError* err, int* baseOf = nullptr);
 
 // Writes a block source that compiles to blocks (a whole BLOCKS file, read from path): every
 // block drawn in its 16 rows, each preceded by the colour lines for the entries it is the first
@@ -39,6 +40,15 @@ bool CompileBlocks(const std::string& file, const std::string& text, uint8_t* bl
 // there are characters.
 bool BlocksSourceText(const std::string& path, const uint8_t* blocks, std::string* text,
                       SourceError* err);
+
+// Writes blocks (a whole BLOCKS file) back into the block source model (the text of the file
+// modelFile, which compiles): every block whose bytes the model already gives keeps its lines as
+// they are; a changed block gets new rows drawn with the characters of the colour lines in force
+// there ('-' where it equals its base), new colour lines just before it for entries the model
+// has no character for, and a mirrored block that no longer is one becomes a drawn one. The text
+// compiles to blocks. Fails when the characters run out.
+bool BlocksSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* blocks,
+                      std::string* text, SourceError* err);
 
 // Compiles a map source of width x height cells into cells, stored column after column (the
 // byte of column c, row r, both from 1, at height * (c - 1) + (r - 1)).
@@ -52,6 +62,13 @@ bool CompileMap(const std::string& file, const std::string& text, int width, int
 bool MapSourceText(const std::string& path, const uint8_t* cells, int width, int height,
                    const std::vector<std::string>& includes, const TextReader& read,
                    std::string* text, SourceError* err);
+
+// Writes cells back into the map source model (the text of modelFile, which compiles at width x
+// height): every line but the rows of the grid stays as it is (comments, includes, the map's own
+// legend lines), and a cell keeps its character wherever it still stands for the cell's block.
+// Fails when a block has no character in the model's legend.
+bool MapSourceLike(const std::string& modelFile, const std::string& model, const uint8_t* cells, int width,
+                   int height, const TextReader& read, std::string* text, SourceError* err);
 
 // Compiles a manifest into the bytes of a MAPS1 file, its records in order.
 bool CompileManifest(const std::string& file, const std::string& text,

@@ -1,15 +1,22 @@
-// levelcheck: checks every level of the MAPS1 in the current directory for what would break it
+// levelcheck: checks the levels of the MAPS1 in the current directory for what would break them
 // in play, and prints each problem with its level and cell. Beyond the map's own rules, it
 // follows Rufo's own moves (the game's movement rules, as the player bot's planner explores them)
 // from his start over every place he can reach, and fails a level where he can get into a place
 // from which some piece of ambrel can no longer be reached without dying (a soft-lock), or where
 // a ladder leads to a walled-in end with nothing to take.
-//   levelcheck rufo1|rufo2
-// Run it in a data directory: the game's start-up reads BLOCKS and MAPS1 there.
-// Exit status 0 only when every level passes; 1 when a level fails or MAPS1 cannot be read.
+//   levelcheck rufo1|rufo2 [--complete] [LEVEL...]
+// Run it in a data directory: the game's start-up reads BLOCKS and MAPS1 there. Without levels
+// it checks every level whose record the file holds (a MAPS1 of a few screens, as mkdata
+// mapfiles makes one, is checked as far as it goes); with levels, exactly those; --complete
+// checks every level of the game, each of which the file must hold.
+// Exit status 0 only when every level checked passes; 1 when one fails, a level asked for is
+// not in the file, or the file holds no level at all.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/options.h"
 #include "tools/levelrules.h"
@@ -26,29 +33,57 @@ using levelrules::Game;
 // What --help says.
 const platform::ToolHelp levelcheckHelp = {
     "levelcheck",
-    "levelcheck rufo1|rufo2",
-    "Checks every level of the MAPS1 in the current directory for what would break it in play.",
+    "levelcheck rufo1|rufo2 [--complete] [LEVEL...]",
+    "Checks the levels of the MAPS1 in the current directory for what would break them in play.",
     "Each problem is printed with its level and cell. The exit status is 0 only when every level\n"
-    "passes, 1 when a level fails or MAPS1 cannot be read, 2 for a wrong command line.\n"
+    "checked passes, 1 when a level fails, a level asked for is not in MAPS1 or it holds none,\n"
+    "2 for a wrong command line.\n"
     "\n"
     "Arguments:\n"
-    "  rufo1|rufo2  the game whose layout MAPS1 has",
+    "  rufo1|rufo2  the game whose layout MAPS1 has\n"
+    "  LEVEL...     the levels to check; without, every level that MAPS1 holds\n"
+    "  --complete   every level of the game, each of which MAPS1 must hold",
     "cd build/data/rufo2 && levelcheck rufo2",
 };
 
 int main(int argc, char** argv) {
     platform::AnswerHelpAndVersion(argc, argv, levelcheckHelp);
-    if (argc != 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
-        std::fprintf(stderr, "usage: levelcheck rufo1|rufo2   (checks MAPS1 in the current directory)\n");
+    if (argc < 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
+        std::fprintf(stderr,
+                     "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]   (checks MAPS1 in the current directory)\n");
         return 2;
     }
     Game game = std::string(argv[1]) == "rufo2" ? Game::Rufo2 : Game::Rufo1;
-    int levels = levelrules::LevelCount(game);
+    const int levels = levelrules::LevelCount(game);
+    const long recordBytes = game == Game::Rufo2 ? LevelRecordBytes : ScreenMapBytes;
+    std::vector<int> asked;
+    for (int i = 2; i < argc; i++) {
+        if (std::string(argv[i]) == "--complete") {
+            for (int level = 1; level <= levels; level++) asked.push_back(level);
+            continue;
+        }
+        char* end = nullptr;
+        const long level = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != 0 || level < 1 || level > levels) {
+            std::fprintf(stderr, "levelcheck: %s is not a level of %s (1..%d)\n", argv[i], argv[1], levels);
+            return 2;
+        }
+        asked.push_back(static_cast<int>(level));
+    }
+    struct stat st;
+    const long size = stat("MAPS1", &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+    if (asked.empty())
+        for (int level = 1; level <= levels; level++)
+            if ((levelrules::RecordOfLevel(game, level) + 1) * recordBytes <= size) asked.push_back(level);
+    if (asked.empty()) {
+        std::printf("MAPS1 holds no level of %s\n", argv[1]);
+        return 1;
+    }
     int failed = 0;
     // The game's own start-up, as the player bot makes it, for the soft-lock proof.
     const playbot::PlayRules& rules = game == Game::Rufo2 ? playbot::Rufo2PlayRules : playbot::Rufo1PlayRules;
     bool started = false;
-    for (int level = 1; level <= levels; level++) {
+    for (int level : asked) {
         static uint8_t cells[LevelRecordBytes];
         int record = levelrules::RecordOfLevel(game, level);
         bool ok = game == Game::Rufo2 ? ReadLevelRecord("MAPS1", record, cells)
@@ -107,10 +142,14 @@ int main(int argc, char** argv) {
         }
         failed++;
     }
+    const int checked = static_cast<int>(asked.size());
     if (failed > 0) {
-        std::printf("%s: %d of %d levels fail\n", argv[1], failed, levels);
+        std::printf("%s: %d of %d levels fail\n", argv[1], failed, checked);
         return 1;
     }
-    std::printf("%s: all %d levels pass\n", argv[1], levels);
+    if (checked == levels)
+        std::printf("%s: all %d levels pass\n", argv[1], levels);
+    else
+        std::printf("%s: %d of its %d levels checked, all pass\n", argv[1], checked, levels);
     return 0;
 }

@@ -143,6 +143,24 @@ void AbandonReplace(TempFile* t) {
     unlink(t->path);
 }
 
+// Syncs the directory that holds path, so that a new or removed name is on the disk.
+void SyncDirectoryOf(const char* path) {
+    char dir[PATH_MAX];
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(dir, ".");
+    } else {
+        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
+        std::memcpy(dir, path, len);
+        dir[len] = 0;
+    }
+    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
 // Puts the temporary file on the disk and renames it over path. 0 or the error number.
 int FinishReplace(const char* path, TempFile* t) {
     if (StepFails() || fsync(t->fd) != 0) {
@@ -166,23 +184,10 @@ int FinishReplace(const char* path, TempFile* t) {
         AbandonReplace(t);
         return e;
     }
-    // The new name on the disk too; the file itself is whole either way.
-    char dir[PATH_MAX];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(dir, ".");
-    } else {
-        size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(dir, path, len);
-        dir[len] = 0;
-    }
-    // Past the rename the new file stands: a fault here skips the directory's sync.
+    // The new name on the disk too; the file itself is whole either way. Past the rename the new
+    // file stands: a fault here skips the directory's sync.
     if (StepFails()) return 0;
-    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    SyncDirectoryOf(path);
     return 0;
 }
 
@@ -335,6 +340,202 @@ bool WriteMapFile(const char* path, const uint8_t* map) {
 
 bool WriteWholeFile(const char* path, const uint8_t* data, long size) {
     return ReplaceFile(path, data, size) == 0;
+}
+
+}  // namespace world
+
+// In-place changes behind a journal. The journal (path + ".jnl") holds, little-endian:
+//   0-7 "RUFOJNL1", 8-15 the offset, 16-23 the count of bytes, 24-31 the file's old length,
+//   32-35 a checksum (FNV-1a) of bytes 0-31 and the old bytes, 36.. the old bytes (zeros past
+//   the old end).
+// It reaches the disk before the file is touched, so that a crash at any point leaves either a
+// whole journal (the old bytes are put back on the next start) or an untouched file.
+namespace world {
+
+namespace {
+
+constexpr int JournalHeaderBytes = 36;
+// The most bytes one change may carry: a rufo2 level record, with room to spare.
+constexpr long MaxPatchBytes = 65536;
+uint8_t journal[JournalHeaderBytes + MaxPatchBytes];
+
+void Put64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t Get64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+uint32_t JournalSum(const uint8_t* j, long oldBytes) {
+    uint32_t h = 2166136261u;
+    for (long i = 0; i < JournalHeaderBytes + oldBytes; ++i) {
+        if (i >= 32 && i < 36) continue;  // the checksum's own bytes
+        h = (h ^ j[i]) * 16777619u;
+    }
+    return h;
+}
+
+bool JournalPath(const char* path, char* out) {
+    int n = std::snprintf(out, PATH_MAX, "%s%s", path, JournalEnding);
+    return n >= 0 && n < PATH_MAX;
+}
+
+// Opens the file to change in place: an existing regular file whose mode lets someone write it
+// (followed through a symbolic link). 0 or the error number.
+int OpenForPatching(const char* path, int* fd, long* length) {
+    *fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0) return ErrorNumber(errno, ErrorAccessDenied);
+    struct stat st;
+    int flags = -1;
+    if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+        (flags = fcntl(*fd, F_GETFL)) < 0 || fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(*fd);
+        *fd = -1;
+        return ErrorAccessDenied;
+    }
+    *length = static_cast<long>(st.st_size);
+    return 0;
+}
+
+// Writes all size bytes at offset. 0 or 101.
+int WriteAllAt(int fd, const uint8_t* data, long size, long offset) {
+    long done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return ErrorNumber(errno, ErrorDiskWrite);
+        done += n;
+    }
+    return 0;
+}
+
+// Puts the journal's old bytes back into the open file and cuts it to its old length.
+int PutBack(int fd, const uint8_t* j) {
+    const long offset = static_cast<long>(Get64(j + 8)), size = static_cast<long>(Get64(j + 16));
+    const long oldLength = static_cast<long>(Get64(j + 24));
+    long keep = oldLength - offset;
+    if (keep > size) keep = size;
+    if (keep > 0) {
+        int e = WriteAllAt(fd, j + JournalHeaderBytes, keep, offset);
+        if (e != 0) return e;
+    }
+    if (ftruncate(fd, oldLength) != 0 || fsync(fd) != 0) return ErrorDiskWrite;
+    return 0;
+}
+
+}  // namespace
+
+int RecoverPatch(const char* path) {
+    char jpath[PATH_MAX];
+    if (!JournalPath(path, jpath)) return ErrorPathNotFound;
+    int jfd = open(jpath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (jfd < 0) return errno == ENOENT ? 0 : ErrorNumber(errno, ErrorAccessDenied);
+    struct stat st;
+    if (fstat(jfd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(jfd);
+        return ErrorAccessDenied;
+    }
+    const long got = ReadUpTo(jfd, journal, static_cast<long>(sizeof journal));
+    close(jfd);
+    bool whole = false;
+    if (got >= JournalHeaderBytes && std::memcmp(journal, "RUFOJNL1", 8) == 0) {
+        const uint64_t size = Get64(journal + 16), offset = Get64(journal + 8), length = Get64(journal + 24);
+        whole = size <= static_cast<uint64_t>(MaxPatchBytes) && offset <= LONG_MAX / 2 &&
+                length <= LONG_MAX / 2 && got == JournalHeaderBytes + static_cast<long>(size) &&
+                static_cast<uint32_t>(journal[32] | journal[33] << 8 | journal[34] << 16 |
+                                      static_cast<uint32_t>(journal[35]) << 24) ==
+                    JournalSum(journal, static_cast<long>(size));
+    }
+    if (whole) {
+        int fd = -1;
+        long length = 0;
+        int e = OpenForPatching(path, &fd, &length);
+        if (e != 0) return e;
+        e = PutBack(fd, journal);
+        close(fd);
+        if (e != 0) return e;
+    }
+    if (unlink(jpath) != 0) return ErrorNumber(errno, ErrorAccessDenied);
+    SyncDirectoryOf(jpath);
+    return 0;
+}
+
+int PatchFile(const char* path, long offset, const uint8_t* data, long size) {
+    if (offset < 0 || size < 0 || size > MaxPatchBytes || offset > LONG_MAX / 2) return ErrorDiskWrite;
+    int e = RecoverPatch(path);
+    if (e != 0) return e;
+    int fd = -1;
+    long length = 0;
+    e = OpenForPatching(path, &fd, &length);
+    if (e != 0) return e;
+    char jpath[PATH_MAX];
+    if (!JournalPath(path, jpath)) {
+        close(fd);
+        return ErrorPathNotFound;
+    }
+    // The journal: the header and the old bytes.
+    std::memcpy(journal, "RUFOJNL1", 8);
+    Put64(journal + 8, static_cast<uint64_t>(offset));
+    Put64(journal + 16, static_cast<uint64_t>(size));
+    Put64(journal + 24, static_cast<uint64_t>(length));
+    std::memset(journal + JournalHeaderBytes, 0, static_cast<size_t>(size));
+    long have = length - offset < size ? length - offset : size;
+    if (have > 0 && (lseek(fd, offset, SEEK_SET) != offset ||
+                     ReadUpTo(fd, journal + JournalHeaderBytes, have) != have)) {
+        close(fd);
+        return ErrorDiskRead;
+    }
+    const uint32_t sum = JournalSum(journal, size);
+    for (int i = 0; i < 4; ++i) journal[32 + i] = static_cast<uint8_t>(sum >> (8 * i));
+
+    TempFile t;
+    t.fd = -1;
+    t.written = 0;
+    std::snprintf(t.path, sizeof t.path, "%s", jpath);
+    if (StepFails()) {
+        close(fd);
+        return ErrorAccessDenied;
+    }
+    t.fd = open(jpath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (t.fd < 0) {
+        e = ErrorNumber(errno, ErrorAccessDenied);
+        close(fd);
+        return e;
+    }
+    e = WriteTemp(&t, journal, JournalHeaderBytes + size);
+    if (e == 0 && (StepFails() || fsync(t.fd) != 0)) e = ErrorDiskWrite;
+    if (e == 0 && StepFails()) e = ErrorDiskWrite;
+    if (e == 0) {
+        int jfd = t.fd;
+        t.fd = -1;
+        if (close(jfd) != 0) e = ErrorDiskWrite;
+    }
+    if (e != 0) {
+        AbandonReplace(&t);  // the file is untouched
+        close(fd);
+        return e;
+    }
+    if (!StepFails()) SyncDirectoryOf(jpath);
+    // The journal stands: now the change itself, which needs no new room on the disk unless it
+    // lengthens the file.
+    if (StepFails()) e = ErrorDiskWrite;
+    if (e == 0) e = WriteAllAt(fd, data, size, offset);
+    if (e == 0 && (StepFails() || fsync(fd) != 0)) e = ErrorDiskWrite;
+    close(fd);
+    if (e != 0) {
+        // Put the old bytes back at once; if even that fails, the journal waits for the next start.
+        RecoverPatch(path);
+        return e;
+    }
+    // The change is done once the journal has gone; a journal that stays would put the old
+    // bytes back, so a failure here takes the change back now.
+    if (StepFails() || unlink(jpath) != 0) {
+        RecoverPatch(path);
+        return ErrorDiskWrite;
+    }
+    SyncDirectoryOf(jpath);
+    return 0;
 }
 
 }  // namespace world

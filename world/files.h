@@ -84,3 +84,20 @@ bool WriteMapFile(const char* path, const uint8_t* map);
 bool WriteWholeFile(const char* path, const uint8_t* data, long size);
 
 }  // namespace world
+
+namespace world {
+
+// The ending of the journal that an in-place change keeps beside its file until it is done.
+constexpr const char* JournalEnding = ".jnl";
+// Changes size bytes at offset of an existing regular file in place, crash-safely and needing
+// room on the disk only for those bytes: the old bytes are first put on the disk in a journal
+// (path + ".jnl"), then the new ones are written over them, then the journal goes. A journal left
+// by a crash is put back first. A file whose mode gives no write permission is refused (5), a
+// symbolic link is written through to its target. 0 or the error number, the file unchanged.
+int PatchFile(const char* path, long offset, const uint8_t* data, long size);
+// Puts back the old bytes of an in-place change that a crash cut off (when its journal is whole)
+// and removes the journal; a torn journal means the file was not yet touched. 0 or the error
+// number (the journal is then kept for the next try).
+int RecoverPatch(const char* path);
+
+}  // namespace world

@@ -1,11 +1,14 @@
-// Build-time converter: turns the console and Hershey font files into the C++ glyph tables of
-// platform/fontdata.h, so that the programs carry their fonts and read no font file.
+// Build-time converter: turns the console and Hershey font files and the pictures of the small
+// font into the C++ glyph tables of platform/fontdata.h, so that the programs carry their fonts
+// and read no font file.
 //
-// fontgen OUT.cpp BITMAP.psf[.gz] FILL.psf[.gz] TRIPLEX.jhf SMALL.jhf
+// fontgen OUT.cpp BITMAP.psf[.gz] FILL.psf[.gz] TRIPLEX.jhf SMALL.txt
 //   BITMAP  an 8 x 8 PSF1 font in code page 850 (the glyph design used throughout);
 //   FILL    an 8 x 8 PSF1 font of the same design in code page 865, whose upper half matches
 //           code page 437 where 850 differs;
-//   TRIPLEX, SMALL  Hershey fonts in JHF form, one glyph per record, ASCII 32 upwards.
+//   TRIPLEX a Hershey font in JHF form, one glyph per record, ASCII 32 upwards;
+//   SMALL   the pixel pictures of the small font (tools/fontgen/smallfont.txt), one per code
+//           32..126, each turned into strokes between neighbouring pixels.
 #include <zlib.h>
 
 #include <cstdint>
@@ -71,6 +74,18 @@ constexpr Substitute Cp437Substitutes[] = {
     {249, true, 249},  {251, true, 251},  {252, true, 252},
 };
 
+// Console glyphs redrawn for reading at one pixel per dot: the parentheses stand straighter,
+// so that they do not read as C, and the Y loses the foot that made it read as a yen sign.
+struct Redrawn {
+    int code;
+    uint8_t rows[8];
+};
+constexpr Redrawn BitmapRedrawn[] = {
+    {'(', {0x0c, 0x18, 0x18, 0x18, 0x18, 0x18, 0x0c, 0x00}},
+    {')', {0x30, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x00}},
+    {'Y', {0x66, 0x66, 0x66, 0x3c, 0x18, 0x18, 0x18, 0x00}},
+};
+
 struct Glyph {
     int left = 0, right = 0;
     std::vector<int> points;  // x, y pairs; PenUp pairs between strokes
@@ -123,7 +138,84 @@ std::vector<Glyph> ReadJhf(const char* path) {
     return glyphs;
 }
 
-void WriteStrokeFont(FILE* out, const char* name, const std::vector<Glyph>& glyphs) {
+// The small font's pictures have nine rows: row 0 the top of the capitals, row 6 the baseline.
+constexpr int SmallRows = 9, SmallCapTop = 0, SmallBaseline = 6;
+
+// Turns one glyph picture into strokes in pixel units. Neighbouring pixels are joined by a
+// stroke, straight runs of them by one stroke; a diagonal step is joined only where no pixel
+// beside it already links the two, so corners stay square. A pixel with no neighbour is a dot.
+// Drawn at one font unit per pixel the strokes give back exactly the picture's pixels.
+Glyph StrokesOfPicture(const std::vector<std::string>& rows) {
+    int w = static_cast<int>(rows[0].size());
+    auto set = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < SmallRows && rows[y][x] == '#'; };
+    // Whether the step from (x, y) by (dx, dy) is a link of the picture.
+    auto link = [&](int x, int y, int dx, int dy) {
+        if (!set(x, y) || !set(x + dx, y + dy)) return false;
+        if (dx != 0 && dy != 0) return !set(x + dx, y) && !set(x, y + dy);
+        return true;
+    };
+    static const int Steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+    Glyph g;
+    g.left = 0;
+    g.right = w + 1;
+    auto stroke = [&](int x1, int y1, int x2, int y2) {
+        for (int v : {x1, y1, x2, y2, PenUp, PenUp}) g.points.push_back(v);
+    };
+    for (int y = 0; y < SmallRows; y++)
+        for (int x = 0; x < w; x++) {
+            if (!set(x, y)) continue;
+            bool joined = false;
+            for (const auto& d : Steps) {
+                joined = joined || link(x, y, d[0], d[1]) || link(x - d[0], y - d[1], d[0], d[1]);
+                if (!link(x, y, d[0], d[1]) || link(x - d[0], y - d[1], d[0], d[1])) continue;
+                int ex = x, ey = y;  // a run starts here: follow it to its end
+                while (link(ex, ey, d[0], d[1])) {
+                    ex += d[0];
+                    ey += d[1];
+                }
+                stroke(x, y, ex, ey);
+            }
+            if (!joined) {
+                for (int v : {x, y, PenUp, PenUp}) g.points.push_back(v);
+            }
+        }
+    return g;
+}
+
+// Reads the small font's pictures: "glyph CODE NAME" and nine rows of '#' and '.' of one width,
+// for every code from 32 to 126 in order; '#' starts a comment line outside a picture.
+std::vector<Glyph> ReadSmallPictures(const char* path) {
+    std::vector<uint8_t> d = ReadAll(path);
+    std::vector<std::string> lines(1);
+    for (uint8_t c : d) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += static_cast<char>(c);
+    }
+    std::vector<Glyph> glyphs;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& l = lines[i];
+        if (l.empty() || l[0] == '#') continue;
+        std::string where = std::string(path) + " line " + std::to_string(i + 1);
+        if (l.rfind("glyph ", 0) != 0) Fail(where + ": expected \"glyph CODE NAME\"");
+        int code = std::atoi(l.c_str() + 6);
+        if (code != 32 + static_cast<int>(glyphs.size())) Fail(where + ": glyphs must run from 32 to 126 in order");
+        if (i + SmallRows >= lines.size()) Fail(where + ": picture cut short");
+        std::vector<std::string> rows(lines.begin() + i + 1, lines.begin() + i + 1 + SmallRows);
+        for (const std::string& r : rows) {
+            if (r.size() != rows[0].size() || r.empty() || r.size() > 16) Fail(where + ": rows of one width (1 to 16) wanted");
+            for (char c : r)
+                if (c != '#' && c != '.') Fail(where + ": a picture holds only '#' and '.'");
+        }
+        glyphs.push_back(StrokesOfPicture(rows));
+        i += SmallRows;
+    }
+    if (glyphs.size() != StrokeGlyphs) Fail(std::string(path) + ": 95 glyphs wanted, 32 to 126");
+    return glyphs;
+}
+
+void WriteStrokeFont(FILE* out, const char* name, const std::vector<Glyph>& glyphs, int capTop, int baseline) {
     std::fprintf(out, "\nstatic const int8_t %sPoints[] = {\n", name);
     size_t total = 0;
     for (const Glyph& g : glyphs) {
@@ -141,17 +233,18 @@ void WriteStrokeFont(FILE* out, const char* name, const std::vector<Glyph>& glyp
                      g.points.size() / 2, static_cast<int>(32 + i));
         first += g.points.size() / 2;
     }
-    std::fprintf(out, "};\n\nconst StrokeFont %sFont = {%sGlyphs, %sPoints};\n", name, name, name);
+    std::fprintf(out, "};\n\nconst StrokeFont %sFont = {%sGlyphs, %sPoints, %d, %d};\n", name, name, name, capTop,
+                 baseline);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) Fail("usage: fontgen OUT.cpp BITMAP.psf FILL.psf TRIPLEX.jhf SMALL.jhf");
+    if (argc != 6) Fail("usage: fontgen OUT.cpp BITMAP.psf FILL.psf TRIPLEX.jhf SMALL.txt");
     std::vector<uint8_t> bitmap = ReadPsf8x8(argv[2]);
     std::vector<uint8_t> fill = ReadPsf8x8(argv[3]);
     std::vector<Glyph> triplex = ReadJhf(argv[4]);
-    std::vector<Glyph> small = ReadJhf(argv[5]);
+    std::vector<Glyph> small = ReadSmallPictures(argv[5]);
     for (const auto& g : {triplex, small})
         for (const Glyph& glyph : g)
             for (int v : glyph.points)
@@ -163,19 +256,26 @@ int main(int argc, char** argv) {
         for (int r = 0; r < 8; r++) cp437[s.code * 8 + r] = from[s.source * 8 + r];
     }
 
+    for (const Redrawn& g : BitmapRedrawn)
+        for (int r = 0; r < 8; r++) cp437[g.code * 8 + r] = g.rows[r];
+    // The triplex exclamation mark's bar ends a unit higher, five units above its dot, so that
+    // a gap stays between them down to size 2.
+    for (size_t i = 0; i + 1 < triplex['!' - 32].points.size(); i += 2)
+        if (triplex['!' - 32].points[i + 1] == 2) triplex['!' - 32].points[i + 1] = 1;
+
     FILE* out = std::fopen(argv[1], "w");
     if (!out) Fail(std::string("cannot write ") + argv[1]);
     std::fprintf(out,
-                 "// Generated by tools/fontgen from the console and Hershey font files; do not "
-                 "edit.\n#include \"platform/fontdata.h\"\n\nnamespace platform {\n\nconst uint8_t BitmapGlyphs[256][8] = {\n");
+                 "// Generated by tools/fontgen from the console and Hershey font files and the small "
+                 "font's pictures; do not edit.\n#include \"platform/fontdata.h\"\n\nnamespace platform {\n\nconst uint8_t BitmapGlyphs[256][8] = {\n");
     for (int c = 0; c < GlyphCount; c++) {
         std::fprintf(out, "    {");
         for (int r = 0; r < 8; r++) std::fprintf(out, "0x%02x%s", cp437[c * 8 + r], r < 7 ? ", " : "");
         std::fprintf(out, "},  // %d\n", c);
     }
     std::fprintf(out, "};\n");
-    WriteStrokeFont(out, "Triplex", triplex);
-    WriteStrokeFont(out, "Small", small);
+    WriteStrokeFont(out, "Triplex", triplex, -12, 9);  // the Hershey fonts' capitals
+    WriteStrokeFont(out, "Small", small, SmallCapTop, SmallBaseline);
     std::fprintf(out, "\n}  // namespace platform\n");
     if (std::fclose(out) != 0) Fail(std::string("cannot write ") + argv[1]);
     return 0;
