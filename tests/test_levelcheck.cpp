@@ -244,7 +244,7 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
 // same drop with a ladder back passes; in rufo1 a drop from the floor of the ambrel to a lower
 // floor with no way back up.
 TEST(LevelcheckProgram, RefusesSoftLocksAndLaddersToNowhereAtTheirCells) {
-    const fs::path dir = fs::temp_directory_path() / "rufo_levelcheck_softlock";
+    const fs::path dir = fs::temp_directory_path() / ("rufo_levelcheck_softlock_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string out;

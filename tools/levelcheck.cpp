@@ -35,7 +35,11 @@ const platform::ToolHelp levelcheckHelp = {
     "levelcheck",
     "levelcheck rufo1|rufo2 [--complete] [LEVEL...]",
     "Checks the levels of the MAPS1 in the current directory for what would break them in play.",
-    "Each problem is printed with its level and cell. The exit status is 0 only when every level\n"
+    "Each problem is printed with its level and cell. Beyond the map's own rules it follows Rufo's\n"
+    "own moves from his start over every place he can reach, and fails a level where he can get\n"
+    "into a place from which some piece of ambrel can no longer be reached without dying, or\n"
+    "where a ladder leads to a walled-in end with nothing to take. It starts the game as the\n"
+    "player bot does, so BLOCKS must lie beside MAPS1. The exit status is 0 only when every level\n"
     "checked passes, 1 when a level fails, a level asked for is not in MAPS1 or it holds none,\n"
     "2 for a wrong command line.\n"
     "\n"

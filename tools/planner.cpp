@@ -811,7 +811,7 @@ class Planner {
 
         // Rufo's moves, from where he has settled.
         const int root = store_.Save();
-        moves_.Build(ReadMicro(), MaxMoveMapNodes);
+        moves_.Build(ReadMicro(), MaxMoveMapStates);
         store_.Load(root);
         r.moveMapNodes = moves_.NodeCount();
         if (limits_.verbose)
@@ -903,8 +903,6 @@ class Planner {
         int taken;
         std::vector<int> banned;
     };
-    // The most states the move map holds (the shipped levels need under a million).
-    static constexpr int MaxMoveMapNodes = 3000000;
     // Times the planner may go back, and goals tried from one start.
     static constexpr int MaxBacktracks = 12;
     static constexpr int TargetsTried = 3;
@@ -1297,7 +1295,7 @@ DeadEndReport FindDeadEnds(const PlayRules& rules) {
     RealPass(0);
     DeadEndReport r;
     MoveMap moves;
-    moves.Build(ReadMicro(), MaxDeadEndStates);
+    moves.Build(ReadMicro(), MaxMoveMapStates);
     r.states = moves.NodeCount();
     r.truncated = moves.Truncated();
     if (!r.truncated) {

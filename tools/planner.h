@@ -137,8 +137,9 @@ struct DeadEndReport {
     bool truncated = false;  // the move map was cut short: nothing is proved
 };
 
-// The most states FindDeadEnds explores.
-constexpr int MaxDeadEndStates = 3000000;
+// The most states a move map holds, the planner's and FindDeadEnds' (the shipped levels need
+// under a million).
+constexpr int MaxMoveMapStates = 3000000;
 
 // Builds the move map of the attempt in progress (set up, no pass run; two passes without a key
 // are run first, as the planner runs them) and finds every region of it that is a soft-lock, and
