@@ -21,6 +21,7 @@ char filePath[4096];               // its name
 const char* programName = "rufo";  // the program in messages and in the file's first comment
 SettingsWriter writer = nullptr;
 bool pendingSave = false;  // a write asked for before the writer was named
+bool firstRun = false;     // the file is still to be made
 
 // The biggest settings file read; the rest of a longer one is not looked at.
 constexpr long MaxFileBytes = 65536;
@@ -199,6 +200,7 @@ void StartSettings(const char* name, const char* program) {
         // The first run: the file is made with the arrow keys and Space.
         file = path;
         std::memcpy(Settings.keys, SettingsFirstKeys, sizeof Settings.keys);
+        firstRun = true;
         SaveSettings();
         return;
     }
@@ -227,6 +229,10 @@ void SaveSettings() {
     static char text[4096];
     const long n = FormatSettings(Settings, programName, text, sizeof text);
     const int error = n < 0 ? 101 : writer(file, reinterpret_cast<const uint8_t*>(text), n);
+    const bool madeElsewhere = firstRun && error != 0 && ReadText(file) == 0;
+    firstRun = false;
+    // Two first runs at once: the other one's file is as good as this one's.
+    if (madeElsewhere) return;
     if (error != 0) std::fprintf(stderr, "%s: settings %s cannot be written (error %d)\n", programName, file, error);
 }
 
