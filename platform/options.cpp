@@ -227,6 +227,11 @@ void PrintHelp(const char* name) {
     }
     std::printf("\nOptions of every program:\n");
     PrintOptionTable(platformOptions, PlatformOptionCount);
+    std::printf("\nKeys of the window (the program never sees them):\n");
+    std::printf("  %-25s %s\n", "Alt+Enter", "fullscreen, or back to the window");
+    std::printf("  %-25s %s\n", "F12", "a screenshot PROGRAM-NNNN.png in the current folder");
+    std::printf("  %-25s %s\n", "Alt+M", "sound muted, or back");
+    std::printf("  %-25s %s\n", "Alt+- and Alt+=", "volume down or up by 10 (also the keyboard's sound keys)");
     PrintExamples(program.examples);
 }
 
