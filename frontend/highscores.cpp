@@ -10,6 +10,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/regular_file.h"
+#include "platform/touch.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -105,6 +106,7 @@ bool SaveHighScores() {
 int EnterText(char* out) {
     const PadScreen before = SetPadScreen(PadScreen::Text);
     int length = 0;
+    SetTextEntry(true);  // a touch screen's page opens its keyboard meanwhile
     for (;;) {
         uint8_t c = ReadChar();
         if (c >= 32 && length < MaxName) out[length++] = static_cast<char>(c);
@@ -124,6 +126,7 @@ int EnterText(char* out) {
         }
         if (c == 13) break;
     }
+    SetTextEntry(false);
     SetPadScreen(before);
     out[length] = 0;
     return length;

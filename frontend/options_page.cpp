@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
+#include "platform/touch.h"
 #include "world/cells.h"
 
 using namespace platform;
@@ -54,6 +55,16 @@ constexpr PageLook Rufo2Look = {{30, 45, 60, 75, 105, 120, 140}, true, true, 174
 constexpr PageLook Rufo1Look = {{20, 35, 50, 65, 95, 110, 130}, false, false, 164, 148, false, 150};
 
 const PageLook& Look() { return ServingRufo2() ? Rufo2Look : Rufo1Look; }
+
+// The menu's lines as tap targets on a touch screen: each band of rows around an entry's centre
+// sends that entry's key (the digit, or Q).
+void SetMenuTapTargets() {
+    static const uint8_t keys[MenuEntries] = {2, 3, 4, 5, 7, 8, 16};  // 1 2 3 4 6 7 Q
+    const PageLook& look = Look();
+    TapTarget t[MenuEntries];
+    for (int i = 0; i < MenuEntries; ++i) t[i] = {look.menuY[i] - 7, look.menuY[i] + 7, keys[i]};
+    SetTapTargets(t, MenuEntries);
+}
 
 uint8_t MenuTint(int, int y) { return static_cast<uint8_t>(128 + y / 3); }
 
@@ -178,6 +189,7 @@ void OptionsPage() {
     for (;;) {
         DrawOptionsPage();
         SetPadScreen(PadScreen::Options);
+        SetMenuTapTargets();
         uint8_t c = 0;
         for (;;) {
             OptionsTick();
@@ -191,6 +203,7 @@ void OptionsPage() {
             GameValues.startLevel = 1;
             if (chosen) break;
         }
+        ClearTapTargets();
         // The screen of the choice waits for keys as the pages do, until it sets its own.
         SetPadScreen(PadScreen::AnyKey);
         if (c == 'Q' || c == 'q') {

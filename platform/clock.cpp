@@ -33,6 +33,7 @@ int interruptDepth = 0;
 bool realTime = false;
 bool refreshScheduled = false;
 bool timeHeld = false;
+bool (*refreshWanted)() = nullptr;
 uint64_t nextTick = 0;
 
 // Wall clock of real-time mode; wallBase is moved on when the program falls far behind, so that
@@ -166,6 +167,8 @@ void SetRealTime(bool real) {
 
 bool RealTime() { return realTime; }
 
+void SetRefreshWanted(bool (*wanted)()) { refreshWanted = wanted; }
+
 void ScheduleAt(uint64_t ns, TimedFn fn, void* context) {
     StartClockOnce();
     HeapPush(TimedEvent{ns, nextSeq++, fn, context});
@@ -200,7 +203,9 @@ void AdvanceTo(uint64_t target) {
         // of the wall clock, and the next wait that reaches one sleeps until its time. So a
         // polling loop sleeps once per event rather than at every step, and program time
         // stays what it is.
-        if (realTime && eventDue) {
+        // A refresh that would show nothing new need not wait for its wall time.
+        const bool stillPicture = eventDue && events[0].fn == Refresh && refreshWanted && !refreshWanted();
+        if (realTime && eventDue && !(stillPicture && t < WallNs() + MaxRunAheadNs)) {
             uint64_t wall = WallNs();
             if (wall > nowNs + 250 * NsPerMs) {
                 wallBase += wall - nowNs;  // far behind: lose the time instead of racing

@@ -43,6 +43,12 @@ void RunAsInterrupt(void (*handler)());
 void SetRealTime(bool real);
 // True in real-time mode.
 bool RealTime();
+// Sets the display's answer to "would a refresh now show anything new?" (nullptr: always). In
+// real time a refresh that would not is run without sleeping until its wall time, unless the
+// program is already MaxRunAheadNs ahead of the wall clock: fewer wake-ups for a still picture.
+void SetRefreshWanted(bool (*wanted)());
+// How far ahead of the wall clock a program may run through refreshes that show nothing new.
+constexpr uint64_t MaxRunAheadNs = 30000000;
 
 // Holds program time still (true) or lets it go on again. While it is held a wait only hears the
 // window and sleeps; afterwards the program goes on from the same moment, and in real-time mode

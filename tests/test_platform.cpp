@@ -141,6 +141,28 @@ TEST_F(Platform, RealTimePollingSleepsOnlyTowardsEvents) {
     EXPECT_GE(wallMs, 280);
 }
 
+// A display whose refreshes would show nothing new lets the program run through them: it sleeps
+// only towards the ticks and whenever it is 30 ms ahead, far fewer times than it refreshes, and
+// still keeps pace with the wall clock.
+TEST_F(Platform, RealTimeStillPictureSleepsLessThanItRefreshes) {
+    SetBackend(&countingBackend);
+    SetRealTime(true);
+    Delay(20);
+    SetRefreshWanted([] { return false; });
+    sleepsSeen = presentsSeen = 0;
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i) Idle();
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - wall0)
+                            .count();
+    SetRefreshWanted(nullptr);
+    SetRealTime(false);
+    SetBackend(nullptr);
+    EXPECT_GE(presentsSeen, 20);  // every refresh still runs
+    EXPECT_LT(sleepsSeen, presentsSeen);
+    EXPECT_GE(wallMs, 300 - 30 - 15);  // never more than 30 ms (and one refresh) ahead
+}
+
 TEST(Random, FirstDrawsAndZero) {
     SetRandomSeed(0);
     // Expected values worked out by hand from seed * 134775813 + 1.
