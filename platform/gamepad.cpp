@@ -36,40 +36,26 @@ PadKey DefaultKey(PadAction action) {
 }
 
 // Make codes of the keys the screens use.
-constexpr PadKey KeyNone = {0, false}, KeyEnter = {28, false}, KeyEsc = {1, false},
-                 KeyBackspace = {14, false}, KeyShift = {42, false};
-constexpr PadKey Arrows[4] = {{75, true}, {77, true}, {72, true}, {80, true}};  // Left Right Up Down
+constexpr PadKey No = {0, false}, Enter = {28, false}, Esc = {1, false}, Backspace = {14, false},
+                 Shift = {42, false}, Left = {75, true}, Right = {77, true}, Up = {72, true},
+                 Down = {80, true}, Digit1 = {2, false}, Digit2 = {3, false}, Digit7 = {8, false},
+                 KeyQ = {16, false}, KeyY = {21, false}, KeyN = {49, false};
 
-// The key of an action on a screen other than a level, the same for every game.
+// The key of each action on the screens other than a level, the same for every game (the
+// controller's table in docs/WINDOW.md). On a typed line the directions pick letters instead.
+const PadKey screenKeys[4][PadActionCount] = {
+    //  Left  Right  Up    Down  Jump(A) Escape(Back) Pause(Start) F1(X)   F2(Y)   F3(B)
+    {Left, Right, Up, Down, Enter, Esc, Enter, No, No, Esc},              // AnyKey
+    {Left, Right, Up, Down, Digit1, KeyQ, Digit1, Digit2, Digit7, Esc},   // Options
+    {No, No, No, No, KeyY, KeyN, KeyY, No, No, KeyN},                     // YesNo
+    {No, No, No, No, Enter, No, Enter, No, No, Backspace},                // Text
+};
+
+// The key of an action on a screen.
 PadKey ScreenKey(PadScreen on, PadAction action) {
-    const int a = static_cast<int>(action);
-    const bool direction = action <= PadAction::Down;
-    switch (on) {
-        case PadScreen::AnyKey:
-            if (direction) return Arrows[a];
-            if (action == PadAction::Jump || action == PadAction::Pause) return KeyEnter;
-            if (action == PadAction::F3 || action == PadAction::Escape) return KeyEsc;
-            return KeyNone;
-        case PadScreen::Options:
-            if (direction) return Arrows[a];
-            if (action == PadAction::Jump || action == PadAction::Pause) return {2, false};  // 1
-            if (action == PadAction::F1) return {3, false};                                 // 2
-            if (action == PadAction::F2) return {8, false};                                 // 7
-            if (action == PadAction::Escape) return {16, false};                            // Q
-            if (action == PadAction::F3) return KeyEsc;
-            return KeyNone;
-        case PadScreen::YesNo:
-            if (action == PadAction::Jump || action == PadAction::Pause) return {21, false};  // Y
-            if (action == PadAction::F3 || action == PadAction::Escape) return {49, false};   // N
-            return KeyNone;
-        case PadScreen::Text:
-            if (action == PadAction::Jump || action == PadAction::Pause) return KeyEnter;
-            if (action == PadAction::F3) return KeyBackspace;
-            return KeyNone;
-        case PadScreen::Level: return PadKeyOf(action);
-        case PadScreen::Silent: return KeyNone;
-    }
-    return KeyNone;
+    if (on == PadScreen::Level) return PadKeyOf(action);
+    if (on == PadScreen::Silent || action == PadAction::None) return No;
+    return screenKeys[static_cast<int>(on)][static_cast<int>(action)];
 }
 
 // The make code of a character of PadLetters.
@@ -102,20 +88,20 @@ void PickLetter(PadAction direction) {
     }
     if (direction == PadAction::Left) {
         picked = -1;
-        Tap(KeyBackspace);
+        Tap(Backspace);
         return;
     }
     if (picked >= 0) {
-        Tap(KeyBackspace);
+        Tap(Backspace);
         picked = direction == PadAction::Up ? (picked + 1) % count : (picked + count - 1) % count;
     } else {
         picked = direction == PadAction::Up ? 0 : count - 1;
     }
     const char c = PadLetters[picked];
     const bool letter = c >= 'A' && c <= 'Z';
-    if (letter) PostKey(true, KeyShift.code, false);  // capitals, as a player would type them
+    if (letter) PostKey(true, Shift.code, false);  // capitals, as a player would type them
     Tap({LetterCode(c), false});
-    if (letter) PostKey(false, KeyShift.code, false);
+    if (letter) PostKey(false, Shift.code, false);
 }
 
 bool ActionHeld(PadAction action) {
