@@ -244,11 +244,20 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadOrWrittenIsOneLineAndTheDefaults) 
 
 namespace {
 
-// A directory with rufo2's shipped data, for runs outside the test harness's own.
+// Rufo in the middle of a long floor, a piece of ambrel far away.
+std::vector<uint8_t> OpenFloor() {
+    std::vector<uint8_t> level = rufo2test::BuildLevel({"..........R..........", "====================="}, 20, 10);
+    rufo2test::SetMapCell(level, 110, 60, 13);
+    return level;
+}
+
+// A directory with rufo2's data files, for runs outside the test harness's own.
 std::string Rufo2Dir() {
     const std::string dir = TempDir();
-    const std::string data = std::string(RUFO_DATA_DIR) + "/rufo2";
-    EXPECT_EQ(std::system(("cp '" + data + "/BLOCKS' '" + data + "/MAPS1' '" + dir + "/'").c_str()), 0);
+    rufo2test::WriteBytes(dir + "/BLOCKS", rufo2test::SyntheticBlocks());
+    std::vector<uint8_t> maps;
+    for (const auto& level : rufo2test::FiveOf(OpenFloor())) maps.insert(maps.end(), level.begin(), level.end());
+    rufo2test::WriteBytes(dir + "/MAPS1", maps);
     return dir;
 }
 
@@ -281,10 +290,7 @@ TEST(SettingsRuns, TheKeysChosenOnThePageMoveRufoAtTheNextRun) {
     // First run: the file is made; the page is reached from the title with '4' (read after the
     // options page's second tick) and A, D, W, S and Enter are chosen.
     rufo2test::RunSetup first;
-    // Rufo in the middle of a long floor, a piece of ambrel far away.
-    std::vector<uint8_t> level = rufo2test::BuildLevel({"..........R..........", "====================="}, 20, 10);
-    rufo2test::SetMapCell(level, 110, 60, 13);
-    first.levels = rufo2test::FiveOf(level);
+    first.levels = rufo2test::FiveOf(OpenFloor());
     first.startLevel = 0;
     first.script = Hold(1010, 1050, 57) + Hold(2000, 2040, 5) + Hold(3000, 3040, 30) + Hold(3200, 3240, 32) +
                    Hold(3400, 3440, 17) + Hold(3600, 3640, 31) + Hold(3800, 3840, 28);
