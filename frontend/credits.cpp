@@ -41,7 +41,7 @@ void CreditsPalette() {
     LoadPaletteBlock(0, 64);
     for (int i = 0; i < 64; ++i) SetRampEntry(i, 63, static_cast<uint8_t>(i), 0);
     LoadPaletteBlock(192, 64);
-    if (ServingRufo2()) {
+    if (ServedStyle().creditsBlueBackground) {
         for (int i = 0; i < 63; ++i) SetRampEntry(i, 0, 0, static_cast<uint8_t>(i));
         LoadPaletteBlock(128, 63);
     } else {
@@ -65,7 +65,7 @@ void HeadingAndIntroduction(int headingY) {
     OutTextXY(20, headingY, "CREDITS");
     SetTextStyle(FontSmall, DirHorizontal, 4);
     SetTextJustify(JustLeft, JustTop);
-    OutTextXY(160, 4, FrontEnd().name);
+    OutTextXY(160, 4, FrontEnd().title);
     OutTextXY(160, 14, "is brought to you by the");
     OutTextXY(160, 24, "following people:-");
     TintMarked(0, 0, 319, 49, HeadingTint);
@@ -112,7 +112,7 @@ void CreditsPages() {
     Background();
     ContributorPair(3);
     const bool escaped = EndOfPage();
-    if (ServingRufo2() || escaped) return Leave();
+    if (!ServedStyle().creditsThirdPage || escaped) return Leave();
     DissolveToBlack();
 
     HeadingAndIntroduction(26);

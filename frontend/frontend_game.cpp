@@ -1,27 +1,44 @@
-// The game that the front end serves, and its high-score style.
+// The game that the front end serves, its high-score style, and the two looks of the screens.
 #include "frontend/frontend_game.h"
 
 #include "frontend/highscores.h"
+#include "frontend/title.h"
 #include "platform/keyboard.h"
 
 using namespace platform;
 
 namespace frontend {
 
+const ScreenStyle Rufo2ScreenStyle = {
+    .titleShow = Rufo2Show,
+    .page = {{30, 45, 60, 75, 105, 120, 140}, true, true, 174, 158, true, 0},
+    .secondInstructionTexts = false,
+    .creditsThirdPage = false,
+    .creditsBlueBackground = true,
+    .highScoreRamp = Rufo2HighScoreRamp,
+};
+
+const ScreenStyle Rufo1ScreenStyle = {
+    .titleShow = Rufo1Show,
+    .page = {{20, 35, 50, 65, 95, 110, 130}, false, false, 164, 148, false, 150},
+    .secondInstructionTexts = true,
+    .creditsThirdPage = true,
+    .creditsBlueBackground = false,
+    .highScoreRamp = Rufo1HighScoreRamp,
+};
+
 namespace {
-const FrontEndGame* current = nullptr;
+const world::GameDef* current = nullptr;
 }  // namespace
 
-void UseFrontEndGame(const FrontEndGame& game) {
+void UseFrontEndGame(const world::GameDef& game) {
     current = &game;
-    const bool two = game.variant == Variant::Rufo2;
-    SetHighScoreStyle({game.highScoreFile, two ? Rufo2HighScoreRamp : Rufo1HighScoreRamp,
-                       game.backdrop});
+    SetHighScoreStyle({game.highScoreFile, game.screens->highScoreRamp, game.backdrop});
 }
 
-const FrontEndGame& FrontEnd() { return *current; }
+const world::GameDef& FrontEnd() { return *current; }
 
-bool ServingRufo2() { return current->variant == Variant::Rufo2; }
+const ScreenStyle& ServedStyle() { return *current->screens; }
 
 void ConsumeKey() {
     if (ReadChar() == 0 && KeyWaiting()) ReadChar();

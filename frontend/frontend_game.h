@@ -1,34 +1,45 @@
-// What the front end needs from the game it serves: one record of parameters that each game
-// fills, so that every screen is written once and draws its game's differences from it.
+// What the front end needs from the game it serves: the game's definition (world/rules.h), whose
+// screens record says how each screen looks for it, so that every screen is written once.
 #pragma once
 #include <cstdint>
 
+#include "world/rules.h"
+
 namespace frontend {
 
-// The two games of the family; the screens draw their differences by it.
-enum class Variant : uint8_t { Rufo2, Rufo1 };
-
-// One game as the front end sees it.
-struct FrontEndGame {
-    Variant variant;                         // which game's look and texts the screens use
-    const char* name;                        // the game's name in the credits' introduction
-    int levelCount;                          // levels of the game: 5 or 20
-    const char* (*password)(int level);      // plain password of level 1..levelCount
-    void (*playGame)();                      // one game from GameValues.startLevel to its scores
-    const uint8_t* (*guardPicture)(int k);   // GuardPictures entry 1..8 (256 bytes)
-    const uint8_t* (*playerPicture)(int k);  // PlayerPictures entry 1..10 (256 bytes)
-    uint8_t* workPicture;                    // a 64000-byte off-screen picture (rufo2's title)
-    void (*backdrop)();                      // draws the level-1 frame behind texts, or nullptr
-    const char* highScoreFile;               // "HISCORE.RK2" or "HISCORE.RF1"
+// How the options page looks for a game.
+struct PageLook {
+    int menuY[7];            // y of each menu entry's centre
+    bool greenRises;         // ramp (63, i, 0) red to yellow; else (63, 63 - i, 0)
+    bool framed;             // heading tinted, bar, outline and shadows
+    int stripesTop;          // first of the seven stripe rows
+    int figureY;             // top of the walking figure
+    bool marquee;            // the bottom line scrolls
+    unsigned tickMs;         // a tick's wait without the marquee
 };
+
+// How the screens look for a game: the differences that are the screens' own.
+struct ScreenStyle {
+    bool (*titleShow)();              // the title show; true when a key cut it short
+    PageLook page;                    // the options page
+    bool secondInstructionTexts;      // the instructions show a line's second text where it has one
+    bool creditsThirdPage;            // the credits end with a page of three more names
+    bool creditsBlueBackground;       // the credits' background ramp (0, 0, i) in 63 entries, else
+                                      // (i, 0, i) in 64
+    void (*highScoreRamp)(int i, uint8_t* rgb);  // ramp entry i of the high-score table screen
+};
+// The screens of the scrolling game: the chain of banners, the framed page with its marquee.
+extern const ScreenStyle Rufo2ScreenStyle;
+// The screens of the single-screen game: the maker's label, the plain page.
+extern const ScreenStyle Rufo1ScreenStyle;
 
 // Makes game the one that the screens serve, with its high-score style; call before
 // LoadHighScores. The record must live for the rest of the run.
-void UseFrontEndGame(const FrontEndGame& game);
+void UseFrontEndGame(const world::GameDef& game);
 // The game that the screens serve.
-const FrontEndGame& FrontEnd();
-// True when the screens serve rufo2.
-bool ServingRufo2();
+const world::GameDef& FrontEnd();
+// How the screens look for the game served.
+const ScreenStyle& ServedStyle();
 // Ends a screen on a key: reads it, and the scan code after the zero of an extended key, so
 // that no half of it reaches the next screen.
 void ConsumeKey();

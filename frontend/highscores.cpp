@@ -54,7 +54,6 @@ void Rufo1HighScoreRamp(int i, uint8_t* rgb) {
 
 void SetHighScoreStyle(const HighScoreStyle& s) { style = s; }
 
-void SetHighScoreWriteLimit(int bytes) { world::SetWriteFault(bytes, nullptr); }
 
 void DefaultHighScores() { HighScoreTable = DefaultTable; }
 

@@ -32,8 +32,6 @@ void DefaultHighScores();
 void LoadHighScores();
 // Writes the table to the file crash-safely (temporary file and rename); false on failure.
 bool SaveHighScores();
-// Tests only: a crash-safe write stores at most this many bytes and then fails (-1: no limit).
-void SetHighScoreWriteLimit(int bytes);
 // Asks for a name and enters the score when it qualifies, then shows the table.
 void EnterHighScore(int32_t score);
 // Shows the table until a key is pressed.

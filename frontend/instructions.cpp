@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
+#include "world/blocks.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -120,10 +121,10 @@ void DrawLine(int page, int y, const char* text) {
 // Draws the lines of one of pages 1..5 for the game served; the closing line comes last in the
 // table of every page.
 void DrawTextPage(int page) {
-    const bool two = ServingRufo2();
+    const bool second = ServedStyle().secondInstructionTexts;
     for (const PageLine& line : Lines) {
         if (line.page != page) continue;
-        const char* text = two ? line.rufo2 : (line.rufo1 == Same ? line.rufo2 : line.rufo1);
+        const char* text = !second || line.rufo1 == Same ? line.rufo2 : line.rufo1;
         if (text) DrawLine(page, line.y, text);
     }
 }
@@ -140,8 +141,8 @@ const LegendEntry Legend[6] = {{30, "Rufo (YOU)"},       {50, "Kelthar"},
 const int LegendRecords[4] = {20, 31, 32, 35};
 
 void DrawLegendPage() {
-    DrawBlock(50, static_cast<uint16_t>(Legend[0].top), FrontEnd().playerPicture(7));
-    DrawBlock(50, static_cast<uint16_t>(Legend[1].top), FrontEnd().guardPicture(5));
+    DrawBlock(50, static_cast<uint16_t>(Legend[0].top), PlayerPicture(7));
+    DrawBlock(50, static_cast<uint16_t>(Legend[1].top), GuardPicture(5));
     for (int i = 0; i < 4; ++i) {
         if (!ReadBlockRecord("BLOCKS", LegendRecords[i], ScratchBlock)) FatalDiskError();
         DrawBlock(50, static_cast<uint16_t>(Legend[2 + i].top), ScratchBlock);

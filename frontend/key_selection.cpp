@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/gamepad.h"
 #include "platform/graph.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "world/keyflags.h"
@@ -41,8 +42,6 @@ const char* const Names[84] = {
     "Down Arrow",  "Page Down",   "Insert",      "Delete",
 };
 
-constexpr uint8_t CodeEscape = 1, CodeP = 25;
-
 // The heading: yellow to red down its rows.
 uint8_t HeadingTint(int, int y) { return static_cast<uint8_t>(128 + 2 * (y - 15)); }
 
@@ -58,7 +57,7 @@ uint8_t ReadRawKey() {
         LastScanCode = 0;
         while (LastScanCode == 0) Idle();
         const uint8_t code = LastScanCode;
-        if (code < 128 && code != CodeEscape && code != CodeP) return code;
+        if (code < 128 && code != KeyEsc && code != KeyP) return code;
     }
 }
 

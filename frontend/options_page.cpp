@@ -19,6 +19,7 @@
 #include "platform/picture.h"
 #include "platform/random.h"
 #include "platform/touch.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 
 using namespace platform;
@@ -41,20 +42,7 @@ const char* const MenuTexts[MenuEntries] = {
     "(1) Start game",  "(2) Start with password", "(3) Instructions", "(4) Choose keys",
     "(6) Credits",     "(7) High scores",         "(Q) Quit to DOS"};
 
-// How the page of each game looks.
-struct PageLook {
-    int menuY[MenuEntries];  // y of each entry's centre
-    bool greenRises;         // ramp (63, i, 0) red to yellow; else (63, 63 - i, 0)
-    bool framed;             // heading tinted, bar, outline and shadows
-    int stripesTop;          // first of the seven stripe rows
-    int figureY;             // top of the walking figure
-    bool marquee;            // the bottom line scrolls
-    unsigned tickMs;         // a tick's wait without the marquee
-};
-constexpr PageLook Rufo2Look = {{30, 45, 60, 75, 105, 120, 140}, true, true, 174, 158, true, 0};
-constexpr PageLook Rufo1Look = {{20, 35, 50, 65, 95, 110, 130}, false, false, 164, 148, false, 150};
-
-const PageLook& Look() { return ServingRufo2() ? Rufo2Look : Rufo1Look; }
+const PageLook& Look() { return ServedStyle().page; }
 
 // The menu's lines as tap targets on a touch screen: each band of rows around an entry's centre
 // sends that entry's key (the digit, or Q).
@@ -172,7 +160,7 @@ void OptionsTick() {
     if (a.figureIsRufo) p += 2;
     if (a.step < 0) p += 3;
     const uint8_t* picture =
-        a.figureIsRufo ? FrontEnd().playerPicture(p) : FrontEnd().guardPicture(p);
+        a.figureIsRufo ? PlayerPicture(p) : GuardPicture(p);
     const uint16_t y = static_cast<uint16_t>(look.figureY);
     DrawBlock(a.previousX, y, ScratchBlock);
     DrawBlock(a.figureX, y, picture);

@@ -88,7 +88,7 @@ bool ShowBanner(const char* text) {
 
 // The logo built unseen, then risen from the bottom and held; true when a key ended the show.
 bool ShowLogo() {
-    uint8_t* work = FrontEnd().workPicture;
+    uint8_t* work = *FrontEnd().workPicture;
     BlackPalette();
     PaintSky(150);
     SetDrawColor(255);
@@ -115,7 +115,8 @@ bool ShowLogo() {
     return false;
 }
 
-// rufo2's show; true when a key ended it.
+}  // namespace
+
 bool Rufo2Show() {
     if (ShowBanner("QUADRAMOUNT")) return true;
     WipeBanner();
@@ -137,6 +138,8 @@ bool Rufo2Show() {
     return false;
 }
 
+namespace {
+
 // rufo1's label page: the maker's name over a gradient, grey, bright on the left.
 uint8_t MakerTint(int x, int) { return static_cast<uint8_t>((63 - (x - 100) / 3) & 0xFF); }
 uint8_t PresentsTint(int x, int) { return static_cast<uint8_t>(63 - (x - 170) / 3); }
@@ -144,7 +147,8 @@ uint8_t PresentsTint(int x, int) { return static_cast<uint8_t>(63 - (x - 170) / 
 uint8_t LowerTitleTint(int, int y) { return static_cast<uint8_t>(192 + (y - 80) / 3); }
 uint8_t UpperTitleTint(int, int y) { return static_cast<uint8_t>(128 + (y - 40)); }
 
-// rufo1's show; true when a key ended it.
+}  // namespace
+
 bool Rufo1Show() {
     // Page 1: the label, built in a black palette and shown at once.
     ClearPicture();
@@ -224,6 +228,8 @@ bool Rufo1Show() {
     return false;
 }
 
+namespace {
+
 }  // namespace
 
 uint8_t SkyColour(int y) {
@@ -246,13 +252,13 @@ void PrepareBanner(const char* text) {
     SetTextStyle(FontTriplex, DirHorizontal, UserCharSize);
     OutTextXY(160, 23, text);
     TintMarked(0, 0, 319, 50, SkyTint);
-    std::memcpy(FrontEnd().workPicture, VisiblePicture, PictureBytes);
+    std::memcpy(*FrontEnd().workPicture, VisiblePicture, PictureBytes);
     ClearPicture();
     BannerPalette();
 }
 
 void RevealBanner() {
-    const uint8_t* work = FrontEnd().workPicture;
+    const uint8_t* work = *FrontEnd().workPicture;
     for (int i = 0; i < 160; ++i) {
         for (int j = 0; j < BandRows; ++j) {
             uint8_t* row = VisiblePicture + PictureWidth * (BandTop + j);
@@ -274,7 +280,7 @@ void WipeBanner() {
 }
 
 void TitleSequence() {
-    bool cut = ServingRufo2() ? Rufo2Show() : Rufo1Show();
+    bool cut = ServedStyle().titleShow();
     if (cut) EndShow();
 }
 

@@ -12,6 +12,12 @@ extern const int BannerContributors[5];
 
 // The sky colour of row y of rufo2's banners and logo: trunc(31 sin(y / 7.5 + 4.2) + 32), 1..62.
 uint8_t SkyColour(int y);
+// The scrolling game's show: banners over a red sky and the rising logo; true when a key ended
+// it.
+bool Rufo2Show();
+// The single-screen game's show: the maker's label, the portraits and the rippling title; true
+// when a key ended it.
+bool Rufo1Show();
 // The title show of the game served; any key ends it at once and is used up. Returns with a
 // black picture and the start palette in force.
 void TitleSequence();

@@ -59,10 +59,7 @@ inline void StartHeadless() {
     static bool started = false;
     if (started) return;
     started = true;
-    static char arg0[] = "fuzz", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, nullptr};
-    int argc = 2;
-    platform::StartPlatform(&argc, argv);
+    platform::StartPlatformHeadless("fuzz");
     platform::InitGraphics();
     frontend::SaveStartPalette();
 }

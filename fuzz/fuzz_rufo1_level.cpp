@@ -3,13 +3,18 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/tune.h"
+#include "rufo1/game.h"
+#include "rufo1/level_screen.h"
 #include "rufo1/level_loop.h"
+#include "rufo1/startup.h"
 #include "rufo1/screen.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
+#include "rufo1/game_def.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -25,13 +30,13 @@ void StartOnce() {
     if (started) return;
     started = true;
     fuzzing::EnterWorkDir();
-    fuzzing::StartHeadless();
-    UseGameRules(Rufo1Rules);
+    StartPlatformHeadless("fuzz");
+    rufo1::StartUp(0);
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     static uint8_t blocks[BlocksFileBytes];
     for (int i = 0; i < BlocksFileBytes; ++i) blocks[i] = static_cast<uint8_t>(i * 7 + i / 256);
     fuzzing::WriteFile("BLOCKS", blocks, sizeof blocks);
-    rufo1::LoadSpritePictures();
+    rufo1::StartPlay();
 }
 
 // The keys of one pass from one byte: the movement keys only (Esc and P open screens that wait
@@ -47,25 +52,20 @@ KeyFlagSet KeysOf(uint8_t b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartOnce();
-    // The first 220 bytes are the screen (missing ones empty): record 2 of MAPS1, where level 1
-    // is read from; every further byte is one pass.
+    // The first 220 bytes are the screen (missing ones empty): the MAPS1 record of level 1;
+    // every further byte is one pass.
     const size_t cells = size < static_cast<size_t>(ScreenMapBytes) ? size : ScreenMapBytes;
-    static uint8_t maps[3 * ScreenMapBytes];
-    std::memset(maps, 0, sizeof maps);
+    const int record = MapsRecord(rufo1::Rufo1Def, 1);
+    const size_t bytes = static_cast<size_t>(record + 1) * ScreenMapBytes;
+    static uint8_t maps[(rufo1::Rufo1Levels + 2) * ScreenMapBytes];
+    std::memset(maps, 0, bytes);
     // A cell beyond the 198 blocks ends the build-up with the game's failure path ("Disk access
     // error.", its reading of that block fails), so the target takes every cell modulo 198.
-    for (size_t i = 0; i < cells; ++i) maps[2 * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
-    fuzzing::WriteFile("MAPS1", maps, sizeof maps);
-    rufo1::LoadLevelMap(2);
-    rufo1::BuildScreen();
-
-    GameValuesRec& g = GameValues;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.lives = 6;
-    g.energy = 100;
-    g.startLevel = 1;
-    InGame = true;
+    for (size_t i = 0; i < cells; ++i) maps[record * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
+    fuzzing::WriteFile("MAPS1", maps, bytes);
+    rufo1::NewGame();
+    GameValues.startLevel = 1;
+    rufo1::StartAttempt(1);
     rufo1::SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 20);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;
@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
         rufo1::RunPass();
     }
-    EndAttemptKeyboard();
+    // The attempt left without its end's sequences: the keyboard as after an attempt.
+    RemoveKeyboardHandler();
+    SetKeyRepeat(1, 11);
     InGame = false;
     return 0;
 }

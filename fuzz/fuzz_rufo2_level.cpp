@@ -3,16 +3,19 @@
 #include <cstring>
 
 #include "fuzz_common.h"
+#include "platform/keyboard.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 #include "world/level_map.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -28,14 +31,12 @@ void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
-    fuzzing::StartHeadless();
-    UseGameRules(Rufo2Rules);
-    ReserveMemory();
-    RestorePasswords();
+    StartPlatformHeadless("fuzz");
+    StartUp(0);
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     for (int i = 0; i < BlocksFileBytes; ++i) BlockSet[i] = static_cast<uint8_t>(i * 7 + i / 256);
     TakeFigurePictures();
-    TickCounts = true;
+    TickCounts = Rufo2Def.tickPaced;
     PaceByTick = false;
 }
 
@@ -58,18 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(LevelMap.cells, 0, sizeof LevelMap.cells);
     std::memcpy(LevelMap.cells, data, cells);
 
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = 7;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.energy = 100;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    s.restart = false;
-    s.ambrelCollected = 0;
+    // A new game at the level, its map the fuzzed cells rather than a record of MAPS1.
+    NewGame();
+    StartLevel();
+    GameValues.energy = 100;
+    Level.restart = false;
+    Level.ambrelCollected = 0;
     SetUpAttempt(1 + (size > 0 ? data[size - 1] : 0) % 5);
     size_t passes = size - cells;
     if (passes < MinPasses) passes = MinPasses;
@@ -79,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
         RunPass();
     }
-    EndAttemptKeyboard();
+    // The attempt left without its end's sequences: the keyboard as after an attempt.
+    RemoveKeyboardHandler();
+    SetKeyRepeat(1, 11);
     InGame = false;
     return 0;
 }

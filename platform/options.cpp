@@ -399,6 +399,17 @@ const char* ProgramArg(int i) {
 
 const char* ProgramVersion() { return RUFO_VERSION; }
 
+void StartPlatformHeadless(const char* name, const char* option) {
+    static char headless[] = "--headless";
+    static char* argv[4];
+    argv[0] = const_cast<char*>(name);
+    argv[1] = headless;
+    argv[2] = const_cast<char*>(option);
+    argv[3] = nullptr;
+    int argc = option ? 3 : 2;
+    StartPlatform(&argc, argv);
+}
+
 const char* ProgramTitle() {
     if (program.title) return program.title;
     return ProgramName(ProgramArg(0));

@@ -65,6 +65,9 @@ int ProgramArgCount();
 const char* ProgramArg(int i);
 // The version of the programs, as --version prints it.
 const char* ProgramVersion();
+// Starts the platform headless for a program run in-process (a tool, a test, a fuzz target)
+// under the program name name, with one more platform option when option is given.
+void StartPlatformHeadless(const char* name, const char* option = nullptr);
 // The window's title: the program table's title, else its name.
 const char* ProgramTitle();
 

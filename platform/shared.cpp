@@ -22,8 +22,6 @@
 
 namespace platform {
 
-bool FrozenLook = false;
-uint8_t FrozenLookColour = 0;
 
 namespace {
 void (*fatalRelease)() = nullptr;
@@ -50,13 +48,13 @@ void TellWhichFile(const char* file) {
 }
 }  // namespace
 
-void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture) {
-    StampPictureInto(VisiblePicture, x, y, picture);
+void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
+    StampPictureInto(VisiblePicture, x, y, picture, recolour);
 }
 
-void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture) {
-    CopyBlock16(ScreenBufferOf(buffer), x, y, picture, BlockLook::Transparent,
-                FrozenLook ? FrozenLookColour : 0);
+void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture,
+                      uint8_t recolour) {
+    CopyBlock16(ScreenBufferOf(buffer), x, y, picture, BlockLook::Transparent, recolour);
 }
 
 void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d) {

@@ -5,16 +5,13 @@
 
 namespace platform {
 
-// While set, stamps and sprites paint every opaque pixel in FrozenLookColour.
-extern bool FrozenLook;
-// The one colour of the frozen look (the game chooses it at start-up).
-extern uint8_t FrozenLookColour;
-
 // Draws a 16 x 16 picture at (x, y) on the visible picture, colour 0 transparent; the sums
-// x + j and y + i wrap in 16 bits, so positions a little left of or above 0 clip.
-void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture);
+// x + j and y + i wrap in 16 bits, so positions a little left of or above 0 clip. A recolour
+// other than 0 paints every opaque pixel in that colour (the games' frozen Kelthars).
+void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour = 0);
 // The same stamp into any 320 x 200 buffer (the games' off-screen pictures).
-void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture);
+void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* picture,
+                      uint8_t recolour = 0);
 // Brings palette entries 255 and 254 up from black in 31 steps, d ms apart.
 void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d);
 // Points Ctrl-Break at a routine that does nothing; the previous handler is kept.

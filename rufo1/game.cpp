@@ -8,6 +8,7 @@
 #include "frontend/level_screens.h"
 #include "frontend/screen_utils.h"
 #include "platform/tune.h"
+#include "rufo1/game_def.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
@@ -44,24 +45,32 @@ const CompletedTexts Rufo1CompletedTexts = {
 
 const char* LevelPassword(int level) { return PasswordTable[level - 1]; }
 
-void PlayGame() {
+void NewGame() {
     GameValuesRec& g = GameValues;
-    g.lives = ActiveRules().startLives;
+    g.lives = Rufo1Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     InGame = true;
+}
 
+void StartAttempt(int level) {
+    GameValues.energy = 100;
+    LoadLevelMap(MapsRecord(Rufo1Def, level));
+    BuildScreen();
+}
+
+void PlayGame() {
+    GameValuesRec& g = GameValues;
+    NewGame();
     for (int level = g.startLevel; level <= Rufo1Levels; ++level) {
         uint16_t result;
         do {
-            g.energy = 100;
             ShowLevelStart(level, LevelPassword(level));
-            LoadLevelMap(level + 1);
-            BuildScreen();
+            StartAttempt(level);
             const int32_t levelStartScore = g.score;
             result = PlayLevel(level);
             if (g.lives > 0 && result == ResultDied) g.score = levelStartScore;
-            AwardExtraLifeAfterAttempt();
+            AwardExtraLife(nullptr);
             if (g.lives > 0) DissolveToBlack();
             if (result == ResultQuit || g.lives == 0) {
                 GameOverScreen();

@@ -35,7 +35,7 @@ bool InSpan(const Guard& g, int x) { return g.x + 3 <= x && x <= g.x + 10; }
 }  // namespace
 
 void MoveGuards() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     for (int n = 1; n <= s.guardCount; ++n) {
         Guard& g = s.guards[n];
         if (!s.guardsFrozen) {
@@ -51,14 +51,12 @@ void MoveGuards() {
         const uint8_t* picture = GuardPicture(GuardWalkPicture(g.x, g.step));
         EraseSprite(1 + n);
         SaveSprite(1 + n, g.x, g.y, picture);
-        FrozenLook = s.guardsFrozen;
-        StampPicture(g.x, g.y, picture);
-        FrozenLook = false;
+        StampPicture(g.x, g.y, picture, s.guardsFrozen ? FrozenColour : 0);
     }
 }
 
 void CatchTest() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     for (int n = 1; n <= s.guardCount; ++n) {
         const Guard& g = s.guards[n];
         if (std::abs(static_cast<int>(g.y) - static_cast<int>(s.playerY)) > 10) continue;
@@ -67,7 +65,7 @@ void CatchTest() {
 }
 
 void MoveLifts() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     for (int n = 1; n <= s.liftCount; ++n) {
         Lift& l = s.lifts[n];
         l.y = U16(l.y + l.speed);

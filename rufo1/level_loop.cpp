@@ -8,6 +8,7 @@
 
 #include "frontend/level_screens.h"
 #include "frontend/screen_utils.h"
+#include "frontend/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -22,6 +23,7 @@
 #include "rufo1/screen.h"
 #include "rufo1/sprites.h"
 #include "rufo1/trace.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/tune_data.h"
@@ -32,58 +34,14 @@ using namespace frontend;
 
 namespace rufo1 {
 
-int PlayingLevel = 0;
-KeyFlagSet PassKeys = {0};
-
 namespace {
 
-// Frames in a pass.
-constexpr int FramesPerPass = 8;
 // Steps of Rufo's rise off the screen after a death, 10 pixels each.
 constexpr int DeathRiseSteps = 33;
 
-// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
-void EndPass(int& frame) { frame = FramesPerPass; }
-
-// Blanks the status line and writes a message in its middle.
-void StatusMessage(const char* text) {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    SetDrawColor(14);
-    SetTextStyle(FontBitmap, DirHorizontal, 1);
-    SetTextJustify(JustCentre, JustCentre);
-    OutTextXY(160, 190, text);
-}
-
-// Clears the message and puts the status line back (the energy bar waits for its next tick).
-void RestoreStatusLine() {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    DrawStatusLine();
-}
-
-// "Quit game (Y/N)?": yes ends the attempt with result 2.
-void QuitPrompt() {
-    StatusMessage("Quit game (Y/N)?");
-    if (WaitForYesOrNo()) {
-        LevelScreen.result = ResultQuit;
-        LevelScreen.quit = true;
-        return;
-    }
-    RestoreStatusLine();
-}
-
-// "Paused" until a key types a character.
-void Pause() {
-    StatusMessage("Paused - press any key to continue");
-    DrainTypedKeys();
-    ReadChar();
-    RestoreStatusLine();
-}
-
 // One frame of the pass; frame is its number, 1..8.
 void RunFrame(int& frame) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     GameValuesRec& g = GameValues;
 
     // The glow of palette entry 72 swings there and back in 240 frames.
@@ -93,7 +51,7 @@ void RunFrame(int& frame) {
     PickUpCapsule();
     PickUpBonus();
     if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
-    if (s.frameCount % 60 == 0) EnergyTick();
+    if (s.frameCount % ActiveGame().energyFrames == 0) EnergyTick();
     if (g.energy == 0) {
         Die();
         EndPass(frame);
@@ -121,18 +79,13 @@ void RunFrame(int& frame) {
     SpikeTest();
     if (s.dead) EndPass(frame);
     ++s.frameCount;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        DrawStatusLine();
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
+    AwardExtraLife(DrawStatusLine);
     TraceFrame();
 }
 
 // Rufo rises off the top of the screen, 10 pixels a step.
 void DeathRise() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     for (int j = 1; j <= DeathRiseSteps; ++j) {
         const uint16_t y = static_cast<uint16_t>(s.playerY - 10 * j);
         EraseSprite(1);
@@ -142,21 +95,12 @@ void DeathRise() {
     }
 }
 
-}  // namespace
-
-void SetUpAttempt(int level) {
-    LevelScreenRec& s = LevelScreen;
-    PlayingLevel = level;
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-
+void SetUpFields() {
+    AttemptRec& s = Attempt;
     // Every field afresh: the record of an attempt is new each time (saved backgrounds zero).
     std::memset(&s, 0, sizeof s);
     s.result = ResultCompleted;
-    FrozenLook = false;
 
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
     s.frameCount = 0;
     DrawStatusLine();
     if (!OpenBlockFile("BLOCKS")) FatalDiskError();
@@ -165,14 +109,56 @@ void SetUpAttempt(int level) {
     CloseBlockFile();
     SetUpGuards();
     PlacePlayer();
-    ClearShiftState();
     s.glowStep = 1;
     s.glowLevel = 15;
     s.elapsed = 0;
 }
 
+// "Quit game (Y/N)?": yes ends the attempt with result 2.
+void QuitPrompt() {
+    if (!AskToQuit(DrawStatusLine)) return;
+    Attempt.result = ResultQuit;
+    Attempt.quit = true;
+}
+
+// The keys' part of a pass: Rufo's moves, the quit prompt and the pause from the pass's flags
+// (rufo2 reads its prompt keys as they stand when their turn comes), then the Kelthars.
+bool PassStart(const KeyFlagSet& k) {
+    MoveByKeys(k);
+    if (k.Has(GameKey::Esc)) QuitPrompt();
+    if (k.Has(GameKey::P)) PauseGame(DrawStatusLine);
+    MoveGuards();
+    return !Attempt.quit;
+}
+
+// The game's end of the attempt: Rufo rising off the screen after a death, or the level's
+// completion.
+void End() {
+    const AttemptRec& s = Attempt;
+    if (s.dead) {
+        StartJingle(JingleDeath);
+        Delay(1000);
+        DeathRise();
+        Delay(500);
+    }
+    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
+}
+
+uint16_t Result() { return Attempt.result; }
+
+const AttemptRules Steps = {
+    .setUp = SetUpFields,
+    .passStart = PassStart,
+    .frame = RunFrame,
+    .over = AttemptOver,
+    .end = End,
+    .result = Result,
+};
+
+}  // namespace
+
 void MoveByKeys(const KeyFlagSet& k) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (!s.jumping) s.jumpDir = 0;
     if (k.Has(GameKey::Left) != k.Has(GameKey::Right) && !s.falling && !s.jumping) {
         if (k.Has(GameKey::Left))
@@ -194,42 +180,14 @@ void MoveByKeys(const KeyFlagSet& k) {
     }
 }
 
-void RunPass() {
-    const LevelScreenRec& s = LevelScreen;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
-    const KeyFlagSet& k = PassKeys;
-    MoveByKeys(k);
-    if (k.Has(GameKey::Esc)) QuitPrompt();
-    if (k.Has(GameKey::P)) Pause();
-    MoveGuards();
-    if (s.quit) return;
-    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
-}
+void SetUpAttempt(int level) { world::SetUpAttempt(Steps, level); }
 
-bool AttemptOver() { return LevelScreen.completed || LevelScreen.dead || LevelScreen.quit; }
+void RunPass() { world::RunPass(Steps); }
 
-void EndAttempt() {
-    LevelScreenRec& s = LevelScreen;
-    RemoveKeyboardHandler();
-    if (s.dead) {
-        StartJingle(JingleDeath);
-        Delay(1000);
-        DeathRise();
-        Delay(500);
-    }
-    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
-    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
-    TraceAttemptEnd();
-}
+bool AttemptOver() { return Attempt.completed || Attempt.dead || Attempt.quit; }
 
-uint16_t PlayLevel(int level) {
-    SetUpAttempt(level);
-    do {
-        RunPass();
-    } while (!AttemptOver());
-    EndAttempt();
-    return LevelScreen.result;
-}
+void EndAttempt() { world::EndAttempt(Steps); }
+
+uint16_t PlayLevel(int level) { return PlayAttempt(Steps, level); }
 
 }  // namespace rufo1

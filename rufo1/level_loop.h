@@ -23,9 +23,5 @@ bool AttemptOver();
 // The end of the attempt: keyboard handler out, death or level-complete sequence, slow repeat.
 void EndAttempt();
 
-// The level of the attempt in progress.
-extern int PlayingLevel;
-// The key flags as the current pass read them.
-extern world::KeyFlagSet PassKeys;
 
 }  // namespace rufo1

@@ -10,13 +10,13 @@ using namespace world;
 
 namespace rufo1 {
 
-LevelScreenRec LevelScreen;
+AttemptRec Attempt;
 
-size_t LevelScreenSavedBytes() { return offsetof(LevelScreenRec, slots); }
+size_t AttemptSavedBytes() { return offsetof(AttemptRec, slots); }
 
-void SaveLevelScreen(uint8_t* out) { std::memcpy(out, &LevelScreen, LevelScreenSavedBytes()); }
+void SaveAttempt(uint8_t* out) { std::memcpy(out, &Attempt, AttemptSavedBytes()); }
 
-void RestoreLevelScreen(const uint8_t* in) { std::memcpy(&LevelScreen, in, LevelScreenSavedBytes()); }
+void RestoreAttempt(const uint8_t* in) { std::memcpy(&Attempt, in, AttemptSavedBytes()); }
 
 uint8_t WalkPicture(uint16_t x, int facing) {
     static constexpr uint8_t cycle[4] = {5, 6, 7, 6};
@@ -28,8 +28,8 @@ void TakeLife() {
 }
 
 void Die() {
-    LevelScreen.result = ResultDied;
-    LevelScreen.dead = true;
+    Attempt.result = ResultDied;
+    Attempt.dead = true;
     TakeLife();
 }
 

@@ -12,7 +12,6 @@ namespace rufo1 {
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 10;
 constexpr int MaxGuards = 10;
-static_assert(world::Rufo1Rules.maxLifts == MaxLifts && world::Rufo1Rules.maxGuards == MaxGuards);
 // Sprite slots: slot 1 is Rufo, slot 1 + n is Kelthar n.
 constexpr int SlotCount = 1 + MaxGuards;
 // Levels of a game.
@@ -45,7 +44,7 @@ struct SpriteSlot {
 };
 
 // One attempt at one level; every field is set afresh at each attempt.
-struct LevelScreenRec {
+struct AttemptRec {
     uint16_t result;                 // ResultCompleted, ResultDied or ResultQuit
     bool completed, dead, quit;      // end conditions of the attempt
     uint16_t frameCount;             // frames played, from 0
@@ -71,16 +70,16 @@ struct LevelScreenRec {
     int8_t glowStep;
 };
 // The attempt being played.
-extern LevelScreenRec LevelScreen;
+extern AttemptRec Attempt;
 
-// Bytes that SaveLevelScreen writes: the fields of the attempt up to the sprite slots (the
+// Bytes that SaveAttempt writes: the fields of the attempt up to the sprite slots (the
 // slots and pictures only serve the drawing).
-size_t LevelScreenSavedBytes();
-// Writes the attempt's state (LevelScreenSavedBytes() bytes), for a program that goes back to
+size_t AttemptSavedBytes();
+// Writes the attempt's state (AttemptSavedBytes() bytes), for a program that goes back to
 // earlier states.
-void SaveLevelScreen(uint8_t* out);
-// Puts a state written by SaveLevelScreen back into LevelScreen.
-void RestoreLevelScreen(const uint8_t* in);
+void SaveAttempt(uint8_t* out);
+// Puts a state written by SaveAttempt back into Attempt.
+void RestoreAttempt(const uint8_t* in);
 
 // The picture of a figure walking at x: 5, 6, 7, 6 by (x div 4) mod 4, plus 3 facing left.
 uint8_t WalkPicture(uint16_t x, int facing);

@@ -19,14 +19,14 @@ uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 
 // The floor under the pixel column x, when Rufo is at a standing height.
 bool FloorUnder(uint16_t x) {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     return InSet(StandTypes, CellTypeAt(leftColumn(x), topRow(s.playerY) + 1));
 }
 
 // The first lift carrying Rufo at the probe column x (its number, 0 for none); a lift whose top
 // passes through his descent during a jump catches him and ends the jump.
 int LiftUnder(uint16_t x) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     for (int n = 1; n <= s.liftCount; ++n) {
         const Lift& l = s.lifts[n];
         if (l.x / 16 + 1 != leftColumn(x)) continue;
@@ -42,7 +42,7 @@ int LiftUnder(uint16_t x) {
 
 // The sideways step itself, once its probes have let it through.
 void Step(int dir) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.climbing = false;
     const uint16_t old = s.playerX;
     s.playerX = U16(s.playerX + dir * (s.jumping ? 1 : 4));
@@ -53,7 +53,7 @@ void Step(int dir) {
 
 // The start of a ladder step: on the ladder's column, standing, on a cell of the set.
 bool LadderStepStarts(TypeSet set) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (s.playerX % 16 > 4) return false;
     if (!IsSupported()) return false;
     if (!InSet(set, CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)))) {
@@ -71,7 +71,7 @@ uint8_t ClimbPicture(uint16_t y) { return (y / 2) % 2 == 0 ? 3 : 4; }
 
 // True when Rufo's head or centre meets a wall at his position.
 bool HeadInWall() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     return InSet(HeadWallTypes, CellTypeAt(centreColumn(s.playerX), topRow(s.playerY))) ||
            CellTypeAt(centreColumn(s.playerX), centreRow(s.playerY)) == TypeMiddleWall;
 }
@@ -79,7 +79,7 @@ bool HeadInWall() {
 }  // namespace
 
 bool IsSupported() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (s.climbing) return true;
     bool floorA = false, floorB = false;
     if (s.playerY % 16 == 8) {
@@ -97,7 +97,7 @@ bool IsSupported() {
 }
 
 void Fall() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (s.climbing) return;
     if (IsSupported()) {
         s.falling = false;
@@ -113,7 +113,7 @@ void Fall() {
 }
 
 void StepLeft() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.facing = -1;
     if (s.playerX < 4) return;
     const int a = (s.playerX - 4) / 16 + 1;
@@ -122,7 +122,7 @@ void StepLeft() {
 }
 
 void StepRight() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.facing = 1;
     if (s.playerX / 16 == 19) return;
     // Truncating toward zero on the signed value: column 2 for playerX below 4.
@@ -132,7 +132,7 @@ void StepRight() {
 }
 
 void ClimbUp() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (!LadderStepStarts(ClimbUpTypes)) return;
     s.playerY = U16(s.playerY - 2);
     // Past the last climbable cell he stands at the ladder's top.
@@ -143,7 +143,7 @@ void ClimbUp() {
 }
 
 void ClimbDown() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (!LadderStepStarts(ClimbDownTypes)) return;
     s.playerY = U16(s.playerY + 2);
     s.picture = ClimbPicture(s.playerY);
@@ -151,7 +151,7 @@ void ClimbDown() {
 }
 
 void StartJump() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.ridingLift = 0;
     if (s.jumping) return;
     s.climbing = false;
@@ -161,7 +161,7 @@ void StartJump() {
 }
 
 void JumpStep() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     if (IsSupported() && s.jumpSpeed <= 0) {
         s.jumping = false;
         s.playerX = U16(s.playerX & 0xFFFC);

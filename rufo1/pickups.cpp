@@ -27,7 +27,7 @@ namespace {
 // The cell whose pickup Rufo takes: he stands on it with his left edge at most 4 pixels in.
 // Its column and row, or false when he is not standing so.
 bool PickupCell(uint8_t type, int* c, int* r) {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     if (s.playerX % 16 > 4 || s.playerY % 16 != 8) return false;
     *c = leftColumn(s.playerX);
     *r = centreRow(s.playerY);
@@ -36,7 +36,7 @@ bool PickupCell(uint8_t type, int* c, int* r) {
 
 // What every pickup does after its own effect: the cell lowered by d and drawn as taken.
 void TakePickup(int c, int r, uint8_t d) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.picture = WalkPicture(s.playerX, s.facing);
     EraseSprite(1);
     SetCellValue(c, r, static_cast<uint8_t>(CellValue(c, r) - d));
@@ -54,7 +54,7 @@ constexpr int BarTop = 178, BarBottom = 184;
 void PickUpAmbrel() {
     int c, r;
     if (!PickupCell(TypeAmbrelFloor, &c, &r)) return;
-    ++LevelScreen.ambrelCollected;
+    ++Attempt.ambrelCollected;
     StartJingle(JingleAmbrel);
     GameValues.score += 200;
     DrawScore();
@@ -71,8 +71,8 @@ void PickUpCapsule() {
     EnergyTick();
     g.score += 100;
     DrawScore();
-    LevelScreen.freezeEnergy = g.energy;
-    LevelScreen.guardsFrozen = true;
+    Attempt.freezeEnergy = g.energy;
+    Attempt.guardsFrozen = true;
     TakePickup(c, r, 9);
 }
 
@@ -85,7 +85,7 @@ void PickUpBonus() {
 }
 
 void SpikeTest() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     if (s.playerY % 16 != 8) return;
     if (s.jumping && s.jumpSpeed > 0) return;
     if (CellTypeAt(leftColumn(static_cast<uint16_t>(s.playerX + 5)), centreRow(s.playerY)) ==
@@ -94,11 +94,10 @@ void SpikeTest() {
 }
 
 void EnergyTick() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     GameValuesRec& g = GameValues;
-    if (g.energy + 20 < s.freezeEnergy) {
+    if (g.energy + ActiveGame().thawMargin < s.freezeEnergy) {
         s.guardsFrozen = false;
-        FrozenLook = false;
     }
     // Energy does not go below 0.
     if (g.energy > 0) --g.energy;

@@ -100,7 +100,7 @@ void DrawFrontEndFrame() {
 }
 
 void SetUpLifts() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.liftCount = 0;
     for (int c = 1; c <= ScreenColumns; ++c) {
         for (int r = 1; r <= ScreenRows; ++r) {
@@ -125,7 +125,7 @@ void SetUpLifts() {
 }
 
 void CountAmbrel() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.ambrelTotal = 0;
     s.ambrelCollected = 0;
     for (int c = 1; c <= ScreenColumns; ++c) {
@@ -141,7 +141,7 @@ void CountAmbrel() {
 }
 
 void SetUpGuards() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     s.guardCount = 0;
     for (int c = 1; c <= ScreenColumns; ++c) {
         for (int r = 1; r <= ScreenRows; ++r) {
@@ -163,7 +163,7 @@ void SetUpGuards() {
 }
 
 void PlacePlayer() {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     for (int c = 1; c <= ScreenColumns; ++c) {
         for (int r = 1; r <= ScreenRows; ++r) {
             const uint8_t v = CellValue(c, r);

@@ -31,14 +31,14 @@ bool OnPicture(uint16_t x, uint16_t y) { return x < PictureWidth && y < PictureH
 
 // The lifts that a save near Rufo blanks: all but the one he rides, in his part of the screen.
 bool BlankedForSave(int n) {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     return n != s.ridingLift && (s.lifts[n].x + 8) / 20 == (s.playerX + 8) / 20;
 }
 
 }  // namespace
 
 void EraseSprite(int slot) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     SpriteSlot& sl = s.slots[slot];
     WaitRetraceStart();
     if (static_cast<int16_t>(sl.lastY) < TopBandRows) {
@@ -56,7 +56,7 @@ void EraseSprite(int slot) {
 }
 
 void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     SpriteSlot& sl = s.slots[slot];
     uint8_t copy[16][16];
     std::memcpy(copy, picture, sizeof copy);
@@ -78,10 +78,10 @@ void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
     sl.lastY = y;
 }
 
-const uint8_t* CurrentPlayerPicture() { return PlayerPicture(LevelScreen.picture); }
+const uint8_t* CurrentPlayerPicture() { return PlayerPicture(Attempt.picture); }
 
 void RedrawPlayer() {
-    const LevelScreenRec& s = LevelScreen;
+    const AttemptRec& s = Attempt;
     EraseSprite(1);
     SaveSprite(1, s.playerX, s.playerY, CurrentPlayerPicture());
     StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());

@@ -21,8 +21,10 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 #include "rufo1/game.h"
+#include "rufo1/game_def.h"
+#include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
-#include "rufo1/trace.h"
+#include "world/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -42,12 +44,6 @@ namespace {
 
 bool ended = false;
 
-// rufo1 as the front end serves it: its screens draw the level-1 frame behind their texts.
-const FrontEndGame frontEnd = {
-    Variant::Rufo1, "Rufo's Kelthar Adventure", Rufo1Rules.levels, LevelPassword, PlayGame,
-    GuardPicture,   PlayerPicture,              nullptr,           DrawFrontEndFrame,
-    Rufo1Rules.highScoreFile};
-
 // The fatal exit's own steps: the keyboard handler if a level is being played, the block file.
 void FatalRelease() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
@@ -66,7 +62,7 @@ void OrderlyEnd() {
 
 // rufo1's command line: the games' sound and display switches, and the options for testing.
 const OptionSpec rufo1Options[] = {
-    {"start-level", OptionKind::Number, 1, Rufo1Rules.levels, "N",
+    {"start-level", OptionKind::Number, 1, Rufo1Levels, "N",
      "play one game from level N, without the title and the options page"},
     {"random-skip", OptionKind::Number, 0, MaxRandomSkip, "K", "make K random draws first: another run of the lifts"},
     {"trace", OptionKind::Text, 0, 0, "FILE", "write the state trace of every frame (docs/TRACE.md)"},
@@ -114,25 +110,33 @@ void RunGames() {
 
 }  // namespace
 
-void Rufo1Main(int argc, char** argv) {
-    StartPlatform(&argc, argv, rufo1CommandLine);
-    ShowBlockAsWindowIcon(Rufo1IconBlock);
-    UseGameRules(Rufo1Rules);
-    UsePlayerSettings();
+void StartUp(long randomSkip) {
+    UseGame(Rufo1Def);
     SetQuitHook(OrderlyEnd);
     SetFatalReleaseHook(FatalRelease);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
-    if (const char* path = OptionValue("trace")) OpenTrace(path);
-
+    for (long k = randomSkip; k > 0; --k) Random(0);
     InitGraphics();
     SaveStartPalette();
-    UseFrontEndGame(frontEnd);
-    LoadHighScores();
+}
+
+void StartPlay() {
     LoadSpritePictures();
+    TickCounts = Rufo1Def.tickPaced;
+    // The tick only plays the tune here (rufo2's also paces the game): none with the sound off.
+    if (!SoundOff && !TunePlayerInstalled()) InstallTunePlayer();
+}
+
+void Rufo1Main(int argc, char** argv) {
+    StartPlatform(&argc, argv, rufo1CommandLine);
+    ShowBlockAsWindowIcon(Rufo1IconBlock);
+    if (const char* path = OptionValue("trace")) OpenTrace(path);
+    StartUp(OptionNumber("random-skip", 0));
+    UsePlayerSettings();
+    UseFrontEndGame(Rufo1Def);
+    LoadHighScores();
     SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
-    TickCounts = ActiveRules().tickPaced;
-    if (!SoundOff) InstallTunePlayer();
+    StartPlay();
     NeutraliseBreakKey();
 
     RunGames();

@@ -9,8 +9,10 @@
 #include "frontend/screen_utils.h"
 #include "platform/picture.h"
 #include "platform/tune.h"
+#include "rufo2/game_def.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "world/cells.h"
 #include "frontend/level_screens.h"
@@ -38,32 +40,46 @@ constexpr int BorderRows = 176;
 
 }  // namespace
 
-void PlayGame() {
+void NewGame() {
     GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = 7;
+    g.lives = Rufo2Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
     InGame = true;
+}
 
+void StartLevel() {
+    LevelRec& s = Level;
+    s.teleportX = 0;
+    s.teleportY = 0;
+    s.teleportAvailable = false;
+}
+
+void StartAttempt(int level) {
+    LevelRec& s = Level;
+    GameValues.energy = 100;
+    s.playerX = s.startX;
+    s.playerY = s.startY;
+    // A restart after a death keeps the level as the death left it.
+    s.restart = LastResult == ResultDied;
+    if (!s.restart) {
+        LoadLevelMap(MapsRecord(Rufo2Def, level));
+        s.ambrelCollected = 0;
+    }
+}
+
+void PlayGame() {
+    GameValuesRec& g = GameValues;
+    NewGame();
     for (int level = g.startLevel; level <= Rufo2Levels; ++level) {
-        s.teleportX = 0;
-        s.teleportY = 0;
-        s.teleportAvailable = false;
+        StartLevel();
         do {
-            g.energy = 100;
             ShowLevelStart(level, LevelPassword(level));
-            s.playerX = s.startX;
-            s.playerY = s.startY;
-            s.restart = LastResult == ResultDied;
-            if (!s.restart) {
-                LoadLevelMap(level - 1);
-                s.ambrelCollected = 0;
-            }
+            StartAttempt(level);
             std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);
             LastResult = PlayLevel(level);
-            AwardExtraLifeAfterAttempt();
+            AwardExtraLife(nullptr);
             if (g.lives != 0) DissolveToBlack();
             if (LastResult == ResultQuit || g.lives == 0) {
                 GameOverScreen();

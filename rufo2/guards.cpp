@@ -25,13 +25,13 @@ uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 }  // namespace
 
 void SetUpLifts() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     s.liftCount = 0;
     for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
         for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (CellType(v) != TypeLiftStart) continue;
-            if (s.liftCount == ActiveRules().maxLifts) continue;  // more than a level holds: left alone
+            if (s.liftCount == ActiveGame().maxLifts) continue;  // more than a level holds: left alone
             Lift& l = s.lifts[++s.liftCount];
             l.block = v;
             l.x = U16(16 * (c - 1));
@@ -50,13 +50,13 @@ void SetUpLifts() {
 }
 
 void SetUpGuards() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     s.guardCount = 0;
     for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
         for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             const uint8_t v = CellValue(c, r);
             if (v < FirstGuardStart || v > LastGuardStart) continue;
-            if (s.guardCount == ActiveRules().maxGuards) continue;  // more than a level holds: left alone
+            if (s.guardCount == ActiveGame().maxGuards) continue;  // more than a level holds: left alone
             Guard& g = s.guards[++s.guardCount];
             g.x = U16(16 * (c - 1));
             g.y = U16(16 * (r - 1) + 8);
@@ -67,8 +67,8 @@ void SetUpGuards() {
 }
 
 void MoveGuards() {
-    LevelStateRec& s = LevelState;
-    if (s.guardsFrozen) return;
+    LevelRec& s = Level;
+    if (Attempt.guardsFrozen) return;
     for (int i = 1; i <= s.guardCount; ++i) {
         Guard& g = s.guards[i];
         if (g.step == 0) continue;
@@ -84,41 +84,41 @@ void MoveGuards() {
 }
 
 void MoveLifts() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     IsSupported();
     for (int i = 1; i <= s.liftCount; ++i) {
         Lift& l = s.lifts[i];
         l.y = U16(l.y + l.speed);
-        if (i == s.ridingLift) {
+        if (i == Attempt.ridingLift) {
             const uint16_t old = s.playerY;
             s.playerY = U16((s.playerY + l.speed) & 0xFFFE);
             if (InSet(HeadWallTypes, CellTypeAt(centreColumn(s.playerX), topRow(s.playerY))) ||
                 CellTypeAt(centreColumn(s.playerX), centreRow(s.playerY)) == TypeMiddleWall) {
                 // Knocked off under a wall: he falls.
-                s.ridingLift = 0;
-                s.falling = true;
+                Attempt.ridingLift = 0;
+                Attempt.falling = true;
                 s.playerY = old;
             }
         }
         if (l.y > l.bottomY || l.y < l.topY) {
             l.speed = static_cast<int8_t>(-l.speed);
             l.y = U16(l.y + 2 * l.speed);
-            if (i == s.ridingLift) s.playerY = U16(s.playerY + 2 * l.speed);
+            if (i == Attempt.ridingLift) s.playerY = U16(s.playerY + 2 * l.speed);
         }
     }
     IsSupported();
 }
 
 void CatchTest() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     for (int i = 1; i <= s.guardCount; ++i) {
         const Guard& g = s.guards[i];
         if (std::abs(static_cast<int32_t>(s.playerY) - g.y) > 10) continue;
         const int32_t left = s.playerX + 2, right = s.playerX + 10;
         const int32_t from = g.x + 3, to = g.x + 10;
         if ((left >= from && left <= to) || (right >= from && right <= to)) {
-            s.result = ResultDied;
-            s.dead = true;
+            Attempt.result = ResultDied;
+            Attempt.dead = true;
             TakeLife();
         }
     }

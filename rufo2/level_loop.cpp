@@ -17,6 +17,7 @@
 #include "rufo2/prompts.h"
 #include "rufo2/trace.h"
 #include "rufo2/view.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/level_map.h"
@@ -28,52 +29,44 @@ using namespace frontend;
 
 namespace rufo2 {
 
-int PlayingLevel = 0;
-KeyFlagSet PassKeys = {0};
 bool PaceByTick = true;
 
 namespace {
 
-// Frames in a pass.
-constexpr int FramesPerPass = 8;
-
-// Ends the attempt in the frame: the frame runs to its end and no further frame follows.
-void EndPass(int& frame) { frame = FramesPerPass; }
-
 // A hazard that kills Rufo.
 void Die() {
-    LevelState.result = ResultDied;
-    LevelState.dead = true;
+    Attempt.result = ResultDied;
+    Attempt.dead = true;
     TakeLife();
 }
 
 // One frame of the pass; frame is its number, 1..8.
 void RunFrame(int& frame) {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     GameValuesRec& g = GameValues;
 
     // The glow of palette entry 72 swings every 30 passes.
-    if (s.frameCount % 8 == 0) PulseGlow(&s.glowLevel, &s.glowStep);
+    if (Attempt.frameCount % 8 == 0) PulseGlow(&Attempt.glowLevel, &Attempt.glowStep);
     CatchTest();
     PickUpAmbrel();
     PickUpCapsule();
     PickUpBonus();
-    if (s.frameCount % 2 == 0 && s.jumping) JumpStep();
-    if (s.frameCount % 300 == 0) EnergyTick();
+    if (Attempt.frameCount % 2 == 0 && Attempt.jumping) JumpStep();
+    if (Attempt.frameCount % ActiveGame().energyFrames == 0) EnergyTick();
     if (g.energy == 0) {
         Die();
         EndPass(frame);
     }
-    if (s.frameCount % 6 == 0) MoveLifts();
-    if (s.frameCount % 2 == 0 && !s.jumping) Fall();
+    if (Attempt.frameCount % 6 == 0) MoveLifts();
+    if (Attempt.frameCount % 2 == 0 && !Attempt.jumping) Fall();
     // Dropped off the bottom of the map: playerY of 1044 or more.
     if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LastRow()) {
         Die();
         EndPass(frame);
     }
     if (s.ambrelCollected == s.ambrelTotal) {
-        s.result = ResultCompleted;
-        s.completed = true;
+        Attempt.result = ResultCompleted;
+        Attempt.completed = true;
         EndPass(frame);
     }
     if (frame == 1) {
@@ -84,114 +77,97 @@ void RunFrame(int& frame) {
         RenderView();
     }
     SpikeTest();
-    if (s.dead) EndPass(frame);
-    ++s.frameCount;
-    AwardExtraLife();
+    if (Attempt.dead) EndPass(frame);
+    ++Attempt.frameCount;
+    AwardExtraLife(DrawStatusLine);
     TraceFrame();
 }
 
-}  // namespace
-
-void SetUpAttempt(int level) {
-    LevelStateRec& s = LevelState;
-    PlayingLevel = level;
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-
-    s.result = ResultCompleted;
-    s.falling = s.climbing = s.jumping = false;
-    s.guardsFrozen = false;
-    s.dead = s.completed = s.quit = false;
-    FrozenLook = false;
-    s.animPhase = false;
-    s.suppressPresent = false;
-    s.freezeEnergy = 0;
-    s.jumpDir = 0;
-    s.jumpSpeed = 0;
-    s.jumpPhase = 0;
-    s.ridingLift = 0;
-    for (int i = 1; i <= EffectSlots; ++i) s.effects[i].free = true;
-
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
-    s.frameCount = 0;
+void SetUpFields() {
+    LevelRec& s = Level;
+    Attempt = AttemptRec{};  // every field afresh, the glow at its start and every effect slot free
     DrawStatusLine();
     DrawFrameBorder();
+    // A restart after a death keeps the lifts, the ambrel, the Kelthars and Rufo's place.
     if (!s.restart) {
         SetUpLifts();
         CountAmbrel();
         SetUpGuards();
         PlacePlayer();
     }
-    ClearShiftState();
-    s.glowLevel = 15;
-    s.glowStep = 1;
 }
 
-void MoveByKeys(const KeyFlagSet& keys) {
-    LevelStateRec& s = LevelState;
-    if (!s.jumping) s.jumpDir = 0;
-    if (keys.Has(GameKey::Left) != keys.Has(GameKey::Right) && !s.falling && !s.jumping) {
-        if (keys.Has(GameKey::Left))
-            StepLeft();
-        else
-            StepRight();
-        s.jumpDir = s.facing;
-    }
-    // A jump in the same pass as a step carries Rufo in that step's direction.
-    if (keys.Has(GameKey::Jump) && !s.falling && !s.jumping)
-        StartJump();
-    else if (!s.jumping)
-        s.jumpDir = 0;
-    const bool up = keys.Has(GameKey::Up), down = keys.Has(GameKey::Down);
-    if (up && !down && !s.falling && !s.jumping) ClimbUp();
-    if (down && !up && !s.falling && !s.jumping) ClimbDown();
-}
-
-void RunPass() {
-    LevelStateRec& s = LevelState;
-    DrainTypedKeys();
-    PassKeys = ReadKeyFlags();
-    MoveByKeys(PassKeys);
-    // The other keys are read as they stand when their turn comes: a teleport or a prompt before
-    // them lets time pass, in which keys may be pressed or released.
+// The keys' part of a pass: Rufo's moves, then the other keys as they stand when their turn
+// comes (a teleport or a prompt before them lets time pass, in which keys may be pressed or
+// released; rufo1 reads its two from the pass's flags), then the Kelthars.
+bool PassStart(const KeyFlagSet& keys) {
+    LevelRec& s = Level;
+    MoveByKeys(keys);
     if (KeyHeld(GameKey::F2) && s.teleportAvailable) SetTeleportPoint();
     if (KeyHeld(GameKey::F3) && s.teleportX != 0 && s.teleportY != 0) Teleport();
     if (KeyHeld(GameKey::F1)) OverviewMap();
     if (KeyHeld(GameKey::Esc)) QuitPrompt();
     if (KeyHeld(GameKey::P)) Pause();
     MoveGuards();
-    if (s.quit) return;
-    for (int frame = 1; frame <= FramesPerPass; ++frame) RunFrame(frame);
+    return !Attempt.quit;
 }
 
-bool AttemptOver() { return LevelState.completed || LevelState.dead || LevelState.quit; }
-
-void EndAttempt() {
-    LevelStateRec& s = LevelState;
-    RemoveKeyboardHandler();
-    if (s.dead) {
-        // Rufo is seen where he was caught, then vanishes.
+// The game's end of the attempt: Rufo seen where he was caught, then vanishing; or the level's
+// completion.
+void End() {
+    if (Attempt.dead) {
         StartJingle(JingleDeath);
-        s.dead = false;
+        Attempt.dead = false;
         RenderView();
         Delay(700);
-        s.dead = true;
+        Attempt.dead = true;
         RenderView();
         Delay(1200);
     }
-    if (s.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
-    SetKeyRepeat(1, 11);  // 500 ms, about 10.9 a second
-    TraceAttemptEnd();
+    if (Attempt.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
 }
 
-uint16_t PlayLevel(int level) {
-    SetUpAttempt(level);
-    do {
-        RunPass();
-    } while (!AttemptOver());
-    EndAttempt();
-    return LevelState.result;
+uint16_t Result() { return Attempt.result; }
+
+const AttemptRules Steps = {
+    .setUp = SetUpFields,
+    .passStart = PassStart,
+    .frame = RunFrame,
+    .over = AttemptOver,
+    .end = End,
+    .result = Result,
+};
+
+}  // namespace
+
+void MoveByKeys(const KeyFlagSet& keys) {
+    LevelRec& s = Level;
+    if (!Attempt.jumping) Attempt.jumpDir = 0;
+    if (keys.Has(GameKey::Left) != keys.Has(GameKey::Right) && !Attempt.falling && !Attempt.jumping) {
+        if (keys.Has(GameKey::Left))
+            StepLeft();
+        else
+            StepRight();
+        Attempt.jumpDir = s.facing;
+    }
+    // A jump in the same pass as a step carries Rufo in that step's direction.
+    if (keys.Has(GameKey::Jump) && !Attempt.falling && !Attempt.jumping)
+        StartJump();
+    else if (!Attempt.jumping)
+        Attempt.jumpDir = 0;
+    const bool up = keys.Has(GameKey::Up), down = keys.Has(GameKey::Down);
+    if (up && !down && !Attempt.falling && !Attempt.jumping) ClimbUp();
+    if (down && !up && !Attempt.falling && !Attempt.jumping) ClimbDown();
 }
+
+void SetUpAttempt(int level) { world::SetUpAttempt(Steps, level); }
+
+void RunPass() { world::RunPass(Steps); }
+
+bool AttemptOver() { return Attempt.completed || Attempt.dead || Attempt.quit; }
+
+void EndAttempt() { world::EndAttempt(Steps); }
+
+uint16_t PlayLevel(int level) { return PlayAttempt(Steps, level); }
 
 }  // namespace rufo2

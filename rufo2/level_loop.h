@@ -25,10 +25,6 @@ bool AttemptOver();
 // The end of the attempt: keyboard handler out, death or level-complete sequence, slow repeat.
 void EndAttempt();
 
-// The level of the attempt in progress.
-extern int PlayingLevel;
-// The key flags as the current pass read them.
-extern world::KeyFlagSet PassKeys;
 // When set (the default), the first frame of a pass waits for two timer ticks before its view;
 // a program that runs the rules faster than the game is played clears it.
 extern bool PaceByTick;

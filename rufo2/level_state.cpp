@@ -11,15 +11,16 @@ using namespace world;
 
 namespace rufo2 {
 
-LevelStateRec LevelState;
+LevelRec Level;
+AttemptRec Attempt;
 
 namespace {
 
 // A saved state leaves out the lift and Kelthar slots beyond the level's counts and holds every
-// other byte of the record, so that a field added anywhere is saved with the rest: three spans,
+// other byte of the level's record, then the whole attempt's record, so that a field added anywhere is saved with the rest: three spans,
 // from the start to the last lift in use, from the end of the lift array to the last Kelthar in
 // use, and from the end of the Kelthar array to the end of the record.
-static_assert(offsetof(LevelStateRec, lifts) < offsetof(LevelStateRec, guards),
+static_assert(offsetof(LevelRec, lifts) < offsetof(LevelRec, guards),
               "the saved spans expect the lifts before the Kelthars");
 
 struct SavedSpans {
@@ -28,10 +29,10 @@ struct SavedSpans {
 
 SavedSpans SpansFor(uint16_t liftCount, uint16_t guardCount) {
     SavedSpans p;
-    p.liftsEnd = offsetof(LevelStateRec, lifts) + sizeof(Lift) * (size_t{liftCount} + 1);
-    p.guardsStart = offsetof(LevelStateRec, lifts) + sizeof(LevelStateRec::lifts);
-    p.guardsEnd = offsetof(LevelStateRec, guards) + sizeof(Guard) * (size_t{guardCount} + 1);
-    p.tailStart = offsetof(LevelStateRec, guards) + sizeof(LevelStateRec::guards);
+    p.liftsEnd = offsetof(LevelRec, lifts) + sizeof(Lift) * (size_t{liftCount} + 1);
+    p.guardsStart = offsetof(LevelRec, lifts) + sizeof(LevelRec::lifts);
+    p.guardsEnd = offsetof(LevelRec, guards) + sizeof(Guard) * (size_t{guardCount} + 1);
+    p.tailStart = offsetof(LevelRec, guards) + sizeof(LevelRec::guards);
     return p;
 }
 
@@ -41,21 +42,24 @@ constexpr size_t CountBytes = 2 * sizeof(uint16_t);
 }  // namespace
 
 size_t LevelStateSavedBytes() {
-    const SavedSpans p = SpansFor(LevelState.liftCount, LevelState.guardCount);
-    return CountBytes + p.liftsEnd + (p.guardsEnd - p.guardsStart) + (sizeof(LevelStateRec) - p.tailStart);
+    const SavedSpans p = SpansFor(Level.liftCount, Level.guardCount);
+    return CountBytes + p.liftsEnd + (p.guardsEnd - p.guardsStart) + (sizeof(LevelRec) - p.tailStart) +
+           sizeof(AttemptRec);
 }
 
 void SaveLevelState(uint8_t* out) {
-    const uint16_t counts[2] = {LevelState.liftCount, LevelState.guardCount};
+    const uint16_t counts[2] = {Level.liftCount, Level.guardCount};
     const SavedSpans p = SpansFor(counts[0], counts[1]);
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(&LevelState);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(&Level);
     std::memcpy(out, counts, CountBytes);
     out += CountBytes;
     std::memcpy(out, s, p.liftsEnd);
     out += p.liftsEnd;
     std::memcpy(out, s + p.guardsStart, p.guardsEnd - p.guardsStart);
     out += p.guardsEnd - p.guardsStart;
-    std::memcpy(out, s + p.tailStart, sizeof(LevelStateRec) - p.tailStart);
+    std::memcpy(out, s + p.tailStart, sizeof(LevelRec) - p.tailStart);
+    out += sizeof(LevelRec) - p.tailStart;
+    std::memcpy(out, &Attempt, sizeof(AttemptRec));
 }
 
 void RestoreLevelState(const uint8_t* in) {
@@ -63,16 +67,18 @@ void RestoreLevelState(const uint8_t* in) {
     std::memcpy(counts, in, CountBytes);
     in += CountBytes;
     const SavedSpans p = SpansFor(counts[0], counts[1]);
-    uint8_t* s = reinterpret_cast<uint8_t*>(&LevelState);
+    uint8_t* s = reinterpret_cast<uint8_t*>(&Level);
     std::memcpy(s, in, p.liftsEnd);
     in += p.liftsEnd;
     std::memcpy(s + p.guardsStart, in, p.guardsEnd - p.guardsStart);
     in += p.guardsEnd - p.guardsStart;
-    std::memcpy(s + p.tailStart, in, sizeof(LevelStateRec) - p.tailStart);
+    std::memcpy(s + p.tailStart, in, sizeof(LevelRec) - p.tailStart);
+    in += sizeof(LevelRec) - p.tailStart;
+    std::memcpy(&Attempt, in, sizeof(AttemptRec));
 }
 
 void PlacePlayer() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
         for (int r = LevelMap.shape.firstRow; r <= LastRow(); ++r) {
             uint8_t v = CellValue(c, r);
@@ -95,7 +101,7 @@ void CountAmbrel() {
         uint8_t v = LevelMap.cells[i];
         if (CellType(v) == TypeAmbrelFloor && v < AmbrelCountLimit) ++total;
     }
-    LevelState.ambrelTotal = total;
+    Level.ambrelTotal = total;
 }
 
 void TakeLife() {

@@ -12,13 +12,12 @@ namespace rufo2 {
 // Most lifts and Kelthars a level holds.
 constexpr int MaxLifts = 160;
 constexpr int MaxGuards = 160;
-static_assert(world::Rufo2Rules.maxLifts <= MaxLifts && world::Rufo2Rules.maxGuards <= MaxGuards);
 // Pickup effect slots.
 constexpr int EffectSlots = 10;
 
 // A rising picture shown where something was taken.
 struct PickupEffect {
-    bool free;      // the slot is unused
+    bool free = true;  // the slot is unused
     uint16_t age;   // views since it appeared
     uint16_t x, y;  // world position of its top-left pixel
     uint8_t block;  // BlockSet block drawn
@@ -45,11 +44,29 @@ constexpr uint16_t ResultCompleted = 0;
 constexpr uint16_t ResultDied = 1;
 constexpr uint16_t ResultQuit = 2;
 
-// The state of the level being played; some fields last for the level, the rest one attempt.
-struct LevelStateRec {
+// What lasts for the level being played, across its attempts (a restart after a death keeps
+// it as the death left it): Rufo's place and start, the lifts and Kelthars, the ambrel, the
+// teleport point.
+struct LevelRec {
     uint16_t playerX, playerY;  // Rufo's position: top-left pixel of his picture
     uint16_t startX, startY;    // Rufo's start point
     int8_t facing;              // +1 right, -1 left
+    uint16_t liftCount;
+    Lift lifts[MaxLifts + 1];               // lifts 1..liftCount
+    uint16_t guardCount;
+    Guard guards[MaxGuards + 1];            // Kelthars 1..guardCount
+    uint16_t ambrelTotal;       // pieces of ambrel in the level
+    uint16_t ambrelCollected;   // pieces taken
+    bool teleportAvailable;     // one teleport point may be set
+    uint16_t teleportX, teleportY;  // the teleport point; 0, 0 when none
+    bool restart;               // the next attempt follows a death in the same level
+};
+// The level being played.
+extern LevelRec Level;
+
+// One attempt at the level: Rufo's movement state, the end conditions, the counters and the
+// effects; a fresh record at every attempt.
+struct AttemptRec {
     bool falling, climbing, jumping;
     int16_t jumpSpeed;          // 9 at take-off, decreasing
     int16_t jumpDir;            // -1, 0, +1: motion sideways during a jump
@@ -59,31 +76,22 @@ struct LevelStateRec {
     uint16_t result;            // ResultCompleted, ResultDied or ResultQuit
     int32_t frameCount;         // game steps played in this attempt
     bool animPhase;             // flips at every view
-    uint8_t glowLevel;          // pulse of palette entry 72
-    int8_t glowStep;
+    uint8_t glowLevel = 15;     // pulse of palette entry 72
+    int8_t glowStep = 1;
     bool guardsFrozen;          // Kelthars stand still and are drawn as silhouettes
     uint16_t freezeEnergy;      // energy just after the last capsule
     bool suppressPresent;       // compose the view without copying it to the picture
     PickupEffect effects[EffectSlots + 1];  // slots 1..10
-    uint16_t liftCount;
-    Lift lifts[MaxLifts + 1];               // lifts 1..liftCount
-    uint16_t guardCount;
-    Guard guards[MaxGuards + 1];            // Kelthars 1..guardCount
-    uint16_t ambrelTotal;       // pieces of ambrel in the level
-    uint16_t ambrelCollected;   // pieces taken
-    bool teleportAvailable;     // one teleport point may be set
-    uint16_t teleportX, teleportY;  // the teleport point; 0, 0 when none
-    bool restart;               // this attempt follows a death in the same level
 };
-// The level being played.
-extern LevelStateRec LevelState;
+// The attempt being played.
+extern AttemptRec Attempt;
 
 // Bytes that SaveLevelState writes for the level being played.
 size_t LevelStateSavedBytes();
-// Writes the whole of LevelState but the unused lift and Kelthar slots to out
-// (LevelStateSavedBytes() bytes), for a program that goes back to earlier states.
+// Writes the whole of Level but its unused lift and Kelthar slots, and the whole of Attempt,
+// to out (LevelStateSavedBytes() bytes), for a program that goes back to earlier states.
 void SaveLevelState(uint8_t* out);
-// Puts a state written by SaveLevelState back into LevelState.
+// Puts a state written by SaveLevelState back into Level and Attempt.
 void RestoreLevelState(const uint8_t* in);
 
 // Finds Rufo's start cell, puts him there, takes his facing from it and empties it.

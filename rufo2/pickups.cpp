@@ -13,7 +13,8 @@
 #include "platform/tune.h"
 #include "world/tune_data.h"
 #include "rufo2/level_state.h"
-#include "rufo2/startup.h"
+#include "rufo2/run_buffers.h"
+#include "world/blocks.h"
 #include "rufo2/view.h"
 #include "world/cells.h"
 
@@ -29,24 +30,24 @@ constexpr uint8_t AmbrelEffect = 14, CapsuleEffect = 13, BonusEffect = 15;
 
 // True when Rufo stands roughly aligned with a column on a cell of the given type.
 bool OnPickup(uint8_t type) {
-    const LevelStateRec& s = LevelState;
+    const LevelRec& s = Level;
     if (s.playerX % 16 > 4 || s.playerY % 16 != 8) return false;
     return CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)) == type;
 }
 
 // Lowers the value of the cell under Rufo's feet.
 void LowerCell(uint8_t by) {
-    const LevelStateRec& s = LevelState;
+    const LevelRec& s = Level;
     const int c = leftColumn(s.playerX), r = centreRow(s.playerY);
     SetCellValue(c, r, static_cast<uint8_t>(CellValue(c, r) - by));
 }
 
 // Starts a rising picture where Rufo took something; with every slot busy none is shown.
 void StartEffect(uint8_t block) {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     const int slot = FindFreeEffect();
     if (slot == 0) return;
-    PickupEffect& e = s.effects[slot];
+    PickupEffect& e = Attempt.effects[slot];
     e.free = false;
     e.x = s.playerX;
     e.y = s.playerY;
@@ -81,14 +82,14 @@ void CloseWipe(uint8_t colour, int base) {
 
 int FindFreeEffect() {
     for (int i = 1; i <= EffectSlots; ++i)
-        if (LevelState.effects[i].free) return i;
+        if (Attempt.effects[i].free) return i;
     return 0;
 }
 
 void PickUpAmbrel() {
     if (!OnPickup(TypeAmbrelFloor)) return;
     StartEffect(AmbrelEffect);
-    ++LevelState.ambrelCollected;
+    ++Level.ambrelCollected;
     StartJingle(JingleAmbrel);
     GameValues.score += 200;
     DrawScore();
@@ -97,7 +98,7 @@ void PickUpAmbrel() {
 
 void PickUpCapsule() {
     if (!OnPickup(TypeCapsuleFloor)) return;
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     GameValuesRec& g = GameValues;
     StartEffect(CapsuleEffect);
     StartJingle(JingleCapsule);
@@ -108,8 +109,8 @@ void PickUpCapsule() {
     EnergyTick();
     g.score += 100;
     DrawScore();
-    s.freezeEnergy = g.energy;
-    s.guardsFrozen = true;
+    Attempt.freezeEnergy = g.energy;
+    Attempt.guardsFrozen = true;
     LowerCell(9);
 }
 
@@ -122,11 +123,9 @@ void PickUpBonus() {
 }
 
 void EnergyTick() {
-    LevelStateRec& s = LevelState;
     GameValuesRec& g = GameValues;
-    if (g.energy + 4 < s.freezeEnergy) {
-        s.guardsFrozen = false;
-        FrozenLook = false;
+    if (g.energy + ActiveGame().thawMargin < Attempt.freezeEnergy) {
+        Attempt.guardsFrozen = false;
     }
     // Energy stops at 0 (setting the teleport point at energy 1 must not wrap it round); the
     // level loop notices 0 in the same frame.
@@ -155,7 +154,7 @@ void DrawStatusLine() {
     SetSolidFill(0);
     FillRect(153, 187, 160, 195);
     SetTextJustify(JustLeft, JustBottom);
-    if (LevelState.teleportAvailable) {
+    if (Level.teleportAvailable) {
         SetTextStyle(FontBitmap, DirHorizontal, 1);
         SetDrawColor(15);
         OutTextXY(153, 195, "T");
@@ -177,18 +176,8 @@ void DrawStatusLine() {
     OutTextXY(300, 198, "0");
 }
 
-void AwardExtraLife() {
-    GameValuesRec& g = GameValues;
-    if (g.score / 20000 > g.lastLifeScore / 20000) {
-        ++g.lives;
-        DrawStatusLine();
-        g.lastLifeScore = g.score;
-        if (g.lives > 10) g.lives = 10;
-    }
-}
-
 void SetTeleportPoint() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     s.teleportAvailable = false;
     DrawStatusLine();
     EnergyTick();
@@ -198,15 +187,15 @@ void SetTeleportPoint() {
 }
 
 void Teleport() {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     s.playerX = s.teleportX;
     s.playerY = s.teleportY;
     SpeakerHeld = true;
     CloseWipe(15, 73);
     CloseWipe(7, 146);
-    s.suppressPresent = true;
+    Attempt.suppressPresent = true;
     RenderView();
-    s.suppressPresent = false;
+    Attempt.suppressPresent = false;
     for (int k = 72; k >= 0; --k) {
         CopyViewRow(88 - k);
         CopyViewRow(87 + k);

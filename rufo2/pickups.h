@@ -15,8 +15,6 @@ void EnergyTick();
 void DrawScore();
 // Draws the status line's texts, score and life icons (not the energy bar).
 void DrawStatusLine();
-// The extra life of every 20000 points, shown on the status line.
-void AwardExtraLife();
 // F2: marks Rufo's place as the teleport point (costs one unit of energy).
 void SetTeleportPoint();
 // F3: takes Rufo back to the teleport point with its wipes and tones.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frontend/screen_utils.h"
+#include "frontend/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -38,23 +39,6 @@ uint8_t OverviewColour(uint8_t type) {
     }
 }
 
-// Blanks the status line and writes a message in its middle.
-void StatusMessage(const char* text) {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    SetDrawColor(14);
-    SetTextStyle(FontBitmap, DirHorizontal, 1);
-    SetTextJustify(JustCentre, JustCentre);
-    OutTextXY(160, 190, text);
-}
-
-// Clears the message and puts the status line back (the energy bar waits for its next tick).
-void RestoreStatusLine() {
-    SetSolidFill(0);
-    FillRect(0, 177, 319, 199);
-    DrawStatusLine();
-}
-
 // Waits until the Jump flag is as wanted, throwing away typed characters meanwhile.
 void WaitForJump(bool held) {
     while (KeyHeld(GameKey::Jump) != held) {
@@ -85,8 +69,8 @@ void OverviewMap() {
     OutTextXY(160, 120, "\xDB - Energy capsule");
     char line[64];
     std::snprintf(line, sizeof line, "%u collected out of %u!",
-                  static_cast<unsigned>(LevelState.ambrelCollected),
-                  static_cast<unsigned>(LevelState.ambrelTotal));
+                  static_cast<unsigned>(Level.ambrelCollected),
+                  static_cast<unsigned>(Level.ambrelTotal));
     SetDrawColor(13);
     OutTextXY(160, 135, line);
     SetDrawColor(9);
@@ -96,20 +80,11 @@ void OverviewMap() {
 }
 
 void QuitPrompt() {
-    StatusMessage("Quit game (Y/N)?");
-    if (WaitForYesOrNo()) {
-        LevelState.result = ResultQuit;
-        LevelState.quit = true;
-        return;
-    }
-    RestoreStatusLine();
+    if (!AskToQuit(DrawStatusLine)) return;
+    Attempt.result = ResultQuit;
+    Attempt.quit = true;
 }
 
-void Pause() {
-    StatusMessage("Paused - press any key to continue");
-    DrainTypedKeys();
-    ReadChar();
-    RestoreStatusLine();
-}
+void Pause() { PauseGame(DrawStatusLine); }
 
 }  // namespace rufo2

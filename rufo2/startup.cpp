@@ -20,7 +20,9 @@
 #include "platform/tone.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
-#include "rufo2/trace.h"
+#include "rufo2/game_def.h"
+#include "rufo2/run_buffers.h"
+#include "world/trace.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -35,9 +37,6 @@ using namespace world;
 using namespace frontend;
 
 namespace rufo2 {
-
-uint8_t* BorderBuffer = nullptr;
-uint8_t* BackBuffer = nullptr;
 
 // The passwords as the program stores them: each character of the plain word changed by the
 // one rule that RestorePasswords undoes (an exclusive or with PasswordKey).
@@ -91,17 +90,6 @@ const ProgramOptions rufo2CommandLine = {
 bool passwordsRestored = false;
 bool ended = false;
 
-// Reserves one block of memory, or ends the program before anything graphical has started.
-uint8_t* Reserve(size_t bytes) {
-    void* p = std::malloc(bytes);
-    if (!p) {
-        ReleaseMemory();
-        PrintLine("Insufficient memory.");
-        ExitProgram(0);
-    }
-    return static_cast<uint8_t*>(p);
-}
-
 // The fatal exit's own steps: the keyboard handler if a level is being played, then the memory.
 void FatalRelease() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
@@ -118,11 +106,6 @@ void OrderlyEnd() {
     ReleaseMemory();
 }
 
-// rufo2 as the front end serves it; the work picture is BackBuffer once it is reserved.
-FrontEndGame frontEnd = {Variant::Rufo2, "Rufo's Kelthar Adventure II", Rufo2Rules.levels,
-                         LevelPassword,  PlayGame,      GuardPicture,     PlayerPicture,
-                         nullptr,        nullptr,       Rufo2Rules.highScoreFile};
-
 }  // namespace
 
 void RestorePasswords() {
@@ -135,45 +118,38 @@ void RestorePasswords() {
 
 const char* LevelPassword(int level) { return PasswordTable[level - 1].chars; }
 
-void ReserveMemory() {
-    BorderBuffer = Reserve(ScreenBufferBytes);
-    BackBuffer = Reserve(ScreenBufferBytes);
-    BlockSet = Reserve(BlocksFileBytes);
-}
-
-void ReleaseMemory() {
-    std::free(BorderBuffer);
-    std::free(BackBuffer);
-    std::free(BlockSet);
-    BorderBuffer = BackBuffer = BlockSet = nullptr;
-}
-
 void LoadLevelMap(int record) {
     if (!ReadLevelRecord("MAPS1", record, LevelMap.cells)) FatalDiskError("MAPS1");
 }
 
-void Rufo2Main(int argc, char** argv) {
-    StartPlatform(&argc, argv, rufo2CommandLine);
-    ShowBlockAsWindowIcon(Rufo2IconBlock);
-    UseGameRules(Rufo2Rules);
-    UsePlayerSettings();
+void StartUp(long randomSkip) {
+    UseGame(Rufo2Def);
     SetQuitHook(OrderlyEnd);
     // Testing: start the one random sequence further on, as earlier draws would have.
-    for (long k = OptionNumber("random-skip", 0); k > 0; --k) Random(0);
-    if (const char* path = OptionValue("trace")) OpenTrace(path);
-
+    for (long k = randomSkip; k > 0; --k) Random(0);
     ReserveMemory();
     SetFatalReleaseHook(FatalRelease);
     RestorePasswords();
     InitGraphics();
     SaveStartPalette();
-    frontEnd.workPicture = BackBuffer;
-    UseFrontEndGame(frontEnd);
-    LoadHighScores();
+}
+
+void StartPlay() {
     LoadBlocks();
+    TickCounts = Rufo2Def.tickPaced;
+    if (!TunePlayerInstalled()) InstallTunePlayer();
+}
+
+void Rufo2Main(int argc, char** argv) {
+    StartPlatform(&argc, argv, rufo2CommandLine);
+    ShowBlockAsWindowIcon(Rufo2IconBlock);
+    if (const char* path = OptionValue("trace")) OpenTrace(path);
+    StartUp(OptionNumber("random-skip", 0));
+    UsePlayerSettings();
+    UseFrontEndGame(Rufo2Def);
+    LoadHighScores();
     SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
-    TickCounts = ActiveRules().tickPaced;
-    InstallTunePlayer();
+    StartPlay();
     NeutraliseBreakKey();
 
     // The games. Testing: --start-level=N plays one game from level N without the front end.

@@ -1,21 +1,12 @@
-// The entry and exit of rufo2 and the data every level is drawn from: the two screen buffers,
-// the block store, the figure pictures, the level map and the level passwords.
+// The entry and exit of rufo2, its pieces, the level map's loading and the level passwords.
 #pragma once
 #include <cstdint>
 
-#include "world/blocks.h"
 #include "world/files.h"
 #include "world/level_map.h"
 
 namespace rufo2 {
 
-// Bytes in a ScreenBuffer: the layout of the visible picture.
-constexpr int ScreenBufferBytes = 64000;
-
-// The frame drawn around the level view (top and bottom bands).
-extern uint8_t* BorderBuffer;
-// Each view is composed here before it is copied to the picture; the front end's work picture.
-extern uint8_t* BackBuffer;
 // Levels of the game.
 constexpr int Rufo2Levels = 5;
 // One password: its length and its characters (a terminating 0 follows them).
@@ -30,12 +21,16 @@ void RestorePasswords();
 // The plain password of level (1..5), once restored.
 const char* LevelPassword(int level);
 
-// Reserves BorderBuffer, BackBuffer and BlockSet, or prints "Insufficient memory." and ends.
-void ReserveMemory();
-// Frees the three reserved blocks (those that are reserved).
-void ReleaseMemory();
 // Reads MAPS1 record (0-based) into the LevelMap; a failure ends in FatalDiskError.
 void LoadLevelMap(int record);
+
+// The pieces of the program, in its order, for whatever runs the game in-process as well:
+// The start-up of every run, after the platform's: the game's definition, the orderly end as
+// the quit hook, randomSkip random draws, the reserved memory (released by a fatal exit), the
+// passwords, graphics and the start palette.
+void StartUp(long randomSkip);
+// What play needs once the front end has started: the blocks and figure pictures, the tick.
+void StartPlay();
 
 // The whole program: start-up, the games, the orderly end. Does not return.
 [[noreturn]] void Rufo2Main(int argc, char** argv);

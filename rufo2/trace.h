@@ -1,18 +1,11 @@
-// The state trace for tests and tools (--trace=FILE): one JSON object a line, at the end of
-// every frame of every attempt and when an attempt ends. Described in docs/TRACE.md.
+// The state trace's frame line (--trace=FILE): the level state, the game values and the keys of
+// the pass at the end of every frame. The file and the line at the end of an attempt are world's
+// (world/trace.h); described in docs/TRACE.md.
 #pragma once
 
 namespace rufo2 {
 
-// Opens the trace file (replacing it); without this call nothing is written.
-void OpenTrace(const char* path);
-// Flushes and closes the trace file.
-void CloseTrace();
-// True while a trace file is open.
-bool TraceOpen();
 // Writes the state at the end of a frame.
 void TraceFrame();
-// Writes the end of an attempt: its level, result, score and lives.
-void TraceAttemptEnd();
 
 }  // namespace rufo2

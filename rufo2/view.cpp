@@ -9,7 +9,7 @@
 #include "platform/shared.h"
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
-#include "rufo2/startup.h"
+#include "rufo2/run_buffers.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/level_map.h"
@@ -35,8 +35,7 @@ constexpr uint8_t EdgeTop = 182, EdgeBottom = 164, EdgeLeft = 183, EdgeRight = 1
 void CopyBlock(uint8_t* buffer, uint16_t x, uint16_t y, uint8_t block) {
     if (block >= BlockCount) return;  // a value without a block draws nothing
     if (!ViewDrawing) return;
-    CopyBlock16(ScreenBufferOf(buffer), x, y, Block(block), BlockLook::Opaque,
-                FrozenLook ? FrozenLookColour : 0);
+    CopyBlock16(ScreenBufferOf(buffer), x, y, Block(block), BlockLook::Opaque, 0);
 }
 
 // True when a figure at picture position (sx, sy) is drawn at all.
@@ -44,8 +43,8 @@ bool Visible(int32_t sx, int32_t sy) { return sx > 0 && sx < 304 && sy > 0 && sy
 
 // Rufo's picture, an index into PlayerPictures.
 int PlayerPictureIndex() {
-    const LevelStateRec& s = LevelState;
-    if (s.climbing) return (s.playerY / 2) % 2 == 0 ? 3 : 4;
+    const LevelRec& s = Level;
+    if (Attempt.climbing) return (s.playerY / 2) % 2 == 0 ? 3 : 4;
     if (IsSupported()) {
         static const int walk[4] = {5, 6, 7, 6};
         return walk[(s.playerX / 4) % 4] + (s.facing < 0 ? 3 : 0);
@@ -77,9 +76,9 @@ void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block) {
     CopyBlock(BackBuffer, x, y, block);
 }
 
-void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture) {
+void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
     if (!ViewDrawing) return;
-    StampPictureInto(BackBuffer, x, y, picture);
+    StampPictureInto(BackBuffer, x, y, picture, recolour);
 }
 
 void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block) { CopyBlock(BorderBuffer, x, y, block); }
@@ -96,8 +95,8 @@ void DrawFrameBorder() {
 }
 
 void RenderView() {
-    LevelStateRec& s = LevelState;
-    s.animPhase = !s.animPhase;
+    LevelRec& s = Level;
+    Attempt.animPhase = !Attempt.animPhase;
     if (ViewDrawing) std::memset(BackBuffer + Width * WindowTop, 0, Width * (WindowBottom - WindowTop + 1));
 
     // The origin is signed 16-bit: Rufo is always at (160, 80).
@@ -114,7 +113,6 @@ void RenderView() {
         const int r0 = firstRow > m.firstRow ? firstRow : m.firstRow;
         const int r1 = firstRow + 12 < LastRow() ? firstRow + 12 : LastRow();
         const PixelBuffer back = ScreenBufferOf(BackBuffer);
-        const uint8_t recolour = FrozenLook ? FrozenLookColour : 0;
         for (int c = c0; c <= c1; ++c) {
             const int32_t sx = 16 * c - originX - 16;
             if (!(sx > 0 && sx < 304)) continue;
@@ -124,15 +122,14 @@ void RenderView() {
                 if (v == 0) continue;
                 const int32_t sy = 16 * r - originY - 16;
                 if (!(sy > 0 && sy < 160)) continue;
-                if (s.animPhase) v = BlinkBlock(v);
+                if (Attempt.animPhase) v = BlinkBlock(v);
                 if (v >= BlockCount) continue;  // a value without a block draws nothing
                 CopyBlock16(back, static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v),
-                            BlockLook::Opaque, recolour);
+                            BlockLook::Opaque, 0);
             }
         }
     }
 
-    FrozenLook = false;
     for (int i = 1; i <= s.liftCount; ++i) {
         const Lift& l = s.lifts[i];
         int32_t sx = l.x - originX, sy = l.y - originY;
@@ -140,7 +137,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(l.block));
     }
 
-    FrozenLook = s.guardsFrozen;
+    const uint8_t frozen = Attempt.guardsFrozen ? FrozenColour : 0;
     for (int i = 1; i <= s.guardCount; ++i) {
         const Guard& g = s.guards[i];
         static const int walk[4] = {3, 4, 5, 4};
@@ -148,18 +145,17 @@ void RenderView() {
         int32_t sx = g.x - originX, sy = g.y - originY;
         if (Visible(sx, sy))
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy),
-                             GuardPicture(picture));
+                             GuardPicture(picture), frozen);
     }
-    FrozenLook = false;
 
     // Choosing the picture asks IsSupported, with its effects on ridingLift and falling.
     const int picture = PlayerPictureIndex();
-    if (!s.dead)
+    if (!Attempt.dead)
         DrawSpriteToBack(static_cast<uint16_t>(s.playerX - originX),
                          static_cast<uint16_t>(s.playerY - originY), PlayerPicture(picture));
 
     for (int i = 1; i <= EffectSlots; ++i) {
-        PickupEffect& e = s.effects[i];
+        PickupEffect& e = Attempt.effects[i];
         if (e.free) continue;
         --e.y;
         ++e.age;
@@ -169,7 +165,7 @@ void RenderView() {
             DrawSpriteToBack(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(e.block));
     }
 
-    if (s.frameCount < 20 && ViewDrawing) {
+    if (Attempt.frameCount < 20 && ViewDrawing) {
         std::memcpy(BackBuffer, BorderBuffer, Width * BandRows);
         std::memcpy(BackBuffer + Width * LowerBandTop, BorderBuffer + Width * LowerBandTop,
                     Width * BandRows);
@@ -179,8 +175,8 @@ void RenderView() {
         DrawBlockToBack(304, static_cast<uint16_t>(16 * k), EdgeRight);
     }
 
-    if (s.suppressPresent || !ViewDrawing) return;
-    if (s.frameCount < 20)
+    if (Attempt.suppressPresent || !ViewDrawing) return;
+    if (Attempt.frameCount < 20)
         std::memcpy(VisiblePicture, BackBuffer, Width * (LowerBandTop + BandRows));
     else
         std::memcpy(VisiblePicture + Width * WindowTop, BackBuffer + Width * WindowTop,

@@ -8,8 +8,8 @@ namespace rufo2 {
 // Copies block `block` opaquely into BackBuffer at (x, y); blocks above 197 draw nothing.
 void DrawBlockToBack(uint16_t x, uint16_t y, uint8_t block);
 // Draws a 16 x 16 picture into BackBuffer, colour 0 transparent, clipped to the buffer (negative
-// positions wrap and clip); in FrozenLook every opaque pixel is colour 28.
-void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture);
+// positions wrap and clip); a recolour other than 0 paints every opaque pixel in it.
+void DrawSpriteToBack(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour = 0);
 // Copies block `block` opaquely into BorderBuffer at (x, y), clipped like the sprites.
 void DrawBlockToBorder(uint16_t x, uint16_t y, uint8_t block);
 // Draws the corners and the top and bottom edges of the frame into BorderBuffer.

@@ -11,10 +11,7 @@ inline void StartHeadless(const char* option = nullptr) {
     static bool started = false;
     if (started) return;
     started = true;
-    static char arg0[] = "test", arg1[] = "--headless";
-    static char* argv[] = {arg0, arg1, const_cast<char*>(option), nullptr};
-    int argc = option ? 3 : 2;
-    platform::StartPlatform(&argc, argv);
+    platform::StartPlatformHeadless("test", option);
 }
 
 }  // namespace harness

@@ -11,6 +11,8 @@
 #include "frontend/highscores.h"
 #include "frontend/key_selection.h"
 #include "frontend/password_start.h"
+#include "rufo1/game_def.h"
+#include "world/blocks.h"
 #include "rufo1/screen.h"
 #include "rufo1/game.h"
 #include "rufo2/game.h"
@@ -343,12 +345,14 @@ TEST_F(Frontend, GameCompletedWaitsForAFreshKeyEscapeIncluded) {
 // rufo1 served with no backdrop, so that a snapshot of one of its screens holds its texts alone.
 const char* NoPassword(int) { return "NONE"; }
 void NoGame() { ClearPicture(); }
-const uint8_t* NoPicture(int) {
-    static const uint8_t blank[256] = {};
-    return blank;
+GameDef TextsAlone() {
+    GameDef g = rufo1::Rufo1Def;
+    g.password = NoPassword;
+    g.playGame = NoGame;
+    g.backdrop = nullptr;
+    return g;
 }
-const FrontEndGame Rufo1TextsAlone = {Variant::Rufo1, "Rufo's Kelthar Adventure", 20, NoPassword,
-                                      NoGame, NoPicture, NoPicture, nullptr, nullptr, "HISCORE.RF1"};
+const GameDef Rufo1TextsAlone = TextsAlone();
 
 // The stars and the planet that rufo1's shipped frame draws inside its border must keep clear of
 // every text that the screens drawn over it write, by two pixels at least.
@@ -374,7 +378,9 @@ TEST_F(Frontend, Rufo1sBackdropKeepsClearOfTheTextsOfItsScreens) {
     }
     EXPECT_GT(decoration, 20);  // the stars and the planet are there to keep clear of
 
+    UseGame(Rufo1TextsAlone);
     UseFrontEndGame(Rufo1TextsAlone);
+    std::memset(FigurePictures, 0, sizeof FigurePictures);  // blank figures: the texts alone
     struct Screen {
         const char* name;
         void (*run)();

@@ -72,13 +72,13 @@ protected:
         file = dir + "/HISCORE.RK2";
         std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
         SetHighScoreStyle({fileName, Rufo2HighScoreRamp, nullptr});
-        SetHighScoreWriteLimit(-1);
+        SetWriteFault(-1, nullptr);
         DefaultHighScores();
         std::memset(VisiblePicture, 0, PictureBytes);
         RestoreStartPalette();
     }
     void TearDown() override {
-        SetHighScoreWriteLimit(-1);
+        SetWriteFault(-1, nullptr);
         std::remove((file + ".tmp").c_str());
         rmdir((file + ".tmp").c_str());
         std::remove(file.c_str());
@@ -155,11 +155,11 @@ TEST_F(HighScores, SaveReplacesTheFileWholeAndAFailedWriteKeepsTheOldOne) {
     HighScoreTable.scores[0] = 88880;
 
     // A write that stops short (a full disk) leaves the old table and no temporary file.
-    SetHighScoreWriteLimit(100);
+    SetWriteFault(100, nullptr);
     EXPECT_FALSE(SaveHighScores());
     EXPECT_EQ(ReadAll(file), old);
     EXPECT_FALSE(Exists(file + ".tmp"));
-    SetHighScoreWriteLimit(-1);
+    SetWriteFault(-1, nullptr);
 
     // The temporary file cannot be created at all.
     ASSERT_EQ(mkdir((file + ".tmp").c_str(), 0700), 0);
@@ -329,7 +329,7 @@ TEST_F(HighScores, ANewScoreTakesTheFirstRankItBeatsAndIsWritten) {
 TEST_F(HighScores, AnEntryThatCannotBeWrittenLivesOnInMemory) {
     std::string old = Packed(HighScoreTable);
     WriteAll(file, old);
-    SetHighScoreWriteLimit(0);
+    SetWriteFault(0, nullptr);
     TypeKeys(100, Keys("\r"));
     PressAt(3000, ScanCodeOf(' '));
     EnterHighScore(50010);

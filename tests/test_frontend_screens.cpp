@@ -19,8 +19,10 @@
 #include "frontend/password_start.h"
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
+#include "platform/key_codes.h"
 #include "platform/random.h"
 #include "tests/frontend_harness.h"
+#include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/portraits.h"
@@ -34,9 +36,6 @@ namespace {
 
 // Figure pictures that tell which entry was drawn: Kelthar k is solid colour 100 + k, Rufo k
 // solid colour 110 + k.
-uint8_t guardBlocks[9][256], playerBlocks[11][256];
-const uint8_t* TestGuard(int k) { return guardBlocks[k]; }
-const uint8_t* TestPlayer(int k) { return playerBlocks[k]; }
 
 // A password table in which one word stands twice.
 const char* const TestPasswords[5] = {"ONE", "TWO", "THREE", "TWO", "FIVE"};
@@ -64,22 +63,41 @@ void TestBackdrop() {
 
 uint8_t workPicture[PictureBytes];
 
-FrontEndGame Rufo2Game = {Variant::Rufo2, "Rufo's Kelthar Adventure II", 5, TestPassword,
-                          TestPlayGame,   TestGuard,  TestPlayer,  workPicture,  nullptr,
-                          "HISCORE.TST"};
-FrontEndGame Rufo1Game = {Variant::Rufo1, "Rufo's Kelthar Adventure", 5,  TestPassword,
-                          TestPlayGame,   TestGuard, TestPlayer,  nullptr,  TestBackdrop,
-                          "HISCORE.TST"};
+uint8_t* const workPictureAt = workPicture;
 
-constexpr uint8_t Esc = 1, PageDown = 81, LeftArrow = 75, RightArrow = 77, UpArrow = 72;
+// A game as the screens see it: its look, five test levels, a test game.
+GameDef TestGame(const char* name, const char* title, const ScreenStyle& style, MapShape map,
+                 bool functionKeys, uint8_t* const* work, void (*backdrop)()) {
+    GameDef g{};
+    g.name = name;
+    g.title = title;
+    g.map = map;
+    g.levels = 5;
+    g.functionKeys = functionKeys;
+    g.highScoreFile = "HISCORE.TST";
+    g.password = TestPassword;
+    g.playGame = TestPlayGame;
+    g.screens = &style;
+    g.workPicture = work;
+    g.backdrop = backdrop;
+    return g;
+}
+const GameDef Rufo2Game = TestGame("rufo2", "Rufo's Kelthar Adventure II", Rufo2ScreenStyle,
+                                   {1, LevelColumns, 1, LevelRows}, true, &workPictureAt, nullptr);
+const GameDef Rufo1Game = TestGame("rufo1", "Rufo's Kelthar Adventure", Rufo1ScreenStyle,
+                                   {0, ScreenColumns + 2, 0, ScreenRows + 1}, false, nullptr,
+                                   TestBackdrop);
+
+constexpr uint8_t Esc = KeyEsc, PageDown = KeyPageDown, LeftArrow = KeyLeftArrow, RightArrow = KeyRightArrow;
 
 class Screens : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
         StartHeadlessGraphics();
-        for (int k = 1; k <= 8; ++k) std::memset(guardBlocks[k], 100 + k, 256);
-        for (int k = 1; k <= 10; ++k) std::memset(playerBlocks[k], 110 + k, 256);
+        // Kelthar picture k all of colour 100 + k, Rufo's picture k all of colour 110 + k.
+        for (int k = 1; k <= 8; ++k) std::memset(FigurePictures[k - 1], 100 + k, 256);
+        for (int k = 1; k <= 10; ++k) std::memset(FigurePictures[8 + k], 110 + k, 256);
         char pattern[] = "/tmp/rufo-screens-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -99,7 +117,8 @@ protected:
         std::remove((dir + "/HISCORE.TST").c_str());
         rmdir(dir.c_str());
     }
-    static void Serve(const FrontEndGame& game) {
+    static void Serve(const GameDef& game) {
+        UseGame(game);
         UseFrontEndGame(game);
         DefaultHighScores();
     }
@@ -341,7 +360,7 @@ int Picture(bool rufo, bool left, int phase) {
 }
 
 TEST_F(Screens, TheFigureWalksTurnsAt280And40AndOtherKeysAreDropped) {
-    for (const FrontEndGame* game : {&Rufo2Game, &Rufo1Game}) {
+    for (const GameDef* game : {&Rufo2Game, &Rufo1Game}) {
         Serve(*game);
         const bool two = game == &Rufo2Game;
         SCOPED_TRACE(two ? "rufo2" : "rufo1");
@@ -378,7 +397,7 @@ TEST_F(Screens, TheFigureWalksTurnsAt280And40AndOtherKeysAreDropped) {
 }
 
 TEST_F(Screens, TheTwoPagesDifferInHeadingBarStripesAndMarquee) {
-    for (const FrontEndGame* game : {&Rufo2Game, &Rufo1Game}) {
+    for (const GameDef* game : {&Rufo2Game, &Rufo1Game}) {
         Serve(*game);
         const bool two = game == &Rufo2Game;
         SCOPED_TRACE(two ? "rufo2" : "rufo1");
@@ -609,7 +628,7 @@ TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
 // ---- Key selection -------------------------------------------------------------------------
 
 TEST_F(Screens, KeySelectionRefusesReservedAndRepeatedKeysAndNamesTheArrows) {
-    for (const FrontEndGame* game : {&Rufo2Game, &Rufo1Game}) {
+    for (const GameDef* game : {&Rufo2Game, &Rufo1Game}) {
         Serve(*game);
         SCOPED_TRACE(game == &Rufo2Game ? "rufo2" : "rufo1");
         Snapshot asked, refused, done;
@@ -725,7 +744,7 @@ TEST_F(Screens, Rufo1sPasswordScreenDrawsItsBackdropFirst) {
 // ---- Credits -------------------------------------------------------------------------------
 
 TEST_F(Screens, CreditsShowTwoPagesInRufo2AndThreeInRufo1WithUntintedPortraits) {
-    for (const FrontEndGame* game : {&Rufo2Game, &Rufo1Game}) {
+    for (const GameDef* game : {&Rufo2Game, &Rufo1Game}) {
         Serve(*game);
         const bool two = game == &Rufo2Game;
         SCOPED_TRACE(two ? "rufo2" : "rufo1");
@@ -789,7 +808,7 @@ TEST_F(Screens, CreditsShowTwoPagesInRufo2AndThreeInRufo1WithUntintedPortraits) 
 
 TEST_F(Screens, EscapeLeavesTheCreditsAfterOneDissolveWithTheStartPalette) {
     struct Case {
-        const FrontEndGame* game;
+        const GameDef* game;
         int page;  // the page on which Escape comes
     } cases[] = {{&Rufo2Game, 1}, {&Rufo1Game, 1}, {&Rufo1Game, 2}};
     for (const Case& c : cases) {

@@ -19,6 +19,8 @@
 #include "platform/options.h"
 #include "platform/snapshot.h"
 #include "world/keyflags.h"
+#include "rufo1/game_def.h"
+#include "rufo2/game_def.h"
 #include "world/rules.h"
 
 #include "headless_start.h"
@@ -40,7 +42,7 @@ protected:
     void SetUp() override {
         harness::StartHeadless();
         KeyBindings = DefaultKeyBindings;
-        UseGameRules(Rufo2Rules);
+        UseGame(rufo2::Rufo2Def);
         SetPadScreen(PadScreen::Level);
         SetVector(VecKeyboard, RecordingHandler);
         sent.clear();
@@ -108,7 +110,7 @@ TEST_F(GamepadTest, EachControlSendsTheKeyItStandsForAndTheGameSeesIt) {
 }
 
 TEST_F(GamepadTest, FunctionKeysOnlyWhereTheGameHasThem) {
-    UseGameRules(Rufo1Rules);
+    UseGame(rufo1::Rufo1Def);
     for (PadControl c : {PadControl::X, PadControl::Y, PadControl::B}) {
         EXPECT_TRUE(Press(c).empty());
         EXPECT_TRUE(Release(c).empty());

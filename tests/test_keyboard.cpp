@@ -13,6 +13,9 @@
 #include "platform/keyboard.h"
 #include "platform/options.h"
 #include "world/keyflags.h"
+#include "rufo1/game_def.h"
+#include "rufo2/game_def.h"
+#include "world/attempt.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -64,7 +67,7 @@ protected:
         Delay(1);
         ReadAll();
         KeyBindings = DefaultKeyBindings;
-        UseGameRules(Rufo2Rules);
+        UseGame(rufo2::Rufo2Def);
         ClearKeyFlags();
         sent.clear();
     }
@@ -448,7 +451,7 @@ TEST_F(KeyboardTest, HandlerChainsTheSystemsAndIsRemovedCleanly) {
 }
 
 TEST_F(KeyboardTest, SingleScreenGameKeepsSevenFlags) {
-    UseGameRules(Rufo1Rules);
+    UseGame(rufo1::Rufo1Def);
     InstallKeyboardHandler();
     for (uint8_t code : {59, 60, 61}) Down(code);
     EXPECT_FALSE(KeyHeld(GameKey::F1) || KeyHeld(GameKey::F2) || KeyHeld(GameKey::F3));
@@ -466,7 +469,14 @@ TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
     EXPECT_TRUE(KeyHeld(GameKey::Left));  // a repeat has come since the handler went in
     RemoveKeyboardHandler();
 
-    BeginAttemptKeyboard();
+    // An attempt whose own set-up, passes and end do nothing: the skeleton's keyboard alone.
+    const AttemptRules bare = {.setUp = [] {},
+                               .passStart = [](const KeyFlagSet&) { return false; },
+                               .frame = [](int&) {},
+                               .over = [] { return true; },
+                               .end = [] {},
+                               .result = []() -> uint16_t { return 0; }};
+    SetUpAttempt(bare, 1);
     const uint64_t start = MachineTimeNs();
     EXPECT_FALSE(KeyHeld(GameKey::Left));
     EXPECT_FALSE(KeyWaiting());  // the typed keys were thrown away
@@ -482,7 +492,7 @@ TEST_F(KeyboardTest, KeyHeldAcrossAnAttemptStartReadsReleasedUntilItsRepeat) {
     AdvanceTo(start + 284 * NsPerMs);
     EXPECT_TRUE(KeyHeld(GameKey::Left));
 
-    EndAttemptKeyboard();
+    EndAttempt(bare);
     EXPECT_FALSE(KeyboardHandlerInstalled());
     EXPECT_EQ(ShiftState(), 0);  // Shift stays released although it is still held
     // The repeat is the slow one again: the held key's next repeat is 500 ms away.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "rufo1/game_def.h"
+#include "rufo2/game_def.h"
 #include "tools/levelrules.h"
 #include "world/files.h"
 
@@ -23,7 +25,9 @@ using namespace tools;
 namespace {
 
 using levelrules::Finding;
-using levelrules::Game;
+// A game by its definition.
+using Game = const world::GameDef*;
+const Game Rufo1 = &rufo1::Rufo1Def, Rufo2 = &rufo2::Rufo2Def;
 namespace fs = std::filesystem;
 
 // A level being built for a case, cells column after column.
@@ -31,13 +35,13 @@ struct TestLevel {
     Game game;
     std::vector<uint8_t> cells;
     explicit TestLevel(Game g)
-        : game(g), cells(static_cast<size_t>(levelrules::Columns(g)) * levelrules::Rows(g), 0) {}
-    int Cols() const { return levelrules::Columns(game); }
-    int Rows() const { return levelrules::Rows(game); }
+        : game(g), cells(static_cast<size_t>(g->recordColumns) * g->recordRows, 0) {}
+    int Cols() const { return game->recordColumns; }
+    int Rows() const { return game->recordRows; }
     void Set(int c, int r, int v) { cells[static_cast<size_t>(Rows()) * (c - 1) + (r - 1)] = static_cast<uint8_t>(v); }
     std::vector<Finding> Check() const {
         std::vector<Finding> out;
-        levelrules::CheckLevel(game, cells.data(), &out);
+        levelrules::CheckLevel(*game, cells.data(), &out);
         return out;
     }
 };
@@ -47,7 +51,7 @@ struct TestLevel {
 TestLevel SoundLevel(Game g) {
     TestLevel t(g);
     int cols = t.Cols(), rows = t.Rows();
-    if (g == Game::Rufo2) {
+    if (g == Rufo2) {
         for (int r = 1; r <= rows; r++) {
             t.Set(1, r, 9);
             t.Set(cols, r, 10);
@@ -75,9 +79,9 @@ std::string Describe(const std::vector<Finding>& fs) {
 }
 
 TEST(LevelRules, SoundLevelsPass) {
-    for (Game g : {Game::Rufo1, Game::Rufo2}) {
+    for (Game g : {Rufo1, Rufo2}) {
         TestLevel t = SoundLevel(g);
-        EXPECT_EQ(Describe(t.Check()), "") << (g == Game::Rufo2 ? "rufo2" : "rufo1");
+        EXPECT_EQ(Describe(t.Check()), "") << (g == Rufo2 ? "rufo2" : "rufo1");
     }
 }
 
@@ -89,45 +93,45 @@ TEST(LevelRules, EachBreakIsFoundAtItsCell) {
         int column, row;
         const char* message;
     } cases[] = {
-        {"no start", Game::Rufo2, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
-        {"no start", Game::Rufo1, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
-        {"second start", Game::Rufo2, [](TestLevel& t) { t.Set(5, 7, 195); }, 5, 7,
+        {"no start", Rufo2, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
+        {"no start", Rufo1, [](TestLevel& t) { t.Set(3, 7, 0); }, 0, 0, "no Rufo start cell (blocks 192..197)"},
+        {"second start", Rufo2, [](TestLevel& t) { t.Set(5, 7, 195); }, 5, 7,
          "a second Rufo start cell: Rufo starts at (3, 7) and this one stays in the map as block 195"},
-        {"lift without a stop", Game::Rufo2, [](TestLevel& t) { t.Set(14, 3, 0); }, 14, 10,
+        {"lift without a stop", Rufo2, [](TestLevel& t) { t.Set(14, 3, 0); }, 14, 10,
          "LiftStart 21 has no LiftStop (block 1) above it in column 14"},
-        {"stop right above", Game::Rufo2, [](TestLevel& t) { t.Set(14, 9, 1); }, 14, 10,
+        {"stop right above", Rufo2, [](TestLevel& t) { t.Set(14, 9, 1); }, 14, 10,
          "the LiftStop of LiftStart 21 lies directly above it, leaving no track; it must be at least two rows above"},
-        {"stop right above", Game::Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(14, 9, 1); }, 14, 10,
+        {"stop right above", Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(14, 9, 1); }, 14, 10,
          "the LiftStop of LiftStart 21 lies directly above it, leaving no track; it must be at least two rows above"},
-        {"a stop of another column", Game::Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(13, 3, 1); }, 14, 10,
+        {"a stop of another column", Rufo1, [](TestLevel& t) { t.Set(14, 3, 0), t.Set(13, 3, 1); }, 14, 10,
          "LiftStart 21 has no LiftStop (block 1) above it in column 14"},
-        {"Kelthar start of type 13", Game::Rufo1, [](TestLevel& t) { t.Set(9, 7, 175); }, 9, 7,
+        {"Kelthar start of type 13", Rufo1, [](TestLevel& t) { t.Set(9, 7, 175); }, 9, 7,
          "Kelthar start 175 is of type 13: rufo1 counts it as ambrel that can never be taken, so the level cannot be completed"},
-        {"Rufo start of type 13", Game::Rufo1, [](TestLevel& t) { t.Set(3, 7, 193); }, 3, 7,
+        {"Rufo start of type 13", Rufo1, [](TestLevel& t) { t.Set(3, 7, 193); }, 3, 7,
          "Rufo start 193 is of type 13: rufo1 counts it as ambrel that can never be taken, so the level cannot be completed"},
-        {"uncounted ambrel", Game::Rufo2, [](TestLevel& t) { t.Set(4, 7, 193); }, 4, 7,
+        {"uncounted ambrel", Rufo2, [](TestLevel& t) { t.Set(4, 7, 193); }, 4, 7,
          "ambrel of value 193 is not counted (only values below 162 are)"},
-        {"no ambrel", Game::Rufo2, [](TestLevel& t) { t.Set(6, 8, 23); }, 0, 0,
+        {"no ambrel", Rufo2, [](TestLevel& t) { t.Set(6, 8, 23); }, 0, 0,
          "no ambrel to take: the level would be completed at once"},
-        {"a value that is no block", Game::Rufo1, [](TestLevel& t) { t.Set(2, 2, 198); }, 2, 2,
+        {"a value that is no block", Rufo1, [](TestLevel& t) { t.Set(2, 2, 198); }, 2, 2,
          "value 198 is no block (blocks are 0..197)"},
-        {"nothing under a lift", Game::Rufo1, [](TestLevel& t) { t.Set(14, 11, 0); }, 14, 10,
+        {"nothing under a lift", Rufo1, [](TestLevel& t) { t.Set(14, 11, 0); }, 14, 10,
          "LiftStart 21 has nothing under it: while the lift is away, Rufo falls through its cell"},
-        {"a lift on a lift", Game::Rufo2, [](TestLevel& t) { t.Set(14, 11, 3); }, 14, 10,
+        {"a lift on a lift", Rufo2, [](TestLevel& t) { t.Set(14, 11, 3); }, 14, 10,
          "LiftStart 21 has nothing under it: while the lift is away, Rufo falls through its cell"},
-        {"a Kelthar in the air", Game::Rufo2, [](TestLevel& t) { t.Set(9, 5, 177); }, 9, 5,
+        {"a Kelthar in the air", Rufo2, [](TestLevel& t) { t.Set(9, 5, 177); }, 9, 5,
          "Kelthar start 177 has nothing to stand on below it"},
-        {"a Kelthar on a lift start", Game::Rufo1, [](TestLevel& t) { t.Set(14, 9, 177), t.Set(14, 3, 1); }, 14, 9,
+        {"a Kelthar on a lift start", Rufo1, [](TestLevel& t) { t.Set(14, 9, 177), t.Set(14, 3, 1); }, 14, 9,
          "Kelthar start 177 has nothing to stand on below it"},
-        {"an opening on the left", Game::Rufo2, [](TestLevel& t) { t.Set(1, 20, 29); }, 1, 20,
+        {"an opening on the left", Rufo2, [](TestLevel& t) { t.Set(1, 20, 29); }, 1, 20,
          "the left edge lets Rufo walk off the map: edge cells must be walls (types 8, 9, 10, 15, 16)"},
-        {"an opening on the right", Game::Rufo2, [](TestLevel& t) { t.Set(120, 7, 0); }, 120, 7,
+        {"an opening on the right", Rufo2, [](TestLevel& t) { t.Set(120, 7, 0); }, 120, 7,
          "the right edge lets Rufo walk off the map: edge cells must be walls (types 8, 9, 10, 15, 16)"},
-        {"a ladder through the top", Game::Rufo2, [](TestLevel& t) { t.Set(50, 1, 22); }, 50, 1,
+        {"a ladder through the top", Rufo2, [](TestLevel& t) { t.Set(50, 1, 22); }, 50, 1,
          "the top edge lets Rufo jump or climb off the map: top cells must stop a jump (types 9, 10, 11, 15, 16)"},
-        {"a wall in the bottom row", Game::Rufo2, [](TestLevel& t) { t.Set(60, 66, 9); }, 60, 66,
+        {"a wall in the bottom row", Rufo2, [](TestLevel& t) { t.Set(60, 66, 9); }, 60, 66,
          "the bottom edge lets Rufo fall off the map: bottom cells must carry him (a floor type that set-up keeps)"},
-        {"a lift start in the bottom row", Game::Rufo2, [](TestLevel& t) { t.Set(70, 66, 21), t.Set(70, 60, 1); }, 70, 66,
+        {"a lift start in the bottom row", Rufo2, [](TestLevel& t) { t.Set(70, 66, 21), t.Set(70, 60, 1); }, 70, 66,
          "the bottom edge lets Rufo fall off the map: bottom cells must carry him (a floor type that set-up keeps)"},
     };
     for (const Case& c : cases) {
@@ -141,8 +145,8 @@ TEST(LevelRules, EachBreakIsFoundAtItsCell) {
 }
 
 TEST(LevelRules, TooManyLiftsAndKelthars) {
-    for (Game g : {Game::Rufo1, Game::Rufo2}) {
-        int most = levelrules::MaxLifts(g);
+    for (Game g : {Rufo1, Rufo2}) {
+        int most = g->maxLifts;
         // One more than a level holds, besides the lift and the Kelthar of the sound level:
         // lifts along the row above the bottom, Kelthars on two long floors.
         TestLevel lifts = SoundLevel(g);
@@ -160,7 +164,7 @@ TEST(LevelRules, TooManyLiftsAndKelthars) {
 
         TestLevel guards = SoundLevel(g);
         for (int i = 0; i < most; i++) {
-            int c = 2 + i % 100, r = (g == Game::Rufo2 ? 12 : 2) + 3 * (i / 100);
+            int c = 2 + i % 100, r = (g == Rufo2 ? 12 : 2) + 3 * (i / 100);
             guards.Set(c, r + 1, 23);
             guards.Set(c, r, 177);
         }
@@ -174,14 +178,14 @@ TEST(LevelRules, TooManyLiftsAndKelthars) {
 
 TEST(LevelRules, Rufo1TakesTheHighestStopAndRufo2TheNearest) {
     // Stops in rows 2 and 9 above a lift in row 10: rufo2 finds row 9 (no track), rufo1 row 2.
-    for (Game g : {Game::Rufo1, Game::Rufo2}) {
+    for (Game g : {Rufo1, Rufo2}) {
         TestLevel t = SoundLevel(g);
         t.Set(14, 3, 0);
         t.Set(14, 2, 1);
         t.Set(14, 9, 1);
-        levelrules::LevelView v{g, t.cells.data()};
-        EXPECT_EQ(levelrules::LiftStopRow(v, 14, 10), g == Game::Rufo1 ? 2 : 9);
-        EXPECT_EQ(t.Check().empty(), g == Game::Rufo1);
+        levelrules::LevelView v{*g, t.cells.data()};
+        EXPECT_EQ(levelrules::LiftStopRow(v, 14, 10), g == Rufo1 ? 2 : 9);
+        EXPECT_EQ(t.Check().empty(), g == Rufo1);
     }
 }
 
@@ -195,7 +199,7 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
     fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", dir / "BLOCKS");
     std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
     for (int level = 1; level <= 20; level++) {
-        TestLevel t = SoundLevel(Game::Rufo1);
+        TestLevel t = SoundLevel(Rufo1);
         if (level == 7) t.Set(9, 7, 175);
         std::copy(t.cells.begin(), t.cells.end(), maps.begin() + ScreenMapBytes * (level + 1));
     }
@@ -208,7 +212,7 @@ TEST(LevelcheckProgram, ReportsLevelAndCellAndFailsOnlyWhenALevelFails) {
               "can never be taken, so the level cannot be completed\n"
               "rufo1: 1 of 20 levels fail\n");
 
-    TestLevel good = SoundLevel(Game::Rufo1);
+    TestLevel good = SoundLevel(Rufo1);
     std::copy(good.cells.begin(), good.cells.end(), maps.begin() + ScreenMapBytes * 8);
     ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
     EXPECT_EQ(RunCommand(cmd, &out), 0) << out;
@@ -269,7 +273,7 @@ TEST(LevelcheckProgram, RefusesSoftLocksAndLaddersToNowhereAtTheirCells) {
     fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo1/BLOCKS", dir / "BLOCKS");
     std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
     for (int level = 1; level <= 20; level++) {
-        TestLevel t = SoundLevel(Game::Rufo1);
+        TestLevel t = SoundLevel(Rufo1);
         if (level == 5) {
             t.Set(14, 10, 0);  // no lift to ride back up
             t.Set(14, 3, 0);
@@ -304,7 +308,7 @@ TEST(LevelshotProgram, DrawsLevelsAndTheGridWithTheirMarks) {
     fs::create_directories(dir);
     fs::copy_file(std::string(RUFO_DATA_DIR) + "/rufo2/BLOCKS", dir / "BLOCKS");
     std::vector<uint8_t> maps(22 * ScreenMapBytes, 0);
-    TestLevel t = SoundLevel(Game::Rufo1);
+    TestLevel t = SoundLevel(Rufo1);
     std::copy(t.cells.begin(), t.cells.end(), maps.begin() + ScreenMapBytes * 2);
     ASSERT_TRUE(WriteWholeFile((dir / "MAPS1").string().c_str(), maps.data(), static_cast<long>(maps.size())));
     std::string shot = "cd " + dir.string() + " && " + RUFO_BIN_DIR + "/levelshot ";

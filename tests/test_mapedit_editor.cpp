@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "headless_start.h"
 #include "run_command.h"
 #include "mapedit/block_editor.h"
@@ -92,8 +93,6 @@ void ClickAt(uint64_t ms, int x, int y) {
     ButtonAt(ms + 40, false);
 }
 
-constexpr int KeyEnter = 28, KeyS = 31, KeyY = 21, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key6 = 7, KeyQ = 16, KeyEsc = 1, KeyZ = 44, KeyW = 17, KeyN = 49, KeyG = 34,
-              KeyC = 46, KeyF = 33, KeyP = 25;
 
 // The picture and the palette at one moment.
 struct Snapshot {

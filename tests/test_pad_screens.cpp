@@ -19,8 +19,6 @@ using namespace harness;
 
 namespace {
 
-uint8_t figure[256];
-const uint8_t* Figure(int) { return figure; }
 const char* Password(int) { return "X"; }
 
 // The game the menu starts: a level in which Esc asks whether to quit, until the answer is yes;
@@ -43,8 +41,24 @@ void PlayUntilQuit() {
 }
 
 uint8_t workPicture[PictureBytes];
-FrontEndGame PadGame = {Variant::Rufo2, "Pad test", 5,      Password, PlayUntilQuit, Figure, Figure,
-                        workPicture,    nullptr,    "HISCORE.PAD"};
+uint8_t* const workPictureAt = workPicture;
+
+// rufo2's screens around a game that asks to quit until the answer is yes.
+GameDef PadGameDef() {
+    GameDef g{};
+    g.name = "rufo2";
+    g.title = "Pad test";
+    g.map = {1, LevelColumns, 1, LevelRows};
+    g.levels = 5;
+    g.functionKeys = true;
+    g.highScoreFile = "HISCORE.PAD";
+    g.password = Password;
+    g.playGame = PlayUntilQuit;
+    g.screens = &Rufo2ScreenStyle;
+    g.workPicture = &workPictureAt;
+    return g;
+}
+const GameDef PadGame = PadGameDef();
 
 // A control pressed at ms from now for 40 ms.
 struct PadEvent {
@@ -72,7 +86,7 @@ class PadScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         StartHeadlessGraphics();
-        std::memset(figure, 9, sizeof figure);
+        UseGame(PadGame);
         UseFrontEndGame(PadGame);
         ClearTyped();
         Watchdog(120000);

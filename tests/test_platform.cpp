@@ -31,8 +31,6 @@ protected:
         SetRealTime(false);
         std::memset(VisiblePicture, 0, PictureBytes);
         LoadDefaultPalette();
-        FrozenLook = false;
-        FrozenLookColour = 28;
     }
 };
 
@@ -228,16 +226,14 @@ TEST_F(Platform, StampClipsWithWrappedPositions) {
         EXPECT_EQ(VisiblePicture[320 * py + px], 100 + c.firstColumn) << c.x;
     }
     uint8_t blank[256] = {};
-    for (bool frozen : {false, true}) {
+    for (uint8_t recolour : {0, 28}) {
         std::memset(VisiblePicture, 5, PictureBytes);
-        FrozenLook = frozen;
-        StampPicture(0, 0, blank);
+        StampPicture(0, 0, blank, recolour);
         EXPECT_EQ(CountColour(5, 0, 0, 319, 199), 64000);
     }
-    FrozenLook = true;
     picture[0] = 0;
     std::memset(VisiblePicture, 0, PictureBytes);
-    StampPicture(0, 0, picture);
+    StampPicture(0, 0, picture, 28);
     EXPECT_EQ(CountColour(28, 0, 0, 15, 15), 255);
     EXPECT_EQ(VisiblePicture[0], 0);  // colour 0 stays transparent when frozen
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "test_rufo1_harness.h"
 
 using rufo1test::Json;
@@ -18,7 +19,7 @@ using rufo1test::SetScreenCell;
 
 namespace {
 
-constexpr int KeyRight = 45;
+constexpr int KeyRight = platform::KeyX;  // the default binding
 
 // The frames of attempt n (1-based) of a run.
 std::vector<Json> Attempt(const RunResult& r, int n) {
@@ -59,7 +60,7 @@ TEST(Rufo1Game, AGameFromLevel20PlaysThatLevelOnlyAndEndsWithTheCompletedPageOve
     EXPECT_EQ(r.attemptEnds[0]["score"].Int(), 2980);
     ASSERT_FALSE(r.frames.empty());
     EXPECT_EQ(r.frames[0]["lives"].Int(), 6);
-    const rufo2test::Shot shot = rufo2test::ReadShot(r.dir + "/done.png");
+    const gametest::Shot shot = gametest::ReadShot(r.dir + "/done.png");
     ASSERT_EQ(shot.width, 320);
     EXPECT_EQ(shot.At(310, 4), 100) << "the frame is built up behind the page";
     EXPECT_EQ(shot.At(310, 100), 0);
@@ -271,7 +272,7 @@ TEST(Rufo1Game, WithMinusSNoTickIsInstalledAndTheCountUpMakesNoSound) {
         setup.extra = {"--sound-log=sound.txt"};
         if (quiet) setup.extra.push_back("-s");
         const RunResult r = RunRufo1(setup);
-        const std::string log = rufo2test::ReadText(r.dir + "/sound.txt");
+        const std::string log = gametest::ReadText(r.dir + "/sound.txt");
         if (quiet) {
             EXPECT_EQ(log.find(" 1500"), std::string::npos);
             EXPECT_EQ(log.find_first_of("123456789"), std::string::npos) << log.substr(0, 200);
@@ -307,7 +308,7 @@ TEST(Rufo1Game, FromTheTitleTheMenuStartsAGameAndComesBackAndQQuits) {
     ASSERT_EQ(r.attemptEnds.size(), 1u);
     EXPECT_EQ(r.attemptEnds[0]["level"].Int(), 1);
     EXPECT_EQ(r.attemptEnds[0]["result"].Int(), 2);
-    const rufo2test::Shot menu = rufo2test::ReadShot(r.dir + "/menu.png");
+    const gametest::Shot menu = gametest::ReadShot(r.dir + "/menu.png");
     EXPECT_EQ(menu.width, 320) << "the options page is drawn once the show is cut short";
 }
 

@@ -14,13 +14,15 @@
 #include <unistd.h>
 
 #include "rufo1/screen.h"
-#include "test_rufo2_harness.h"
+#include "game_harness.h"
+#include "headless_start.h"
 #include "world/files.h"
+#include "rufo1/startup.h"
 #include "world/rules.h"
 
 namespace rufo1test {
 
-using rufo2test::Json;
+using gametest::Json;
 
 // A 220-byte screen record: row 1 of the picture first, its first character in column 1. The
 // characters are those of the rufo2 tests' pictures.
@@ -28,7 +30,7 @@ inline std::vector<uint8_t> Screen(const std::vector<std::string>& picture) {
     std::vector<uint8_t> map(world::ScreenMapBytes, 0);
     for (size_t i = 0; i < picture.size() && i < 11; ++i)
         for (size_t j = 0; j < picture[i].size() && j < 20; ++j)
-            map[11 * j + i] = rufo2test::CellOf(picture[i][j]);
+            map[11 * j + i] = gametest::CellOf(picture[i][j]);
     return map;
 }
 
@@ -53,7 +55,7 @@ inline std::vector<uint8_t> Maps(const std::vector<std::vector<uint8_t>>& levels
 // What to run: the data files, the script, the options.
 struct RunSetup {
     std::vector<uint8_t> maps;                         // MAPS1 (empty: none written)
-    std::vector<uint8_t> blocks = rufo2test::SyntheticBlocks();
+    std::vector<uint8_t> blocks = gametest::SyntheticBlocks();
     bool writeBlocks = true;
     std::string script;                                // input script text
     int startLevel = 1;                                // 0: no --start-level
@@ -77,9 +79,9 @@ struct RunResult {
 // Runs build/bin/rufo1 headless in a fresh directory and reads back its trace.
 inline RunResult RunRufo1(const RunSetup& setup) {
     RunResult r;
-    r.dir = rufo2test::MakeWorkDir();
-    if (setup.writeBlocks) rufo2test::WriteBytes(r.dir + "/BLOCKS", setup.blocks);
-    if (!setup.maps.empty()) rufo2test::WriteBytes(r.dir + "/MAPS1", setup.maps);
+    r.dir = gametest::MakeWorkDir();
+    if (setup.writeBlocks) gametest::WriteBytes(r.dir + "/BLOCKS", setup.blocks);
+    if (!setup.maps.empty()) gametest::WriteBytes(r.dir + "/MAPS1", setup.maps);
     for (const std::string& name : setup.pipes) EXPECT_EQ(mkfifo((r.dir + "/" + name).c_str(), 0600), 0);
     {
         std::ofstream script(r.dir + "/input.txt");
@@ -94,14 +96,14 @@ inline RunResult RunRufo1(const RunSetup& setup) {
     cmd += " > stdout.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = rufo2test::ReadText(r.dir + "/stdout.txt");
-    r.err = rufo2test::ReadText(r.dir + "/stderr.txt");
-    std::istringstream lines(rufo2test::ReadText(r.dir + "/trace.jsonl"));
+    r.out = gametest::ReadText(r.dir + "/stdout.txt");
+    r.err = gametest::ReadText(r.dir + "/stderr.txt");
+    std::istringstream lines(gametest::ReadText(r.dir + "/trace.jsonl"));
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
         Json j;
-        rufo2test::JsonReader reader(line);
+        gametest::JsonReader reader(line);
         if (!reader.Read(&j)) {
             ADD_FAILURE() << "unreadable trace line: " << line;
             continue;
@@ -120,9 +122,9 @@ inline void StartRufo1InProcess(std::string* workDir) {
     if (started) return;
     started = true;
     harness::StartHeadless();
-    world::UseGameRules(world::Rufo1Rules);
-    *workDir = rufo2test::MakeWorkDir();
-    rufo2test::WriteBytes(*workDir + "/BLOCKS", rufo2test::SyntheticBlocks());
+    rufo1::StartUp(0);
+    *workDir = gametest::MakeWorkDir();
+    gametest::WriteBytes(*workDir + "/BLOCKS", gametest::SyntheticBlocks());
     ASSERT_EQ(chdir(workDir->c_str()), 0);
     rufo1::LoadSpritePictures();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/picture.h"
@@ -61,7 +62,7 @@ class Rufo1Rules : public ::testing::Test {
     void Start(const std::vector<std::string>& picture, bool farAmbrel = true) {
         std::vector<uint8_t> map = rufo1test::Screen(picture);
         if (farAmbrel) rufo1test::SetScreenCell(map, 20, 1, 13);
-        rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+        gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
         r1::LoadLevelMap(2);
         ClearPicture();
         GameValues = {0, 0, 6, 100, 1};
@@ -82,11 +83,11 @@ class Rufo1Rules : public ::testing::Test {
 
     // Passes until Rufo stands still on something (at most n).
     void Settle(int n = 20) {
-        for (int i = 0; i < n && (r1::LevelScreen.falling || r1::LevelScreen.playerY % 16 != 8); ++i)
+        for (int i = 0; i < n && (r1::Attempt.falling || r1::Attempt.playerY % 16 != 8); ++i)
             Pass();
     }
 
-    r1::LevelScreenRec& S() { return r1::LevelScreen; }
+    r1::AttemptRec& S() { return r1::Attempt; }
 };
 
 uint8_t Pixel(int x, int y) { return VisiblePicture[PictureWidth * y + x]; }
@@ -168,7 +169,7 @@ TEST_F(Rufo1Rules, TheBuildUpDrawsEveryCellOutsideTheSkipSetWaiting8MsForEach) {
     for (uint8_t v : skipped) rufo1test::SetScreenCell(map, c++, 3, v);
     c = 1;
     for (uint8_t v : drawn) rufo1test::SetScreenCell(map, c++, 7, v);
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
     r1::LoadLevelMap(2);
     SetSolidFill(99);
     FillRect(0, 0, 319, 199);
@@ -182,7 +183,7 @@ TEST_F(Rufo1Rules, TheBuildUpDrawsEveryCellOutsideTheSkipSetWaiting8MsForEach) {
     EXPECT_EQ(Pixel(300, 190), 0) << "the whole picture is cleared first";
 
     // A map of skipped cells only is finished at once.
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({std::vector<uint8_t>(220, 0)}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({std::vector<uint8_t>(220, 0)}));
     r1::LoadLevelMap(2);
     const uint64_t t1 = MachineTimeNs();
     r1::BuildScreen();
@@ -233,7 +234,7 @@ TEST_F(Rufo1Rules, ClimbingNeedsTheLeftEdgeAtMostFourPixelsIntoTheLadderColumn) 
 // ---- Jumps ----
 
 // The heights of a jump from standing, one a step, until it ends.
-std::vector<int> JumpHeights(r1::LevelScreenRec& s) {
+std::vector<int> JumpHeights(r1::AttemptRec& s) {
     std::vector<int> ys;
     r1::StartJump();
     for (int i = 0; i < 40 && s.jumping; ++i) {
@@ -331,7 +332,7 @@ TEST_F(Rufo1Rules, SetUpTakesTheHighestStopAndCountsAmbrelBeforeTheStartCellsAre
     rufo1test::SetScreenCell(map, 8, 4, 175); // a Kelthar start of type 13
     rufo1test::SetScreenCell(map, 12, 4, 193); // a Rufo start of type 13
     rufo1test::SetScreenCell(map, 15, 4, 31); // ambrel
-    rufo2test::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
+    gametest::WriteBytes(workDir + "/MAPS1", rufo1test::Maps({map}));
     r1::LoadLevelMap(2);
     ClearPicture();
     GameValues = {0, 0, 6, 100, 1};
@@ -534,7 +535,6 @@ TEST_F(Rufo1Rules, AFrozenKeltharStandsShowsInColour28AndStillCatches) {
     EXPECT_EQ(S().guards[1].x, 144);
     // The synthetic Kelthar is opaque in its columns and rows 2 to 13.
     EXPECT_EQ(Pixel(144 + 8, 72 + 8), FrozenColour);
-    EXPECT_FALSE(FrozenLook);
     S().playerX = 144;
     S().playerY = 72;
     r1::CatchTest();
@@ -735,7 +735,7 @@ TEST_F(Rufo1Rules, LiftsNearRufoAreLeftOutOfHisSavedBackgroundUnlessHeRidesThem)
         Start(p);
         r1::Lift& l = S().lifts[1];
         l.y = 100;
-        DrawBlock(l.x, l.y, S().liftPicture);
+        frontend::DrawBlock(l.x, l.y, S().liftPicture);
         S().playerX = l.x;
         S().playerY = 100;
         S().ridingLift = riding;
@@ -757,19 +757,19 @@ TEST_F(Rufo1Rules, AStatePutBackPlaysOnExactlyAsItDidTheFirstTime) {
     p[10][4] = 'A';
     Start(p);
     Settle();
-    std::vector<uint8_t> saved(r1::LevelScreenSavedBytes());
-    r1::SaveLevelScreen(saved.data());
+    std::vector<uint8_t> saved(r1::AttemptSavedBytes());
+    r1::SaveAttempt(saved.data());
     const GameValuesRec values = GameValues;
     auto play = [&] {
         for (int i = 0; i < 20; ++i) Pass({.right = true, .jump = i == 5});
-        std::vector<uint8_t> after(r1::LevelScreenSavedBytes());
-        r1::SaveLevelScreen(after.data());
+        std::vector<uint8_t> after(r1::AttemptSavedBytes());
+        r1::SaveAttempt(after.data());
         return after;
     };
     const std::vector<uint8_t> first = play();
     EXPECT_EQ(S().ambrelCollected, 1);
     EXPECT_NE(first, saved);
-    r1::RestoreLevelScreen(saved.data());
+    r1::RestoreAttempt(saved.data());
     GameValues = values;
     SetCellValue(5, 11, 13);  // the map is the caller's to put back
     EXPECT_EQ(S().ambrelCollected, 0);

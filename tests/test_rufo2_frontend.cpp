@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/picture.h"
 #include "test_rufo2_harness.h"
 
@@ -47,10 +48,8 @@ struct Script {
     }
 };
 
-constexpr int KeyQ = 16, KeyEsc = 1, KeyEnter = 28, KeySpace = 57, KeyP = 25;
-constexpr int KeyZ = 44, KeyX = 45, Key1 = 2, Key2 = 3, Key3 = 4, Key4 = 5, Key5 = 6, Key6 = 7,
-              Key7 = 8, Key8 = 9;
-constexpr int ArrowUp = 72, ArrowLeft = 75, ArrowRight = 77, ArrowDown = 80, PageDown = 81;
+constexpr int ArrowUp = KeyUpArrow, ArrowLeft = KeyLeftArrow, ArrowRight = KeyRightArrow,
+              ArrowDown = KeyDownArrow, PageDown = KeyPageDown;
 
 // A key during the first banner (noticed at 1020) ends the show after one dissolve: the
 // options page is drawn at 1800 and its tick k starts at 1800 + 120 (k - 1).

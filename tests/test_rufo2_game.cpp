@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/picture.h"
 #include "test_rufo2_harness.h"
 
@@ -21,9 +22,8 @@ using rufo2test::RunSetup;
 
 namespace {
 
-// Key codes of the default bindings and the fixed keys.
-constexpr int KeyLeft = 44, KeyRight = 45, KeyUp = 40, KeyJump = 57;
-constexpr int KeyF1 = 59, KeyF2 = 60, KeyF3 = 61, KeyEsc = 1;
+// Key codes of the default bindings (the fixed keys are the key-codes header's).
+constexpr int KeyRight = KeyX, KeyUp = KeyApostrophe, KeyJump = KeySpace;
 
 // Adds a piece of ambrel far away, so that a level is not completed at once.
 std::vector<uint8_t> WithFarAmbrel(std::vector<uint8_t> map) {

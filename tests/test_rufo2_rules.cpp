@@ -22,8 +22,9 @@
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
 #include "rufo2/pickups.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
-#include "rufo2/trace.h"
+#include "world/trace.h"
 #include "rufo2/view.h"
 #include "test_rufo2_harness.h"
 #include "world/cells.h"
@@ -64,8 +65,9 @@ class Rufo2Rules : public ::testing::Test {
         if (farAmbrel) rufo2test::SetMapCell(map, 110, 60, 13);
         std::memcpy(LevelMap.cells, map.data(), map.size());
         GameValues = {0, 0, 7, 100, 1};
-        LevelState = LevelStateRec{};
-        LevelState.restart = false;
+        Level = LevelRec{};
+        Attempt = AttemptRec{};
+        Level.restart = false;
         ClearPicture();
         std::memset(BorderBuffer, 0, ScreenBufferBytes);
         OpenTrace((workDir + "/trace.jsonl").c_str());
@@ -105,7 +107,8 @@ class Rufo2Rules : public ::testing::Test {
         return frames;
     }
 
-    LevelStateRec& S() { return LevelState; }
+    LevelRec& S() { return Level; }
+    AttemptRec& A() { return Attempt; }
 };
 
 Keys Right() { Keys k; k.right = true; return k; }
@@ -128,17 +131,17 @@ TEST_F(Rufo2Rules, ClimbingUnderACeilingRightStepKeepsTheClimbLeftStepEndsIt) {
     Passes(8, Right());  // stops against the wall at x 148
     ASSERT_EQ(S().playerX, 148);
     while (S().playerY > 152 && !AttemptOver()) Pass(Up());
-    ASSERT_TRUE(S().climbing);
+    ASSERT_TRUE(A().climbing);
     ASSERT_EQ(S().playerX, 144);  // snapped to the ladder's left edge
     ASSERT_EQ(S().playerY, 152);
 
     Pass(Right());  // the probe finds the wall at head height in his own column
-    EXPECT_TRUE(S().climbing);
+    EXPECT_TRUE(A().climbing);
     EXPECT_EQ(S().playerX, 144);
     EXPECT_EQ(S().playerY, 152);
 
     Pass(Left());  // blocked too, but a left step always ends the climb
-    EXPECT_FALSE(S().climbing);
+    EXPECT_FALSE(A().climbing);
     EXPECT_EQ(S().playerX, 144);
     EXPECT_EQ(S().facing, -1);
     Passes(10);
@@ -150,19 +153,19 @@ TEST_F(Rufo2Rules, TheClimbEndsAt16mMinus26AndTheNextFallSettlesOnTheTopCell) {
     Start({"L", "H", "H", "F", "="}, 10, 10);
     S().playerX = 144;
     S().playerY = 138;
-    S().climbing = true;
+    A().climbing = true;
     ClimbUp();
     EXPECT_EQ(S().playerY, 136);
-    EXPECT_TRUE(S().climbing);  // the centre row is still the ladder's top cell
+    EXPECT_TRUE(A().climbing);  // the centre row is still the ladder's top cell
     ClimbUp();
     EXPECT_EQ(S().playerY, 16 * 10 - 26);
-    EXPECT_FALSE(S().climbing);
+    EXPECT_FALSE(A().climbing);
     Fall();
     EXPECT_EQ(S().playerY, 136);
-    EXPECT_TRUE(S().falling);
+    EXPECT_TRUE(A().falling);
     Fall();
     EXPECT_EQ(S().playerY, 136);  // standing on row 10
-    EXPECT_FALSE(S().falling);
+    EXPECT_FALSE(A().falling);
 }
 
 TEST_F(Rufo2Rules, ClimbDownStartsOnALadderFloorNotOnALadderFoot) {
@@ -180,7 +183,7 @@ TEST_F(Rufo2Rules, ClimbDownStartsOnALadderFloorNotOnALadderFoot) {
         Passes(3);
         ASSERT_EQ(S().playerY, 152);
         Pass(Down());
-        EXPECT_EQ(S().climbing, c.climbs);
+        EXPECT_EQ(A().climbing, c.climbs);
         EXPECT_EQ(S().playerY, c.climbs ? 154 : 152);
         if (c.climbs) {
             // Ladder cells cannot be stood on: only climbing holds him on them.
@@ -199,7 +202,7 @@ TEST_F(Rufo2Rules, StepsPastSolidFloorButNotAWallInTheFloorRow) {
     // The wall in column 13 of the floor row blocks at the lower probe; the SolidFloor cells
     // under his feet never do.
     EXPECT_EQ(S().playerX, 180);
-    EXPECT_FALSE(S().falling);
+    EXPECT_FALSE(A().falling);
 }
 
 TEST_F(Rufo2Rules, LeftAndRightTogetherOrUpAndDownTogetherMoveNothing) {
@@ -217,7 +220,7 @@ TEST_F(Rufo2Rules, LeftAndRightTogetherOrUpAndDownTogetherMoveNothing) {
     Passes(4, upDown);
     EXPECT_EQ(S().playerX, x);
     EXPECT_EQ(S().playerY, y);
-    EXPECT_FALSE(S().climbing);
+    EXPECT_FALSE(A().climbing);
 }
 
 TEST_F(Rufo2Rules, AHeadBumpTurnsTheJumpStepIntoAFullStep) {
@@ -226,7 +229,7 @@ TEST_F(Rufo2Rules, AHeadBumpTurnsTheJumpStepIntoAFullStep) {
            "==="}, 10, 12);
     Passes(3);
     ASSERT_EQ(S().playerY, 200);
-    ASSERT_EQ(S().jumpPhase, 0);
+    ASSERT_EQ(A().jumpPhase, 0);
     Frames();
     Keys k = Right();
     k.jump = true;
@@ -264,7 +267,7 @@ TEST_F(Rufo2Rules, JumpPhaseCarriesOverBetweenJumps) {
         long long minY = 1 << 20;
         for (const Json& j : f) minY = std::min(minY, j["playerY"].Int());
         EXPECT_EQ(minY, 152 - 20) << "jump " << jump;
-        EXPECT_FALSE(S().jumping);
+        EXPECT_FALSE(A().jumping);
         EXPECT_EQ(S().playerY, 152);
     }
 }
@@ -301,13 +304,13 @@ TEST_F(Rufo2Rules, FrozenKelthartsStandStillButStillCatch) {
     Start({"R...k",
            "C===="});
     Passes(2);
-    ASSERT_TRUE(S().guardsFrozen);
+    ASSERT_TRUE(A().guardsFrozen);
     const uint16_t gx = S().guards[1].x;
     Frames();
     while (!AttemptOver()) Pass(Right());
     EXPECT_EQ(S().guards[1].x, gx);
-    EXPECT_TRUE(S().dead);
-    EXPECT_EQ(S().result, ResultDied);
+    EXPECT_TRUE(A().dead);
+    EXPECT_EQ(A().result, ResultDied);
     EXPECT_EQ(GameValues.lives, 6);
     std::vector<Json> f = Frames();
     ASSERT_FALSE(f.empty());
@@ -323,13 +326,13 @@ TEST_F(Rufo2Rules, TwoKelthartsTakeTwoLivesButNeverBelowZero) {
         Start({"R.K.K", "====="});
         Passes(2);
         GameValues.lives = c.livesBefore;
-        S().guardsFrozen = true;
+        A().guardsFrozen = true;
         for (int i = 1; i <= 2; ++i) {
             S().guards[i].x = S().playerX;
             S().guards[i].y = S().playerY;
         }
         Pass();
-        EXPECT_TRUE(S().dead);
+        EXPECT_TRUE(A().dead);
         EXPECT_EQ(GameValues.lives, c.livesAfter);
     }
 }
@@ -517,19 +520,19 @@ TEST_F(Rufo2Rules, PickupsNeedRufoWithinFourPixelsOfTheColumnEdge) {
     EXPECT_EQ(CellValue(13, 11), 5);
     int effects = 0;
     for (int i = 1; i <= EffectSlots; ++i)
-        if (!S().effects[i].free && S().effects[i].block == 14) ++effects;
+        if (!A().effects[i].free && A().effects[i].block == 14) ++effects;
     EXPECT_EQ(effects, 1);
 }
 
 TEST_F(Rufo2Rules, WithEveryEffectBusyAPickupStillCounts) {
     Start({"R.", "=B"});
-    for (int i = 1; i <= EffectSlots; ++i) S().effects[i] = {false, 0, 0, 0, 99};
+    for (int i = 1; i <= EffectSlots; ++i) A().effects[i] = {false, 0, 0, 0, 99};
     S().playerX = 160;
     S().playerY = 152;
     Pass();
     EXPECT_EQ(GameValues.score, 50);
     EXPECT_EQ(CellValue(11, 11), 5);
-    for (int i = 1; i <= EffectSlots; ++i) EXPECT_EQ(S().effects[i].block, 99) << "slot " << i;
+    for (int i = 1; i <= EffectSlots; ++i) EXPECT_EQ(A().effects[i].block, 99) << "slot " << i;
 }
 
 TEST_F(Rufo2Rules, ACapsuleAtEnergy80FreezesForExactlySixTicks) {
@@ -600,15 +603,15 @@ TEST_F(Rufo2Rules, EnergyStopsAtZeroAndZeroEnergyKills) {
     // finds 0 and leaves it there, and the frame takes the life.
     GameValues.energy = 1;
     S().teleportAvailable = true;
-    S().frameCount = 600;
+    A().frameCount = 600;
     Keys f2;
     f2.f2 = true;
     Pass(f2);
     EXPECT_EQ(GameValues.energy, 0);
-    EXPECT_TRUE(S().dead);
-    EXPECT_EQ(S().result, ResultDied);
+    EXPECT_TRUE(A().dead);
+    EXPECT_EQ(A().result, ResultDied);
     EXPECT_EQ(GameValues.lives, 6);
-    EXPECT_EQ(S().frameCount, 601);  // the pass ended with that frame
+    EXPECT_EQ(A().frameCount, 601);  // the pass ended with that frame
 }
 
 // ---- End conditions ----
@@ -621,11 +624,11 @@ TEST_F(Rufo2Rules, CaughtOnTheLastAmbrelCompletesTheLevelWithALifeLess) {
     S().playerY = 152;
     S().guards[1] = {176, 152, 4};
     S().guardCount = 1;
-    S().guardsFrozen = true;
+    A().guardsFrozen = true;
     Pass();
-    EXPECT_TRUE(S().dead);
-    EXPECT_TRUE(S().completed);
-    EXPECT_EQ(S().result, ResultCompleted);
+    EXPECT_TRUE(A().dead);
+    EXPECT_TRUE(A().completed);
+    EXPECT_EQ(A().result, ResultCompleted);
     EXPECT_EQ(GameValues.lives, 6);
     const int32_t score = GameValues.score;
     const uint16_t energy = GameValues.energy;
@@ -637,8 +640,8 @@ TEST_F(Rufo2Rules, ALevelWithoutAmbrelEndsInItsFirstFrameWithoutAView) {
     Start({"R", "="}, 10, 10, false);
     std::memset(BackBuffer, 77, ScreenBufferBytes);
     Pass();
-    EXPECT_TRUE(S().completed);
-    EXPECT_EQ(S().frameCount, 1);
+    EXPECT_TRUE(A().completed);
+    EXPECT_EQ(A().frameCount, 1);
     EXPECT_EQ(BackBuffer[320 * 80 + 160], 77);  // nothing was composed
 }
 
@@ -664,7 +667,7 @@ TEST_F(Rufo2Rules, AValueWithoutABlockDrawsNothingButKeepsItsType) {
     Passes(3);
     // 203 is a Floor by its type: Rufo stands on it.
     EXPECT_EQ(S().playerY, 152);
-    EXPECT_FALSE(S().falling);
+    EXPECT_FALSE(A().falling);
     // Rufo at (160, 80); the cell under him at (160, 88)..(175, 103) shows nothing but him.
     EXPECT_EQ(Back(165, 100), 0);
     EXPECT_EQ(Back(180, 100), 5);  // the floor beside it
@@ -678,16 +681,16 @@ TEST_F(Rufo2Rules, BlinkingCellsChangeTheirPictureOnEverySecondView) {
         Pass();
         const int sx = 16 * 11 - (S().playerX - 160) - 16 + 8;
         const int sy = 16 * 10 - (S().playerY - 80) - 16 + 8;
-        EXPECT_EQ(Back(sx, sy), S().animPhase ? 0 : 36) << "view " << v;
+        EXPECT_EQ(Back(sx, sy), A().animPhase ? 0 : 36) << "view " << v;
     }
 }
 
 TEST_F(Rufo2Rules, FrozenKelthartsAreDrawnAsFlatSilhouettes) {
     Start({"R.K", "C=="});
     Passes(2);
-    ASSERT_TRUE(S().guardsFrozen);
+    ASSERT_TRUE(A().guardsFrozen);
     S().guards[1].x = static_cast<uint16_t>(S().playerX + 32);
-    for (int i = 1; i <= EffectSlots; ++i) S().effects[i].free = true;  // the capsule's effect
+    for (int i = 1; i <= EffectSlots; ++i) A().effects[i].free = true;  // the capsule's effect
     Pass();
     // The Kelthar's picture: colour 28 inside, its transparent ring shows the empty cell behind;
     // Rufo keeps his own colours.
@@ -716,30 +719,37 @@ TEST_F(Rufo2Rules, StatusLineShowsOneIconForEveryLifeButTheOneInPlay) {
 
 namespace {
 
-// A saved level state holds every byte of the record but the lift and Kelthar slots beyond the
-// level's counts, whatever the fields are and wherever they stand.
+// A saved level state holds every byte of the level's record but the lift and Kelthar slots
+// beyond the level's counts, and every byte of the attempt's record, whatever the fields are and
+// wherever they stand.
 TEST(LevelStateSave, RestoresEveryByteButTheUnusedSlots) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(&LevelState);
-    for (size_t i = 0; i < sizeof(LevelStateRec); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    LevelState.liftCount = 3;
-    LevelState.guardCount = 2;
-    std::vector<uint8_t> before(bytes, bytes + sizeof(LevelStateRec));
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&Level);
+    uint8_t* attempt = reinterpret_cast<uint8_t*>(&Attempt);
+    for (size_t i = 0; i < sizeof(LevelRec); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < sizeof(AttemptRec); ++i) attempt[i] = static_cast<uint8_t>(i * 5 + 1);
+    Level.liftCount = 3;
+    Level.guardCount = 2;
+    std::vector<uint8_t> before(bytes, bytes + sizeof(LevelRec));
+    std::vector<uint8_t> attemptBefore(attempt, attempt + sizeof(AttemptRec));
     std::vector<uint8_t> saved(LevelStateSavedBytes());
     SaveLevelState(saved.data());
-    EXPECT_LT(saved.size(), sizeof(LevelStateRec));
+    EXPECT_LT(saved.size(), sizeof(LevelRec) + sizeof(AttemptRec));
 
-    std::memset(&LevelState, 0, sizeof(LevelStateRec));
+    std::memset(&Level, 0, sizeof(LevelRec));
+    std::memset(static_cast<void*>(&Attempt), 0, sizeof(AttemptRec));
     RestoreLevelState(saved.data());
     const auto slot = [bytes](const void* p) {
         return static_cast<size_t>(static_cast<const uint8_t*>(p) - bytes);
     };
-    const size_t unusedLifts = slot(&LevelState.lifts[4]), liftsEnd = slot(&LevelState.lifts[MaxLifts + 1]);
-    const size_t unusedGuards = slot(&LevelState.guards[3]), guardsEnd = slot(&LevelState.guards[MaxGuards + 1]);
-    for (size_t i = 0; i < sizeof(LevelStateRec); ++i) {
+    const size_t unusedLifts = slot(&Level.lifts[4]), liftsEnd = slot(&Level.lifts[MaxLifts + 1]);
+    const size_t unusedGuards = slot(&Level.guards[3]), guardsEnd = slot(&Level.guards[MaxGuards + 1]);
+    for (size_t i = 0; i < sizeof(LevelRec); ++i) {
         const bool unused = (i >= unusedLifts && i < liftsEnd) || (i >= unusedGuards && i < guardsEnd);
         EXPECT_EQ(bytes[i], unused ? 0 : before[i]) << "byte " << i;
     }
-    LevelState = LevelStateRec{};
+    for (size_t i = 0; i < sizeof(AttemptRec); ++i) EXPECT_EQ(attempt[i], attemptBefore[i]) << "attempt byte " << i;
+    Level = LevelRec{};
+    Attempt = AttemptRec{};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "test_rufo2_harness.h"
 

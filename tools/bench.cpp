@@ -19,14 +19,18 @@
 #include "platform/speaker.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo2/game_def.h"
+#include "rufo1/game_def.h"
+#include "rufo1/game.h"
 #include "rufo1/level_loop.h"
+#include "rufo1/startup.h"
 #include "rufo1/screen.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/planner.h"
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/planner.h"
+#include "tools/bot/playbot_rufo2.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 #include "world/rules.h"
@@ -48,9 +52,8 @@ constexpr long BenchSkip = 3;
 // fresh process does.
 uint32_t startSeed = 0;
 
-// The game whose rules, data and pictures are in place.
-enum class Game { None, Rufo2, Rufo1 };
-Game current = Game::None;
+// The game whose rules, data and pictures are in place, or nullptr before the first.
+const GameDef* current = nullptr;
 
 // Goes into a game's data folder; a missing folder ends the benchmarks.
 void EnterDataFolder(const char* game) {
@@ -63,37 +66,24 @@ void EnterDataFolder(const char* game) {
 
 // The platform's start as the programs make it, headless, once per process; then the rules,
 // data and pictures of game, as its own start-up loads them.
-void UseGame(Game game) {
-    if (current == Game::None) {
-        static char name[] = "bench", headless[] = "--headless";
-        static char* args[] = {name, headless, nullptr};
-        int argc = 2;
-        StartPlatform(&argc, args);
-        UseGameRules(Rufo2Rules);
-        for (long k = BenchSkip; k > 0; --k) Random(0);
-        ReserveMemory();
-        RestorePasswords();
-        InitGraphics();
-        SaveStartPalette();
-        InstallTunePlayer();
+void EnterGame(const GameDef& game) {
+    if (!current) {
+        StartPlatformHeadless("bench");
+        rufo2::StartUp(BenchSkip);
         startSeed = RandomSeed();
     }
-    if (game == current) return;
-    current = game;
-    if (game == Game::Rufo2) {
-        EnterDataFolder("rufo2");
-        UseGameRules(Rufo2Rules);
-        LoadBlocks();
-    } else {
-        EnterDataFolder("rufo1");
-        UseGameRules(Rufo1Rules);
-        rufo1::LoadSpritePictures();
-    }
-    TickCounts = ActiveRules().tickPaced;
+    if (&game == current) return;
+    current = &game;
+    EnterDataFolder(game.name);
+    UseGame(game);
+    if (&game == &rufo2::Rufo2Def)
+        rufo2::StartPlay();
+    else
+        rufo1::StartPlay();
 }
 
 // rufo2's start-up as far as a level needs it.
-void StartRufo2() { UseGame(Game::Rufo2); }
+void StartRufo2() { EnterGame(rufo2::Rufo2Def); }
 
 // A fresh first attempt at level, as a new game starts it (and as the bot sets it up: unpaced,
 // not drawing), from the seed the start-up left; drawing or not.
@@ -116,13 +106,8 @@ constexpr int Rufo1BenchLevel = 1;
 // A fresh first attempt at a rufo1 level on its built-up screen, as a new game starts it.
 void Rufo1FirstAttempt(int level) {
     SetRandomSeed(startSeed);
-    GameValuesRec& g = GameValues;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    g.lives = Rufo1Rules.startLives;
-    g.energy = 100;
-    rufo1::LoadLevelMap(level + 1);  // record 1 is the front end's frame
-    rufo1::BuildScreen();
+    rufo1::NewGame();
+    rufo1::StartAttempt(level);
     rufo1::SetUpAttempt(level);
 }
 
@@ -161,7 +146,7 @@ BENCHMARK(Rufo2Pass)->ArgName("drawing")->Arg(1)->Arg(0);
 // Kelthars and lifts and eight frames, each drawing its figures over their saved backgrounds.
 // A new attempt begins whenever one ends.
 void Rufo1Pass(benchmark::State& state) {
-    UseGame(Game::Rufo1);
+    EnterGame(rufo1::Rufo1Def);
     Rufo1FirstAttempt(Rufo1BenchLevel);
     int n = 0;
     for (auto _ : state) {
@@ -178,8 +163,8 @@ BENCHMARK(Rufo1Pass);
 
 // The build-up of a rufo1 screen: the picture cleared and every cell drawn in random order.
 void Rufo1ScreenBuildUp(benchmark::State& state) {
-    UseGame(Game::Rufo1);
-    rufo1::LoadLevelMap(Rufo1BenchLevel + 1);
+    EnterGame(rufo1::Rufo1Def);
+    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def, Rufo1BenchLevel));
     for (auto _ : state) {
         rufo1::BuildScreen();
         benchmark::ClobberMemory();

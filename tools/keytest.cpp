@@ -12,6 +12,7 @@
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
+#include "rufo2/startup.h"
 #include "world/rules.h"
 #include "world/tune_data.h"
 #include "world/keyflags.h"
@@ -68,8 +69,8 @@ const ProgramOptions keytestCommandLine = {
 
 int main(int argc, char** argv) {
     StartPlatform(&argc, argv, keytestCommandLine);
-    UseGameRules(Rufo2Rules);
-    InitGraphics();
+    // rufo2's start-up: its keyboard rules (with the function keys) and its tune.
+    rufo2::StartUp(0);
     InstallTunePlayer();
     NeutraliseBreakKey();
     InstallKeyboardHandler();

@@ -19,16 +19,14 @@
 #include <sys/stat.h>
 
 #include "platform/options.h"
+#include "tools/games.h"
 #include "tools/levelrules.h"
-#include "tools/planner.h"
-#include "tools/playbot_rufo1.h"
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/bot_games.h"
 #include "world/files.h"
 
 using namespace world;
 using namespace tools;
 
-using levelrules::Game;
 
 // What --help says.
 const platform::ToolHelp levelcheckHelp = {
@@ -52,14 +50,14 @@ const platform::ToolHelp levelcheckHelp = {
 
 int main(int argc, char** argv) {
     platform::AnswerHelpAndVersion(argc, argv, levelcheckHelp);
-    if (argc < 2 || (std::string(argv[1]) != "rufo1" && std::string(argv[1]) != "rufo2")) {
+    const world::GameDef* game = argc >= 2 ? FindGame(argv[1]) : nullptr;
+    if (!game) {
         std::fprintf(stderr,
                      "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]   (checks MAPS1 in the current directory)\n");
         return 2;
     }
-    Game game = std::string(argv[1]) == "rufo2" ? Game::Rufo2 : Game::Rufo1;
-    const int levels = levelrules::LevelCount(game);
-    const long recordBytes = game == Game::Rufo2 ? LevelRecordBytes : ScreenMapBytes;
+    const int levels = game->levels;
+    const long recordBytes = MapsRecordBytes(*game);
     std::vector<int> asked;
     for (int i = 2; i < argc; i++) {
         if (std::string(argv[i]) == "--complete") {
@@ -78,28 +76,27 @@ int main(int argc, char** argv) {
     const long size = stat("MAPS1", &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
     if (asked.empty())
         for (int level = 1; level <= levels; level++)
-            if ((levelrules::RecordOfLevel(game, level) + 1) * recordBytes <= size) asked.push_back(level);
+            if ((MapsRecord(*game, level) + 1) * recordBytes <= size) asked.push_back(level);
     if (asked.empty()) {
         std::printf("MAPS1 holds no level of %s\n", argv[1]);
         return 1;
     }
     int failed = 0;
     // The game's own start-up, as the player bot makes it, for the soft-lock proof.
-    const playbot::PlayRules& rules = game == Game::Rufo2 ? playbot::Rufo2PlayRules : playbot::Rufo1PlayRules;
+    const playbot::BotRules& bot = *playbot::FindBotRules(*game);
+    const playbot::PlayRules& rules = *bot.rules;
     bool started = false;
     for (int level : asked) {
         static uint8_t cells[LevelRecordBytes];
-        int record = levelrules::RecordOfLevel(game, level);
-        bool ok = game == Game::Rufo2 ? ReadLevelRecord("MAPS1", record, cells)
-                                      : ReadScreenRecord("MAPS1", record, cells);
-        if (!ok) {
+        int record = MapsRecord(*game, level);
+        if (!ReadMapsLevel(*game, "MAPS1", level, cells)) {
             std::printf("MAPS1 level %d: cannot be read (record %d lies beyond the end of the file)\n",
                         level, record);
             failed++;
             continue;
         }
         std::vector<levelrules::Finding> findings;
-        levelrules::CheckLevel(game, cells, &findings);
+        levelrules::CheckLevel(*game, cells, &findings);
         for (const levelrules::Finding& f : findings) {
             if (f.column == 0)
                 std::printf("MAPS1 level %d: %s\n", level, f.message.c_str());
@@ -110,10 +107,7 @@ int main(int argc, char** argv) {
         // A level the map's rules refuse may not even set up: the proof needs a sound map.
         if (findings.empty()) {
             if (!started) {
-                if (game == Game::Rufo2)
-                    playbot::StartRufo2ForBot(0, "levelcheck");
-                else
-                    playbot::StartRufo1ForBot(0, "levelcheck");
+                bot.startUp(0, "levelcheck");
                 started = true;
             }
             rules.setUpAttempt(level);

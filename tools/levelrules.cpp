@@ -4,7 +4,6 @@
 
 #include "world/cells.h"
 #include "world/files.h"
-#include "world/rules.h"
 
 using namespace world;
 
@@ -16,17 +15,7 @@ namespace {
 // solid floor, which is a wall only in its lower seven rows.
 constexpr TypeSet FullStepWallTypes = StepWallTypes & ~MakeTypeSet({TypeSolidFloor});
 
-// The game's table of rules and limits.
-const GameRules& RulesOf(Game g) { return g == Game::Rufo2 ? Rufo2Rules : Rufo1Rules; }
-
 }  // namespace
-
-int Columns(Game g) { return g == Game::Rufo2 ? LevelColumns : ScreenColumns; }
-int Rows(Game g) { return g == Game::Rufo2 ? LevelRows : ScreenRows; }
-int MaxLifts(Game g) { return RulesOf(g).maxLifts; }
-int MaxGuards(Game g) { return RulesOf(g).maxGuards; }
-int LevelCount(Game g) { return RulesOf(g).levels; }
-int RecordOfLevel(Game g, int level) { return g == Game::Rufo2 ? level - 1 : level + 1; }
 
 bool IsGuardValue(int v) { return v >= FirstGuardStart && v <= LastGuardStart; }
 bool IsPlayerValue(int v) { return v >= FirstPlayerStart && v <= LastPlayerStart; }
@@ -37,15 +26,15 @@ int LiftStopRow(const LevelView& m, int c, int r) {
     for (int k = r - 1; k >= 1; k--) {
         if (m.At(c, k) != LiftStopValue) continue;
         stop = k;
-        // rufo2 takes the nearest stop above the lift; rufo1 goes on and takes the highest.
-        if (m.game == Game::Rufo2) break;
+        // One game takes the nearest stop above the lift, the other goes on to the highest.
+        if (m.game.nearestLiftStop) break;
     }
     return stop;
 }
 
 // The map after set-up has taken out the lifts, the Kelthars and the first Rufo start.
 std::vector<uint8_t> AfterSetUp(const LevelView& m) {
-    int cols = Columns(m.game), rows = Rows(m.game);
+    int cols = m.game.recordColumns, rows = m.game.recordRows;
     std::vector<uint8_t> after(m.cells, m.cells + cols * rows);
     bool placed = false;
     for (int c = 1; c <= cols; c++)
@@ -65,9 +54,9 @@ std::vector<uint8_t> AfterSetUp(const LevelView& m) {
 }
 
 // Checks one level; appends what it finds to out.
-void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
+void CheckLevel(const Game& game, const uint8_t* cells, std::vector<Finding>* out) {
     LevelView m{game, cells};
-    int cols = Columns(game), rows = Rows(game);
+    int cols = game.recordColumns, rows = game.recordRows;
     int lifts = 0, guards = 0, starts = 0;
     int firstStartC = 0, firstStartR = 0;
     for (int c = 1; c <= cols; c++)
@@ -77,9 +66,9 @@ void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
                 out->push_back({c, r, "value " + std::to_string(v) + " is no block (blocks are 0..197)"});
             if (CellType(v) == TypeLiftStart) {
                 lifts++;
-                if (lifts == MaxLifts(game) + 1)
+                if (lifts == game.maxLifts + 1)
                     out->push_back({c, r, "lift " + std::to_string(lifts) + ": a level holds at most " +
-                                              std::to_string(MaxLifts(game)) + " lifts"});
+                                              std::to_string(game.maxLifts) + " lifts"});
                 int stop = LiftStopRow(m, c, r);
                 if (stop == 0)
                     out->push_back({c, r, "LiftStart " + std::to_string(v) +
@@ -92,11 +81,11 @@ void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
             }
             if (IsGuardValue(v)) {
                 guards++;
-                if (guards == MaxGuards(game) + 1)
+                if (guards == game.maxGuards + 1)
                     out->push_back({c, r, "Kelthar " + std::to_string(guards) +
                                               ": a level holds at most " +
-                                              std::to_string(MaxGuards(game)) + " Kelthars"});
-                if (game == Game::Rufo1 && CellType(v) == TypeAmbrelFloor)
+                                              std::to_string(game.maxGuards) + " Kelthars"});
+                if (game.levelTools.startOnAmbrelCounts && CellType(v) == TypeAmbrelFloor)
                     out->push_back({c, r, "Kelthar start " + std::to_string(v) +
                                               " is of type 13: rufo1 counts it as ambrel that "
                                               "can never be taken, so the level cannot be completed"});
@@ -106,7 +95,7 @@ void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
                 if (starts == 1) {
                     firstStartC = c;
                     firstStartR = r;
-                    if (game == Game::Rufo1 && CellType(v) == TypeAmbrelFloor)
+                    if (game.levelTools.startOnAmbrelCounts && CellType(v) == TypeAmbrelFloor)
                         out->push_back({c, r, "Rufo start " + std::to_string(v) +
                                                   " is of type 13: rufo1 counts it as ambrel "
                                                   "that can never be taken, so the level cannot "
@@ -129,7 +118,7 @@ void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
         for (int r = 1; r <= rows; r++) {
             int v = a.At(c, r);
             if (CellType(v) != TypeAmbrelFloor) continue;
-            if (game == Game::Rufo2 && v >= AmbrelCountLimit)
+            if (!game.levelTools.countsAllAmbrel && v >= AmbrelCountLimit)
                 out->push_back({c, r, "ambrel of value " + std::to_string(v) +
                                           " is not counted (only values below 162 are)"});
             else
@@ -158,8 +147,8 @@ void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out) {
                                           " has nothing to stand on below it"});
         }
 
-    if (game != Game::Rufo2) return;
-    // Nothing stops a position at the edge of a rufo2 map: the map itself must.
+    if (!game.levelTools.closedEdges) return;
+    // Nothing stops a position at the edge of such a map: the map itself must.
     for (int r = 1; r < rows; r++) {
         if (!InSet(FullStepWallTypes, CellType(a.At(1, r))))
             out->push_back({1, r, "the left edge lets Rufo walk off the map: edge cells must "

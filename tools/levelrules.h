@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "world/rules.h"
+
 namespace tools::levelrules {
 
-// The two games, whose levels differ in size and in a few rules of set-up.
-enum class Game { Rufo1, Rufo2 };
-
-// The size of a level of a game, and the most lifts and Kelthars it holds.
-int Columns(Game g);
-int Rows(Game g);
-int MaxLifts(Game g);
-int MaxGuards(Game g);
-// The number of levels of a game.
-int LevelCount(Game g);
-// The MAPS1 record of level (1-based) of a game.
-int RecordOfLevel(Game g, int level);
+// A game's levels differ in size and in a few rules of set-up, which its definition gives.
+using Game = world::GameDef;
 
 // True for a Kelthar start value.
 bool IsGuardValue(int v);
@@ -34,10 +26,10 @@ struct Finding {
 
 // A level map (cells column after column) with the accessors the checks use.
 struct LevelView {
-    Game game;
+    const Game& game;
     const uint8_t* cells;
     // The value of cell (c, r), both from 1.
-    int At(int c, int r) const { return cells[Rows(game) * (c - 1) + (r - 1)]; }
+    int At(int c, int r) const { return cells[game.recordRows * (c - 1) + (r - 1)]; }
 };
 
 // A lift's track as set-up finds it: the row of the LiftStop that gives its top, or 0.
@@ -45,6 +37,6 @@ int LiftStopRow(const LevelView& m, int c, int r);
 // The map after set-up has taken out the lifts, the Kelthars and the first Rufo start.
 std::vector<uint8_t> AfterSetUp(const LevelView& m);
 // Checks one level; appends what it finds to out.
-void CheckLevel(Game game, const uint8_t* cells, std::vector<Finding>* out);
+void CheckLevel(const Game& game, const uint8_t* cells, std::vector<Finding>* out);
 
 }  // namespace tools::levelrules

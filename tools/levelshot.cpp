@@ -13,6 +13,7 @@
 #include "platform/options.h"
 #include "platform/blockcopy.h"
 #include "platform/picture.h"
+#include "tools/games.h"
 #include "tools/levelrules.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -89,13 +90,14 @@ void DrawGrid(bool gaps) {
 }
 
 // Draws a level as its game shows it when the level starts.
-void DrawLevel(Game game, const uint8_t* cells) {
-    int cols = levelrules::Columns(game), rows = levelrules::Rows(game);
+void DrawLevel(const Game& game, const uint8_t* cells) {
+    int cols = game.recordColumns, rows = game.recordRows;
+    const bool asPlaced = game.levelTools.figuresAsPlaced;
     Shot.Resize(16 * cols, 16 * rows);
     levelrules::LevelView map{game, cells};
     std::vector<uint8_t> after = levelrules::AfterSetUp(map);
     levelrules::LevelView shown{game, after.data()};
-    // rufo1 draws the lifts with the picture of the last one found; rufo2 each with its own.
+    // Drawn as placed, the lifts take the picture of the last one found; else each its own.
     int lastLift = 0;
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++)
@@ -104,10 +106,10 @@ void DrawLevel(Game game, const uint8_t* cells) {
     for (int c = 1; c <= cols; c++)
         for (int r = 1; r <= rows; r++) {
             int v = shown.At(c, r);
-            // Neither game draws value 0; rufo1 also leaves out the values of its skip set,
-            // which matters only for a second Rufo start left in the map.
+            // Neither game draws value 0; a game that draws its figures as placed also leaves out
+            // the values of its skip set, which matters only for a second Rufo start left in the map.
             if (v == 0) continue;
-            if (game == Game::Rufo1 && (v == 21 || v == 39 || levelrules::IsPlayerValue(v))) continue;
+            if (asPlaced && (v == 21 || v == 39 || levelrules::IsPlayerValue(v))) continue;
             DrawBlockAt(16 * (c - 1), 16 * (r - 1), v, false);
         }
     bool playerDrawn = false;
@@ -118,19 +120,19 @@ void DrawLevel(Game game, const uint8_t* cells) {
             if (CellType(v) == TypeLiftStart) {
                 int stop = levelrules::LiftStopRow(map, c, r);
                 int top = stop > 0 ? 16 * stop : y;
-                DrawBlockAt(x, y, game == Game::Rufo1 ? lastLift : v, true);
+                DrawBlockAt(x, y, asPlaced ? lastLift : v, true);
                 Outline(x, top, x + 15, y + 15, LiftMark, true);
             } else if (levelrules::IsGuardValue(v)) {
                 // A Kelthar stands half a cell lower than its start cell, facing its first step.
                 int picture = (v >= 174 && v <= 176) ? 174 : 177;
-                if (game == Game::Rufo1) picture = v;
+                if (asPlaced) picture = v;
                 DrawBlockAt(x, y + 8, picture, true);
                 Outline(x, y + 8, x + 15, y + 23, GuardMark, false);
             } else if (levelrules::IsPlayerValue(v) && !playerDrawn) {
                 playerDrawn = true;
                 int picture = v <= 194 ? 192 : 195;
-                if (game == Game::Rufo1) picture = v;
-                DrawBlockAt(x, y, picture, game == Game::Rufo2);
+                if (asPlaced) picture = v;
+                DrawBlockAt(x, y, picture, !asPlaced);
                 Outline(x - 1, y - 1, x + 16, y + 16, PlayerMark, false);
             }
         }
@@ -190,13 +192,14 @@ int main(int argc, char** argv) {
             args.push_back(a);
         }
     }
-    if (args.size() != 3 || (args[0] != "rufo1" && args[0] != "rufo2")) return Usage();
-    Game game = args[0] == "rufo2" ? Game::Rufo2 : Game::Rufo1;
+    const Game* found = args.size() == 3 ? FindGame(args[0].c_str()) : nullptr;
+    if (!found) return Usage();
+    const Game& game = *found;
     char* end = nullptr;
     long level = std::strtol(args[1].c_str(), &end, 10);
-    if (*end != 0 || level < 0 || level > levelrules::LevelCount(game)) {
+    if (*end != 0 || level < 0 || level > game.levels) {
         std::fprintf(stderr, "levelshot: %s has levels 1..%d (0 for the block grid)\n",
-                     args[0].c_str(), levelrules::LevelCount(game));
+                     args[0].c_str(), game.levels);
         return 2;
     }
     if (!ReadBlocksFile("BLOCKS", Blocks)) {
@@ -207,10 +210,8 @@ int main(int argc, char** argv) {
         DrawGrid(gaps);
     } else {
         static uint8_t cells[LevelRecordBytes];
-        int record = levelrules::RecordOfLevel(game, static_cast<int>(level));
-        bool ok = game == Game::Rufo2 ? ReadLevelRecord("MAPS1", record, cells)
-                                      : ReadScreenRecord("MAPS1", record, cells);
-        if (!ok) {
+        int record = MapsRecord(game, static_cast<int>(level));
+        if (!ReadMapsLevel(game, "MAPS1", static_cast<int>(level), cells)) {
             std::fprintf(stderr, "levelshot: cannot read level %ld (record %d) of MAPS1\n", level, record);
             return 1;
         }

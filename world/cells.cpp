@@ -39,10 +39,11 @@ void PulseGlow(uint8_t* level, int8_t* step) {
     *level = static_cast<uint8_t>(*level + *step);
 }
 
-void AwardExtraLifeAfterAttempt() {
+void AwardExtraLife(void (*redraw)()) {
     GameValuesRec& g = GameValues;
     if (g.score / 20000 > g.lastLifeScore / 20000) {
         ++g.lives;
+        if (redraw) redraw();
         g.lastLifeScore = g.score;
         if (g.lives > 10) g.lives = 10;
     }

@@ -93,8 +93,9 @@ struct GameValuesRec {
 };
 // The game in progress.
 extern GameValuesRec GameValues;
-// After an attempt: an extra life for every 20000 points (one, even when the score passed more
-// than one multiple), up to ten lives.
-void AwardExtraLifeAfterAttempt();
+// An extra life for every 20000 points (one, even when the score passed more than one
+// multiple), up to ten lives: at the end of every frame, where redraw draws the status line with
+// the new life before the count is held to ten, and after every attempt, where redraw is nullptr.
+void AwardExtraLife(void (*redraw)());
 
 }  // namespace world

@@ -5,6 +5,7 @@
 
 #include "platform/gamepad.h"
 #include "platform/interrupts.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "world/rules.h"
 
@@ -18,7 +19,6 @@ KeyBindingSet KeyBindings = DefaultKeyBindings;
 
 namespace {
 
-constexpr uint8_t CodeF1 = 59, CodeF2 = 60, CodeF3 = 61, CodeEsc = 1, CodeP = 25;
 constexpr uint8_t BreakBit = 0x80;
 
 bool installed = false;
@@ -39,13 +39,13 @@ void KeyboardHandler() {
     // Every comparison is made: a binding equal to a fixed key's code moves both flags. A prefix
     // byte (224) matches nothing, so an extended key moves the flag of the code that follows.
     KeyFlagSet flags = ReadKeyFlags();
-    if (ActiveRules().functionKeys) {
-        Track(flags, GameKey::F2, CodeF2, s);
-        Track(flags, GameKey::F3, CodeF3, s);
-        Track(flags, GameKey::F1, CodeF1, s);
+    if (ActiveGame().functionKeys) {
+        Track(flags, GameKey::F2, KeyF2, s);
+        Track(flags, GameKey::F3, KeyF3, s);
+        Track(flags, GameKey::F1, KeyF1, s);
     }
-    Track(flags, GameKey::Esc, CodeEsc, s);
-    Track(flags, GameKey::P, CodeP, s);
+    Track(flags, GameKey::Esc, KeyEsc, s);
+    Track(flags, GameKey::P, KeyP, s);
     Track(flags, GameKey::Up, KeyBindings.up, s);
     Track(flags, GameKey::Down, KeyBindings.down, s);
     Track(flags, GameKey::Jump, KeyBindings.jump, s);
@@ -85,18 +85,5 @@ void WriteKeyFlags(KeyFlagSet keys) { KeyFlags.bits = keys.bits; }
 bool KeyHeld(GameKey k) { return ReadKeyFlags().Has(k); }
 
 void ClearKeyFlags() { WriteKeyFlags({0}); }
-
-void BeginAttemptKeyboard() {
-    InstallKeyboardHandler();
-    ClearKeyFlags();
-    DrainTypedKeys();
-    SetKeyRepeat(0, 0);  // 250 ms, 30 a second
-    ClearShiftState();
-}
-
-void EndAttemptKeyboard() {
-    RemoveKeyboardHandler();
-    SetKeyRepeat(1, 11);  // 500 ms, 10.9 a second
-}
 
 }  // namespace world

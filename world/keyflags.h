@@ -1,7 +1,7 @@
 // The game's own keyboard handler and the key flags it keeps: which game keys are held now.
 #pragma once
+#include "platform/key_codes.h"
 #include <cstdint>
-#include <initializer_list>
 
 namespace world {
 
@@ -20,12 +20,6 @@ struct KeyFlagSet {
         bits = static_cast<uint16_t>(held ? (bits | bit) : (bits & ~bit));
     }
 };
-// The set holding the listed keys.
-constexpr KeyFlagSet MakeKeySet(std::initializer_list<GameKey> keys) {
-    KeyFlagSet s{0};
-    for (GameKey k : keys) s.Set(k, true);
-    return s;
-}
 // Held-down state of the game keys, written by the handler.
 extern volatile KeyFlagSet KeyFlags;
 // The key flags now, as a plain set.
@@ -43,7 +37,8 @@ struct KeyBindingSet {
 // The movement keys of this run (defaults Z, X, ', /, Space).
 extern KeyBindingSet KeyBindings;
 // Default movement keys.
-constexpr KeyBindingSet DefaultKeyBindings = {44, 45, 40, 53, 57};
+constexpr KeyBindingSet DefaultKeyBindings = {platform::KeyZ, platform::KeyX, platform::KeyApostrophe,
+                                               platform::KeySlash, platform::KeySpace};
 
 // Runs on every keyboard interrupt: updates the flags and chains the previous handler.
 void KeyboardHandler();
@@ -55,10 +50,5 @@ void RemoveKeyboardHandler();
 bool KeyboardHandlerInstalled();
 // Clears all ten flags.
 void ClearKeyFlags();
-// An attempt starts: handler installed, flags cleared, typed keys thrown away, repeat fast,
-// shift state cleared.
-void BeginAttemptKeyboard();
-// An attempt ends: handler removed, repeat slow.
-void EndAttemptKeyboard();
 
 }  // namespace world

@@ -7,7 +7,7 @@
 
 namespace world {
 
-LevelMapRec LevelMap = {Rufo2Rules.map, {}};
+LevelMapRec LevelMap = {{1, LevelColumns, 1, LevelRows}, {}};  // the largest shape until a game chooses
 
 void SetMapShape(const MapShape& shape) {
     LevelMap.shape = shape;

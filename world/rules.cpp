@@ -1,4 +1,4 @@
-// The two games' tables of rules and limits, and the choice of the one in force.
+// The choice of the game in force, the level reader of its MAPS1, and the steps both games share.
 #include "world/rules.h"
 
 #include "platform/gamepad.h"
@@ -6,11 +6,12 @@
 
 #include "platform/graph.h"
 #include "platform/graphstart.h"
+#include "platform/key_codes.h"
 #include "platform/options.h"
 #include "platform/shared.h"
 #include "platform/tone.h"
 #include "platform/tune.h"
-#include "world/keyflags.h"
+#include "world/files.h"
 #include "world/keyflags.h"
 #include "world/level_map.h"
 #include "world/tune_data.h"
@@ -20,7 +21,7 @@ using namespace platform;
 namespace world {
 
 namespace {
-const GameRules* active = &Rufo2Rules;
+const GameDef* active = nullptr;
 
 // The pad's keys in a game: the movement keys chosen for the run, Esc, P, and the function keys
 // where the rules have them.
@@ -32,17 +33,23 @@ PadKey GamePadKey(PadAction action) {
         case PadAction::Up: return {k.up, false};
         case PadAction::Down: return {k.down, false};
         case PadAction::Jump: return {k.jump, false};
-        case PadAction::Escape: return {1, false};
-        case PadAction::Pause: return {25, false};
-        case PadAction::F1: return {static_cast<uint8_t>(active->functionKeys ? 59 : 0), false};
-        case PadAction::F2: return {static_cast<uint8_t>(active->functionKeys ? 60 : 0), false};
-        case PadAction::F3: return {static_cast<uint8_t>(active->functionKeys ? 61 : 0), false};
+        case PadAction::Escape: return {KeyEsc, false};
+        case PadAction::Pause: return {KeyP, false};
+        case PadAction::F1: return {static_cast<uint8_t>(active->functionKeys ? KeyF1 : 0), false};
+        case PadAction::F2: return {static_cast<uint8_t>(active->functionKeys ? KeyF2 : 0), false};
+        case PadAction::F3: return {static_cast<uint8_t>(active->functionKeys ? KeyF3 : 0), false};
         default: return {0, false};
     }
 }
 }  // namespace
 
-const GameRules& ActiveRules() { return *active; }
+const GameDef& ActiveGame() { return *active; }
+
+bool ReadMapsLevel(const GameDef& game, const char* path, int level, uint8_t* cells) {
+    if (level < 1) return false;
+    const long bytes = MapsRecordBytes(game);
+    return ReadFileBytes(path, MapsRecord(game, level) * bytes, cells, bytes) == 0;
+}
 
 void EndGameDevices() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
@@ -59,12 +66,11 @@ bool GameSwitchGiven(const char* a, const char* b) {
     return false;
 }
 
-void UseGameRules(const GameRules& rules) {
-    active = &rules;
-    FrozenLookColour = FrozenColour;
+void UseGame(const GameDef& game) {
+    active = &game;
     SetTuneTracks(GameTune);
     SetDisplayRefusal(DisplayRefusal, 4);
-    SetMapShape(rules.map);
+    SetMapShape(game.map);
     SetPadKeyLookup(GamePadKey);
 }
 

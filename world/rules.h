@@ -1,10 +1,14 @@
-// What differs between the games, as one small table of rules and limits per game, and the table
-// of the game this program plays.
+// What differs between the games, as one definition record per game (each game fills its own in
+// its folder), and the record of the game this program plays.
 #pragma once
 #include <cstdint>
 
 #include "platform/options.h"
 #include "world/files.h"
+
+namespace frontend {
+struct ScreenStyle;  // how the front end's screens look for a game (frontend/frontend_game.h)
+}
 
 namespace world {
 
@@ -16,33 +20,49 @@ struct MapShape {
     int16_t rows;         // rows in a column
 };
 
-// One game's rules and limits.
-struct GameRules {
-    const char* name;             // the program's name ("rufo2", "rufo1")
-    MapShape map;                 // the LevelMap while a level is played
-    int16_t levels;               // levels of a game
-    int16_t levelRecordBytes;     // bytes of one level's record in MAPS1
-    int16_t firstLevelRecord;     // MAPS1 record (0-based) of level 1
-    int16_t maxLifts;             // most lifts a level holds
-    int16_t maxGuards;            // most Kelthars a level holds
-    uint16_t startLives;          // lives at the start of a game
-    bool functionKeys;            // the keyboard handler keeps the F1, F2 and F3 flags
-    bool tickPaced;               // the tick counts TickCount and a pass waits for two ticks
-    const char* highScoreFile;    // the game's high-score file
+// What the level tools check and draw differently for a game's levels.
+struct LevelToolRules {
+    bool closedEdges;          // nothing but the map stops Rufo at its edges: its edge cells must
+    bool startOnAmbrelCounts;  // a start cell of the ambrel floor's type counts as ambrel
+    bool countsAllAmbrel;      // ambrel of every value counts (else only values below 162)
+    bool figuresAsPlaced;      // lifts, Kelthars and Rufo drawn with their start values' pictures
 };
 
-// rufo2: five levels of 120 x 66 cells, paced by the timer tick, with F1, F2 and F3.
-inline constexpr GameRules Rufo2Rules = {
-    "rufo2", {1, LevelColumns, 1, LevelRows}, 5, LevelRecordBytes, 0, 160, 160, 7, true, true,
-    "HISCORE.RK2",
+// One game: every difference between the games that the programs, the front end, the bot, the
+// level tools, the benchmarks and the fuzz targets read.
+struct GameDef {
+    const char* name;              // the program's name, and the tools' word for the game
+    const char* title;             // the game's full name (the credits' introduction)
+    MapShape map;                  // the LevelMap while a level is played
+    int16_t recordColumns;         // columns of one level's record in MAPS1
+    int16_t recordRows;            // rows of one level's record in MAPS1
+    int16_t levels;                // levels of a game
+    int16_t firstLevelRecord;      // MAPS1 record (0-based) of level 1
+    int16_t maxLifts;              // most lifts a level holds
+    int16_t maxGuards;             // most Kelthars a level holds
+    uint16_t startLives;           // lives at the start of a game
+    int16_t energyFrames;          // frames from one unit of energy drained to the next
+    int16_t thawMargin;            // energy below the freeze's at which frozen Kelthars thaw
+    bool nearestLiftStop;          // a lift's track ends at the nearest stop above it, else the highest
+    bool functionKeys;             // the keyboard handler keeps the F1, F2 and F3 flags
+    bool tickPaced;                // the tick counts TickCount and a pass waits for two ticks
+    const char* highScoreFile;     // the game's high-score file
+    LevelToolRules levelTools;     // what the level checker and the level pictures differ in
+    const char* (*password)(int level);      // plain password of level 1..levels
+    void (*playGame)();                      // one game from GameValues.startLevel to its scores
+    const frontend::ScreenStyle* screens;        // how the front end's screens look for the game
+    uint8_t* const* workPicture;             // a 64000-byte off-screen picture, or nullptr
+    void (*backdrop)();                      // draws the level-1 frame behind texts, or nullptr
+    void (*programMain)(int argc, char** argv);  // the whole program; it never returns
 };
-// rufo1: twenty single screens of 20 x 11 cells inside border columns 0 and 21 and row 0, paced
-// by frame waits; record 1 of its MAPS1 is the front end's frame and level L is record L + 1
-// (record 0 is never read).
-inline constexpr GameRules Rufo1Rules = {
-    "rufo1", {0, ScreenColumns + 2, 0, ScreenRows + 1}, 20, ScreenMapBytes, 2, 10, 10, 6, false,
-    false, "HISCORE.RF1",
-};
+
+// The MAPS1 record (0-based) of level (1..) of a game.
+inline int MapsRecord(const GameDef& game, int level) { return game.firstLevelRecord + level - 1; }
+// Bytes of one level's record in a game's MAPS1.
+inline int MapsRecordBytes(const GameDef& game) { return game.recordColumns * game.recordRows; }
+// Reads level (1..) of a game from the MAPS1 at path, as stored (column after column of
+// recordRows cells); false when the file is too short or cannot be read.
+bool ReadMapsLevel(const GameDef& game, const char* path, int level, uint8_t* cells);
 
 // The lines with which both games refuse a display without 256 colours.
 inline constexpr const char* DisplayRefusal[4] = {
@@ -52,7 +72,7 @@ inline constexpr const char* DisplayRefusal[4] = {
     "-v command line parameter (i.e. RUFO1 -v).",
 };
 
-// The one colour in which frozen Kelthars are drawn.
+// The one colour in which frozen Kelthars are drawn (the recolour of their stamps).
 constexpr uint8_t FrozenColour = 28;
 
 // The most random draws --random-skip may ask for before a game starts.
@@ -71,10 +91,11 @@ void EndGameDevices();
 // True when the first or the second program argument is exactly a or b (the games' switches).
 bool GameSwitchGiven(const char* a, const char* b);
 
-// The rules of the game being played (rufo2's until a program chooses).
-const GameRules& ActiveRules();
-// Chooses the game's rules; the LevelMap takes their shape and is cleared, and the platform
-// takes the games' tune, their display refusal and the frozen look's colour.
-void UseGameRules(const GameRules& rules);
+// The definition of the game being played; a program chooses it with UseGame before anything
+// reads it.
+const GameDef& ActiveGame();
+// Chooses the game; the LevelMap takes its shape and is cleared, and the platform takes the
+// games' tune and their display refusal.
+void UseGame(const GameDef& game);
 
 }  // namespace world

@@ -35,22 +35,27 @@
 #include "platform/clock.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/options.h"
 #include "platform/random.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
+#include "rufo2/game_def.h"
 #include "rufo2/level_loop.h"
 #include "rufo2/level_state.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
+#include "rufo1/game_def.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/screen.h"
 #include "rufo1/startup.h"
-#include "tools/planner.h"
-#include "tools/playbot_rufo1.h"
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/bot_games.h"
+#include "tools/bot/planner.h"
+#include "tools/bot/playbot_rufo1.h"
+#include "tools/bot/playbot_rufo2.h"
 #include "world/rules.h"
+#include "world/attempt.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 
@@ -62,8 +67,8 @@ namespace {
 
 using namespace tools::playbot;
 
-// Keys of the game's screens that the recorder uses after the attempt.
-constexpr uint8_t CodeEsc = 1, CodeY = 21, CodeEnter = 28;
+// Program time of a pass of a game paced by the tick: two ticks.
+constexpr double PassMs = 2 * 65536000.0 / 1193182.0;
 
 // What the recorder saw of the attempt.
 struct Verdict {
@@ -76,25 +81,26 @@ struct Verdict {
 
 // ---- The games the bot plays ----
 
+// The attempt at level is being played (either game).
+bool Ours(int level) { return KeyboardHandlerInstalled() && world::PlayingLevel == level; }
+
 // rufo2's attempt as the recorder reads it.
-bool Rufo2Ours(int level) { return KeyboardHandlerInstalled() && rufo2::PlayingLevel == level; }
-int Rufo2FrameCount() { return rufo2::LevelState.frameCount; }
+int Rufo2FrameCount() { return rufo2::Attempt.frameCount; }
 void Rufo2Verdict(Verdict* v) {
-    const rufo2::LevelStateRec& s = rufo2::LevelState;
-    v->completed = s.completed;
-    v->dead = s.dead;
-    v->result = s.result;
-    v->frameCount = s.frameCount;
-    v->playerX = s.playerX;
-    v->playerY = s.playerY;
-    v->ambrel = s.ambrelCollected;
+    const rufo2::AttemptRec& a = rufo2::Attempt;
+    v->completed = a.completed;
+    v->dead = a.dead;
+    v->result = a.result;
+    v->frameCount = a.frameCount;
+    v->playerX = rufo2::Level.playerX;
+    v->playerY = rufo2::Level.playerY;
+    v->ambrel = rufo2::Level.ambrelCollected;
 }
 
 // rufo1's attempt as the recorder reads it.
-bool Rufo1Ours(int level) { return KeyboardHandlerInstalled() && rufo1::PlayingLevel == level; }
-int Rufo1FrameCount() { return rufo1::LevelScreen.frameCount; }
+int Rufo1FrameCount() { return rufo1::Attempt.frameCount; }
 void Rufo1Verdict(Verdict* v) {
-    const rufo1::LevelScreenRec& s = rufo1::LevelScreen;
+    const rufo1::AttemptRec& s = rufo1::Attempt;
     v->completed = s.completed;
     v->dead = s.dead;
     v->result = s.result;
@@ -106,16 +112,10 @@ void Rufo1Verdict(Verdict* v) {
     v->ambrel = s.ambrelCollected;
 }
 
-// One game as the bot plays it: its name, levels and lives, its rules for the planner, its
-// start-up for the plan, its program and what the recorder reads of its attempt.
+// One game as the bot plays it: its definition, rules for the planner and start-up for the plan
+// (bot_games.h), and what the recorder reads of its attempt.
 struct BotGame {
-    const char* name;
-    int levels;
-    int startLives;
-    double passMs;  // program time of a pass, 0 when the game's waits make it vary
-    const PlayRules* rules;
-    void (*startUp)(long skip, const char* program);
-    void (*programMain)(int argc, char** argv);  // the whole program; it never returns
+    const BotRules* bot;
     bool (*ours)(int level);  // the attempt at level is being played
     bool (*attemptOver)();
     int (*frameCount)();
@@ -123,10 +123,8 @@ struct BotGame {
 };
 
 const BotGame Games[] = {
-    {"rufo2", rufo2::Rufo2Levels, Rufo2Rules.startLives, 2 * 65536000.0 / 1193182.0, &Rufo2PlayRules, StartRufo2ForBot, rufo2::Rufo2Main,
-     Rufo2Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
-    {"rufo1", Rufo1Rules.levels, Rufo1Rules.startLives, 0, &Rufo1PlayRules, StartRufo1ForBot, rufo1::Rufo1Main,
-     Rufo1Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
+    {&BotGames[0], Ours, rufo2::AttemptOver, Rufo2FrameCount, Rufo2Verdict},
+    {&BotGames[1], Ours, rufo1::AttemptOver, Rufo1FrameCount, Rufo1Verdict},
 };
 
 struct BotOptions {
@@ -214,9 +212,9 @@ struct PlanHeader {
 };
 
 void PlanInChild(const BotOptions& o, int fd) {
-    o.game->startUp(o.skip, "playbot");
-    o.game->rules->setUpAttempt(o.level);
-    PlanResult r = PlanAttempt(*o.game->rules, o.limits);
+    o.game->bot->startUp(o.skip, "playbot");
+    o.game->bot->rules->setUpAttempt(o.level);
+    PlanResult r = PlanAttempt(*o.game->bot->rules, o.limits);
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -331,12 +329,12 @@ void LeaveTheGame() {
         static const struct {
             bool down;
             uint8_t code;
-        } quit[] = {{true, CodeEsc}, {false, CodeEsc}, {true, CodeY}, {false, CodeY}};
+        } quit[] = {{true, KeyEsc}, {false, KeyEsc}, {true, KeyY}, {false, KeyY}};
         const auto& k = quit[rec.screenStep % 4];
         Press(k.down, k.code);
         ++rec.screenStep;
     } else {
-        Press(rec.screenStep % 2 == 0, CodeEnter);
+        Press(rec.screenStep % 2 == 0, KeyEnter);
         rec.screenStep = rec.screenStep % 2 == 0 ? 1 : 0;
     }
 }
@@ -355,7 +353,7 @@ void Watch(void*) {
         } else if (ours) {
             // frameCount f: pass f / 8 + 1 has read its keys (during the set-up f is 0 and no
             // pass has; the plan holds the first two passes alike for that reason).
-            const int next = rec.game->frameCount() / rec.game->rules->passFrames + 2;
+            const int next = rec.game->frameCount() / rec.game->bot->rules->passFrames + 2;
             if (next > rec.pressedFor) {
                 const std::vector<uint8_t>& keys = *rec.keys;
                 auto planned = [&](int pass) -> uint8_t {
@@ -380,7 +378,7 @@ void FinishScript() {
     uint64_t ns = rec.lastEventNs + 300 * NsPerMs;
     for (int i = 0; i < 8; ++i, ns += 300 * NsPerMs) {
         std::fprintf(rec.out, "%llu down %u\n%llu up %u\n", static_cast<unsigned long long>(ns / NsPerMs),
-                     CodeEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), CodeEnter);
+                     KeyEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), KeyEnter);
     }
     std::fclose(rec.out);
     rec.out = nullptr;
@@ -399,17 +397,17 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     std::fprintf(rec.out,
                  "# %s level %d played by playbot after %ld random draws; replay with\n"
                  "#   %s --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
-                 o.game->name, o.level, o.skip, o.game->name, o.level, o.skip);
+                 o.game->bot->def->name, o.level, o.skip, o.game->bot->def->name, o.level, o.skip);
     std::atexit(FinishScript);
     // Half-way between two milliseconds, so that no press falls at the time of a timer tick.
     ScheduleAt(NsPerMs / 2, Watch, nullptr);
     static std::string level = "--start-level=" + std::to_string(o.level);
     static std::string skip = "--random-skip=" + std::to_string(o.skip);
     static std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
-    static std::string name = o.game->name;
+    static std::string name = o.game->bot->def->name;
     static char headless[] = "--headless";
     static char* args[] = {name.data(), headless, level.data(), skip.data(), quit.data(), nullptr};
-    o.game->programMain(5, args);
+    o.game->bot->def->programMain(5, args);
     _exit(1);  // not reached: the program ends through its own exit
 }
 
@@ -428,7 +426,7 @@ std::string OwnDirectory() {
 
 // Runs the real program on the script and reads the first attemptEnd of its trace.
 bool Replay(const BotOptions& o, std::string* why, int* result) {
-    const std::string program = OwnDirectory() + "/" + o.game->name;
+    const std::string program = OwnDirectory() + "/" + o.game->bot->def->name;
     char tracePath[] = "/tmp/playbot-trace-XXXXXX";
     int tfd = mkstemp(tracePath);
     if (tfd < 0) {
@@ -446,7 +444,7 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(program.c_str(), o.game->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
+        execl(program.c_str(), o.game->bot->def->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
               trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -562,8 +560,8 @@ int main(int argc, char** argv) {
     long level = 0;
     if (positional.size() == 4)
         for (const BotGame& g : Games)
-            if (std::strcmp(positional[0], g.name) == 0) o.game = &g;
-    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->levels ||
+            if (std::strcmp(positional[0], g.bot->def->name) == 0) o.game = &g;
+    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->bot->def->levels ||
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
@@ -574,7 +572,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("playbot: %s level %d, %ld random draws\n", o.game->name, o.level, o.skip);
+    std::printf("playbot: %s level %d, %ld random draws\n", o.game->bot->def->name, o.level, o.skip);
     std::string bytes;
     PlanResult plan;
     if (!InChild([&](int fd) { PlanInChild(o, fd); }, &bytes) || !ReadPlan(bytes, &plan)) {
@@ -582,7 +580,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("playbot: plan of %zu passes", plan.keys.size());
-    if (o.game->passMs > 0) std::printf(" (about %.0f s)", plan.keys.size() * o.game->passMs / 1000);
+    // A game paced by the tick takes two ticks a pass; the other's waits make a pass's time vary.
+    if (o.game->bot->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
     std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
@@ -597,7 +596,7 @@ int main(int argc, char** argv) {
     std::memcpy(&v, bytes.data(), sizeof v);
     const double ms = (v.endNs - v.startNs) / 1e6;
     std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
-                o.level, ms, v.energy, v.dead ? 1 : o.game->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
+                o.level, ms, v.energy, v.dead ? 1 : o.game->bot->def->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
     if (!v.seen || !v.completed || v.dead || v.result != 0) {
         std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
                     v.dead ? " (Rufo died)" : "");

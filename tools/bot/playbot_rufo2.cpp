@@ -1,6 +1,6 @@
 // rufo2 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on its level state, game values and map.
-#include "tools/playbot_rufo2.h"
+#include "tools/bot/playbot_rufo2.h"
 
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "platform/options.h"
 #include "platform/random.h"
 #include "platform/tune.h"
+#include "rufo2/game_def.h"
 #include "rufo2/game.h"
 #include "rufo2/guards.h"
 #include "rufo2/level_loop.h"
@@ -16,7 +17,7 @@
 #include "rufo2/movement.h"
 #include "rufo2/startup.h"
 #include "rufo2/view.h"
-#include "tools/playbot_game.h"
+#include "tools/bot/playbot_game.h"
 #include "world/blocks.h"
 #include "world/cells.h"
 #include "world/files.h"
@@ -39,21 +40,9 @@ constexpr int LiftFrames = 6;
 // What PlayGame does before the first attempt at a level of a new game; then the planner's own
 // settings: no waiting for the tick, no drawing of the view.
 void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    LevelStateRec& s = LevelState;
-    g.lives = Rufo2Rules.startLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    LastResult = ResultCompleted;
-    InGame = true;
-    s.teleportX = s.teleportY = 0;
-    s.teleportAvailable = false;
-    g.energy = 100;
-    s.playerX = s.startX;
-    s.playerY = s.startY;
-    s.restart = false;
-    LoadLevelMap(level - 1);
-    s.ambrelCollected = 0;
+    NewGame();
+    StartLevel();
+    StartAttempt(level);
     SetUpAttempt(level);
     PaceByTick = false;
     ViewDrawing = false;  // the planner never looks at the picture
@@ -70,7 +59,7 @@ void Pass(uint8_t keys) {
 // the Kelthars, the energy and the pickups themselves; notes the ambrel and capsule cells he
 // stands on. False when he dies (spikes, the bottom of the map).
 bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
-    LevelStateRec& s = LevelState;
+    LevelRec& s = Level;
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
@@ -85,13 +74,13 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
                     pick[1] = i;
             }
         }
-        if (f % 2 == 0 && s.jumping) JumpStep();
+        if (f % 2 == 0 && Attempt.jumping) JumpStep();
         if (f % LiftFrames == 0 && s.liftCount > 0) MoveLifts();
-        if (f % 2 == 0 && !s.jumping) Fall();
+        if (f % 2 == 0 && !Attempt.jumping) Fall();
         if (centreRow(static_cast<uint16_t>(s.playerY + 4)) > LevelRows) return false;
-        if (f == 0 && !s.climbing) IsSupported();  // the view's choice of picture asks it
+        if (f == 0 && !Attempt.climbing) IsSupported();  // the view's choice of picture asks it
         SpikeTest();
-        if (s.dead) return false;
+        if (Attempt.dead) return false;
     }
     return true;
 }
@@ -99,19 +88,9 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }  // namespace
 
 void StartRufo2ForBot(long skip, const char* program) {
-    static char headless[] = "--headless";
-    static char* args[] = {const_cast<char*>(program), headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo2Rules);
-    for (long k = skip; k > 0; --k) Random(0);
-    ReserveMemory();
-    RestorePasswords();
-    InitGraphics();
-    frontend::SaveStartPalette();
-    LoadBlocks();
-    TickCounts = true;
-    InstallTunePlayer();
+    StartPlatformHeadless(program);
+    StartUp(skip);
+    StartPlay();
 }
 
 const PlayRules Rufo2PlayRules = {
@@ -124,15 +103,15 @@ const PlayRules Rufo2PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<LevelState>,
-    .player = PlayerOf<LevelState>,
-    .placePlayer = PlacePlayerOf<LevelState>,
-    .liftCount = LiftCountOf<LevelState>,
-    .lift = LiftOf<LevelState>,
-    .setLift = SetLiftOf<LevelState>,
+    .status = StatusOf<Attempt, Level>,
+    .player = PlayerOf<Attempt, Level>,
+    .placePlayer = PlacePlayerOf<Attempt, Level>,
+    .liftCount = LiftCountOf<Level>,
+    .lift = LiftOf<Level>,
+    .setLift = SetLiftOf<Level>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<LevelState>,
-    .guard = GuardOf<LevelState>,
+    .guardCount = GuardCountOf<Level>,
+    .guard = GuardOf<Level>,
     .stateBytes = StateBytesOf<LevelStateSavedBytes>,
     .saveState = SaveStateOf<LevelStateSavedBytes, SaveLevelState>,
     .restoreState = RestoreStateOf<LevelStateSavedBytes, RestoreLevelState>,

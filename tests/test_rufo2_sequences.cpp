@@ -24,6 +24,7 @@
 #include "rufo2/level_state.h"
 #include "rufo2/movement.h"
 #include "rufo2/pickups.h"
+#include "rufo2/run_buffers.h"
 #include "rufo2/startup.h"
 #include "rufo2/trace.h"
 #include "rufo2/view.h"
@@ -47,7 +48,7 @@ struct ToneChange {
     unsigned hz;
 };
 
-class Rufo2Review : public ::testing::Test {
+class Rufo2Sequences : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { rufo2test::StartRulesInProcess(&workDir); }
 
@@ -62,7 +63,8 @@ class Rufo2Review : public ::testing::Test {
         if (farAmbrel) rufo2test::SetMapCell(map, 110, 60, 13);
         std::memcpy(LevelMap.cells, map.data(), map.size());
         GameValues = {0, 0, 7, 100, 1};
-        LevelState = LevelStateRec{};
+        Level = LevelRec{};
+        Attempt = AttemptRec{};
         ClearPicture();
         std::memset(BorderBuffer, 0, ScreenBufferBytes);
         SetUpAttempt(1);
@@ -84,14 +86,15 @@ class Rufo2Review : public ::testing::Test {
         return out;
     }
 
-    LevelStateRec& S() { return LevelState; }
+    LevelRec& S() { return Level; }
+    AttemptRec& A() { return Attempt; }
 };
 
 uint8_t Pixel(int x, int y) { return VisiblePicture[320 * y + x]; }
 
 // ---- Teleport ----
 
-TEST_F(Rufo2Review, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) {
+TEST_F(Rufo2Sequences, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) {
     for (bool soundOff : {false, true}) {
         SCOPED_TRACE(soundOff ? "sound off" : "sound on");
         Start({"R......", "======="});
@@ -141,7 +144,7 @@ TEST_F(Rufo2Review, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlace) 
 
 // ---- The end of an attempt ----
 
-TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew) {
+TEST_F(Rufo2Sequences, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew) {
     struct Case {
         bool soundOff;
     } cases[] = {{false}, {true}};
@@ -149,7 +152,7 @@ TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew
         SCOPED_TRACE(c.soundOff ? "sound off" : "sound on");
         Start({"R", "A"}, false);
         Passes(10);
-        ASSERT_TRUE(S().completed);
+        ASSERT_TRUE(A().completed);
         SoundOff = c.soundOff;
         NoSound();
         const int32_t oldScore = GameValues.score;
@@ -169,7 +172,7 @@ TEST_F(Rufo2Review, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToTheNew
 
 // ---- Extra lives ----
 
-TEST_F(Rufo2Review, AnExtraLifeComesWhenTheScorePassesAMultipleOf20000) {
+TEST_F(Rufo2Sequences, AnExtraLifeComesWhenTheScorePassesAMultipleOf20000) {
     struct Case {
         const char* name;
         int32_t score, lastLifeScore;
@@ -229,7 +232,7 @@ long long LastFrameMs(const rufo2test::RunResult& r, int n) {
     return ms;
 }
 
-TEST(Rufo2ReviewGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLifeSkipsTheDissolve) {
+TEST(Rufo2SequencesGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLifeSkipsTheDissolve) {
     // Rufo falls onto spikes at once, seven times.
     std::vector<uint8_t> level = BuildLevel({"R", ".", "^"}, 10, 10);
     rufo2test::SetMapCell(level, 110, 60, 13);
@@ -275,7 +278,7 @@ TEST(Rufo2ReviewGame, ADeathShowsRufoWhereHeDiedThenWithoutHimAndOnlyTheLastLife
     EXPECT_GT(yellow, 100);
 }
 
-TEST(Rufo2ReviewGame, AnExtraLifeFromTheLevelBonusComesWithTheNextLevel) {
+TEST(Rufo2SequencesGame, AnExtraLifeFromTheLevelBonusComesWithTheNextLevel) {
     // Ninety pieces of ambrel in a row: 18000 points; the level bonus takes the score past
     // 20000 during the count-up, after the last frame of the level.
     std::string floor = "#" + std::string(90, 'A') + "#";

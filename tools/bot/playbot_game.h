@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/planner.h"
+#include "tools/bot/planner.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
 
@@ -24,58 +24,61 @@ int CentreRow(uint16_t y);
 // The cell by its type ('!' for the top of a lift's track), for the planner's pictures.
 char CellGlyph(int c, int r);
 
-// The attempt's counters of record S (LevelState, LevelScreen) and the game values.
-template <auto& S>
+// The records are the attempt's A and the level's L (rufo2's Attempt and Level); a game whose
+// attempt record holds the level too (rufo1's Attempt) names it twice.
+
+// The attempt's counters and the game values.
+template <auto& A, auto& L>
 PlayStatus StatusOf() {
     PlayStatus p;
-    p.frameCount = S.frameCount;
-    p.dead = S.dead;
-    p.completed = S.completed;
+    p.frameCount = A.frameCount;
+    p.dead = A.dead;
+    p.completed = A.completed;
     p.energy = world::GameValues.energy;
     p.lives = world::GameValues.lives;
     p.score = world::GameValues.score;
-    p.ambrel = S.ambrelCollected;
-    p.ambrelTotal = S.ambrelTotal;
-    p.guardsFrozen = S.guardsFrozen;
-    p.freezeEnergy = S.freezeEnergy;
+    p.ambrel = L.ambrelCollected;
+    p.ambrelTotal = L.ambrelTotal;
+    p.guardsFrozen = A.guardsFrozen;
+    p.freezeEnergy = A.freezeEnergy;
     return p;
 }
 
-// Rufo's state as record S holds it after a pass: the jump's fields only in a jump, the lift only
-// when he stands on it (a game without a jump phase has phase 0).
-template <auto& S>
+// Rufo's state after a pass: the jump's fields only in a jump, the lift only when he stands on
+// it (a game without a jump phase has phase 0).
+template <auto& A, auto& L>
 Micro PlayerOf() {
     Micro m;
-    m.x = S.playerX;
-    m.y = S.playerY;
-    m.falling = S.falling;
-    m.climbing = S.climbing;
-    m.jumping = S.jumping;
-    m.jumpSpeed = S.jumping ? S.jumpSpeed : 0;
-    m.jumpDir = S.jumping ? static_cast<int8_t>(S.jumpDir) : 0;
-    if constexpr (requires { S.jumpPhase; }) m.jumpPhase = S.jumpPhase;
+    m.x = L.playerX;
+    m.y = L.playerY;
+    m.falling = A.falling;
+    m.climbing = A.climbing;
+    m.jumping = A.jumping;
+    m.jumpSpeed = A.jumping ? A.jumpSpeed : 0;
+    m.jumpDir = A.jumping ? static_cast<int8_t>(A.jumpDir) : 0;
+    if constexpr (requires { A.jumpPhase; }) m.jumpPhase = A.jumpPhase;
     else m.jumpPhase = 0;
-    m.lift = (S.climbing || S.jumping || S.falling) ? 0 : S.ridingLift;
+    m.lift = (A.climbing || A.jumping || A.falling) ? 0 : A.ridingLift;
     return m;
 }
 
-// Puts Rufo into record S in state m, facing right and alive.
-template <auto& S>
+// Puts Rufo in state m, facing right and alive.
+template <auto& A, auto& L>
 void PlacePlayerOf(const Micro& m) {
-    S.playerX = m.x;
-    S.playerY = m.y;
-    S.falling = m.falling;
-    S.climbing = m.climbing;
-    S.jumping = m.jumping;
-    S.jumpSpeed = m.jumpSpeed;
-    S.jumpDir = m.jumpDir;
-    if constexpr (requires { S.jumpPhase; }) S.jumpPhase = m.jumpPhase;
-    S.ridingLift = m.lift;
-    S.facing = 1;
-    S.dead = false;
+    L.playerX = m.x;
+    L.playerY = m.y;
+    A.falling = m.falling;
+    A.climbing = m.climbing;
+    A.jumping = m.jumping;
+    A.jumpSpeed = m.jumpSpeed;
+    A.jumpDir = m.jumpDir;
+    if constexpr (requires { A.jumpPhase; }) A.jumpPhase = m.jumpPhase;
+    A.ridingLift = m.lift;
+    L.facing = 1;
+    A.dead = false;
 }
 
-// The lifts of record S.
+// The lifts of the level's record S.
 template <auto& S>
 int LiftCountOf() {
     return S.liftCount;
@@ -101,7 +104,7 @@ void SetLiftOf(int i, const BotLift& b) {
     l.speed = b.speed;
 }
 
-// The Kelthars of record S.
+// The Kelthars of the level's record S.
 template <auto& S>
 int GuardCountOf() {
     return S.guardCount;

@@ -1,7 +1,7 @@
 // rufo2 as the player bot plays it: the record of its rules that the planner works through.
 #pragma once
 
-#include "tools/planner.h"
+#include "tools/bot/planner.h"
 
 namespace tools::playbot {
 

@@ -1,5 +1,5 @@
 // The parts of the bot's rules records that are the same for both games.
-#include "tools/playbot_game.h"
+#include "tools/bot/playbot_game.h"
 
 #include "world/level_map.h"
 

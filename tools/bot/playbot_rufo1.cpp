@@ -1,6 +1,6 @@
 // rufo1 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on the attempt's record, the game values and the screen's map.
-#include "tools/playbot_rufo1.h"
+#include "tools/bot/playbot_rufo1.h"
 
 #include <cstring>
 
@@ -9,13 +9,16 @@
 #include "platform/options.h"
 #include "platform/random.h"
 #include "platform/tune.h"
+#include "rufo1/game_def.h"
+#include "rufo1/game.h"
 #include "rufo1/guards.h"
 #include "rufo1/level_loop.h"
 #include "rufo1/level_screen.h"
 #include "rufo1/movement.h"
 #include "rufo1/pickups.h"
 #include "rufo1/screen.h"
-#include "tools/playbot_game.h"
+#include "rufo1/startup.h"
+#include "tools/bot/playbot_game.h"
 #include "world/cells.h"
 #include "world/files.h"
 #include "world/keyflags.h"
@@ -42,14 +45,8 @@ constexpr int FirstCell = StoredRows * 1 + 1;
 // level's map and the build-up of its screen (whose random draws come before the lifts'), then
 // the attempt's set-up.
 void SetUpFirstAttempt(int level) {
-    GameValuesRec& g = GameValues;
-    g.lives = Rufo1Rules.startLives;
-    g.score = 0;
-    g.lastLifeScore = 0;
-    InGame = true;
-    g.energy = 100;
-    LoadLevelMap(level + 1);  // record 1 is the front end's frame
-    BuildScreen();
+    NewGame();
+    StartAttempt(level);
     SetUpAttempt(level);
 }
 
@@ -67,7 +64,7 @@ void Pass(uint8_t keys) {
 // parity; in the air the lifts move every seventh frame, which the frame in the pass only
 // approximates.
 bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
-    LevelScreenRec& s = LevelScreen;
+    AttemptRec& s = Attempt;
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
@@ -96,17 +93,9 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 }  // namespace
 
 void StartRufo1ForBot(long skip, const char* program) {
-    static char headless[] = "--headless";
-    static char* args[] = {const_cast<char*>(program), headless, nullptr};
-    int argc = 2;
-    StartPlatform(&argc, args);
-    UseGameRules(Rufo1Rules);
-    for (long k = skip; k > 0; --k) Random(0);
-    InitGraphics();
-    frontend::SaveStartPalette();
-    LoadSpritePictures();
-    TickCounts = Rufo1Rules.tickPaced;
-    InstallTunePlayer();
+    StartPlatformHeadless(program);
+    StartUp(skip);
+    StartPlay();
 }
 
 const PlayRules Rufo1PlayRules = {
@@ -119,18 +108,18 @@ const PlayRules Rufo1PlayRules = {
     .pass = Pass,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<LevelScreen>,
-    .player = PlayerOf<LevelScreen>,
-    .placePlayer = PlacePlayerOf<LevelScreen>,
-    .liftCount = LiftCountOf<LevelScreen>,
-    .lift = LiftOf<LevelScreen>,
-    .setLift = SetLiftOf<LevelScreen>,
+    .status = StatusOf<Attempt, Attempt>,
+    .player = PlayerOf<Attempt, Attempt>,
+    .placePlayer = PlacePlayerOf<Attempt, Attempt>,
+    .liftCount = LiftCountOf<Attempt>,
+    .lift = LiftOf<Attempt>,
+    .setLift = SetLiftOf<Attempt>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<LevelScreen>,
-    .guard = GuardOf<LevelScreen>,
-    .stateBytes = StateBytesOf<LevelScreenSavedBytes>,
-    .saveState = SaveStateOf<LevelScreenSavedBytes, SaveLevelScreen>,
-    .restoreState = RestoreStateOf<LevelScreenSavedBytes, RestoreLevelScreen>,
+    .guardCount = GuardCountOf<Attempt>,
+    .guard = GuardOf<Attempt>,
+    .stateBytes = StateBytesOf<AttemptSavedBytes>,
+    .saveState = SaveStateOf<AttemptSavedBytes, SaveAttempt>,
+    .restoreState = RestoreStateOf<AttemptSavedBytes, RestoreAttempt>,
     .goalKind = GoalKind,
     .leftColumn = LeftColumn,
     .topRow = TopRow,

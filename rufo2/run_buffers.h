@@ -1,0 +1,21 @@
+// The run's reserved memory: the two screen buffers every level is drawn through, and the block
+// store, reserved once at start-up and freed at the end.
+#pragma once
+#include <cstdint>
+
+namespace rufo2 {
+
+// Bytes in a ScreenBuffer: the layout of the visible picture.
+constexpr int ScreenBufferBytes = 64000;
+
+// The frame drawn around the level view (top and bottom bands).
+extern uint8_t* BorderBuffer;
+// Each view is composed here before it is copied to the picture; the front end's work picture.
+extern uint8_t* BackBuffer;
+
+// Reserves BorderBuffer, BackBuffer and BlockSet, or prints "Insufficient memory." and ends.
+void ReserveMemory();
+// Frees the three reserved blocks (those that are reserved).
+void ReleaseMemory();
+
+}  // namespace rufo2
