@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/regular_file.h"
 
@@ -116,6 +117,20 @@ int ReadText(const char* path) {
     return 0;
 }
 
+// The first run's file, made only where there is none: written whole under a name of this
+// process's own and then linked into place, so that of two first runs at once (two launchers
+// started together) one makes it and the other finds it made; where the file system has no hard
+// links, renamed into place. 0 or an error number.
+int MakeFile(const uint8_t* bytes, long n) {
+    char part[sizeof filePath + 32];
+    std::snprintf(part, sizeof part, "%s.%ld.new", file, static_cast<long>(getpid()));
+    int error = writer(part, bytes, n);
+    if (error != 0) return error;
+    if (link(part, file) != 0 && errno != EEXIST && rename(part, file) != 0) error = 5;
+    unlink(part);
+    return error;
+}
+
 }  // namespace
 
 PlayerSettings DefaultSettings() {
@@ -160,25 +175,32 @@ int ParseSettings(const char* text, const char* fileName, PlayerSettings* out) {
 long FormatSettings(const PlayerSettings& s, const char* program, char* out, long size) {
     long n = 0;
     bool fits = true;
-    auto add = [&](const char* format, auto... args) {
-        const int w = std::snprintf(out + n, static_cast<size_t>(size - n), format, args...);
-        if (w < 0 || w >= size - n) fits = false;
-        else n += w;
+    // One piece written at the end of what is there (its length from snprintf), or noted as not
+    // fitting.
+    auto fit = [&](int written) {
+        if (written < 0 || written >= size - n) fits = false;
+        else n += written;
     };
-    add("# %s's settings, read at start-up and written again when one changes.\n", program);
-    add("# One \"name = value\" a line; '#' starts a comment.\n\n");
-    add("# The movement keys as set-1 make codes (75, 77, 72 and 80 are the arrow keys, 57 Space).\n");
+    auto room = [&] { return static_cast<size_t>(size - n); };
+    fit(std::snprintf(out + n, room(), "# %s's settings, read at start-up and written again when one changes.\n"
+                                       "# One \"name = value\" a line; '#' starts a comment.\n\n"
+                                       "# The movement keys as set-1 make codes (75, 77, 72 and 80 are the arrow keys, 57 Space).\n",
+                      program));
     for (int k = 0; k < 5; ++k) {
-        if (s.keys[k] != 0) add("%s = %d\n", KeyNames[k], s.keys[k]);
+        if (s.keys[k] != 0) fit(std::snprintf(out + n, room(), "%s = %d\n", KeyNames[k], s.keys[k]));
     }
-    add("\n# The window: fullscreen, whole multiples only, square pixels (yes or no).\n");
-    add("fullscreen = %s\ninteger = %s\nsquare = %s\n", s.fullscreen ? "yes" : "no", s.integer ? "yes" : "no",
-        s.square ? "yes" : "no");
-    add("\n# The sound (on, or off as -s), the window's mute (yes or no) and volume (0 to 100).\n");
-    add("sound = %s\nmute = %s\nvolume = %d\n", s.sound ? "on" : "off", s.mute ? "yes" : "no", s.volume);
-    add("\n# Program time stands still while the window is minimised, or also while it is\n");
-    add("# unfocused (minimised or unfocused).\n");
-    add("stand-still = %s\n", s.standStill == StandStill::Unfocused ? "unfocused" : "minimised");
+    fit(std::snprintf(out + n, room(),
+                      "\n# The window: fullscreen, whole multiples only, square pixels (yes or no).\n"
+                      "fullscreen = %s\ninteger = %s\nsquare = %s\n",
+                      s.fullscreen ? "yes" : "no", s.integer ? "yes" : "no", s.square ? "yes" : "no"));
+    fit(std::snprintf(out + n, room(),
+                      "\n# The sound (on, or off as -s), the window's mute (yes or no) and volume (0 to 100).\n"
+                      "sound = %s\nmute = %s\nvolume = %d\n",
+                      s.sound ? "on" : "off", s.mute ? "yes" : "no", s.volume));
+    fit(std::snprintf(out + n, room(),
+                      "\n# Program time stands still while the window is minimised, or also while it is\n"
+                      "# unfocused (minimised or unfocused).\nstand-still = %s\n",
+                      s.standStill == StandStill::Unfocused ? "unfocused" : "minimised"));
     return fits ? n : -1;
 }
 
@@ -228,11 +250,9 @@ void SaveSettings() {
     pendingSave = false;
     static char text[4096];
     const long n = FormatSettings(Settings, programName, text, sizeof text);
-    const int error = n < 0 ? 101 : writer(file, reinterpret_cast<const uint8_t*>(text), n);
-    const bool madeElsewhere = firstRun && error != 0 && ReadText(file) == 0;
+    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(text);
+    const int error = n < 0 ? 101 : firstRun ? MakeFile(bytes, n) : writer(file, bytes, n);
     firstRun = false;
-    // Two first runs at once: the other one's file is as good as this one's.
-    if (madeElsewhere) return;
     if (error != 0) std::fprintf(stderr, "%s: settings %s cannot be written (error %d)\n", programName, file, error);
 }
 
