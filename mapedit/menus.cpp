@@ -8,13 +8,13 @@
 #include "mapedit/block_editor.h"
 #include "mapedit/editor.h"
 #include "mapedit/map_editor.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
 #include "world/files.h"
-#include "world/player_settings.h"
 #include "world/program_icons.h"
 
 using namespace platform;
@@ -131,7 +131,6 @@ void MapEditMain(int argc, char** argv) {
         "mapedit\n"
         "cd ~/rufo-work && mapedit --square", nullptr};
     StartPlatform(&argc, argv, commandLine);
-    world::UsePlayerSettings();
     world::ShowBlockAsWindowIcon(world::MapeditIconBlock);
     if (!MousePresent()) {
         PrintLine("Can't find a mouse.");

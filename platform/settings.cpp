@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/regular_file.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -20,8 +20,6 @@ namespace {
 const char* file = nullptr;        // the file of --settings, nullptr when none is kept
 char filePath[4096];               // its name
 const char* programName = "rufo";  // the program in messages and in the file's first comment
-SettingsWriter writer = nullptr;
-bool pendingSave = false;  // a write asked for before the writer was named
 bool firstRun = false;     // the file is still to be made
 
 // The biggest settings file read; the rest of a longer one is not looked at.
@@ -124,7 +122,7 @@ int ReadText(const char* path) {
 int MakeFile(const uint8_t* bytes, long n) {
     char part[sizeof filePath + 32];
     std::snprintf(part, sizeof part, "%s.%ld.new", file, static_cast<long>(getpid()));
-    int error = writer(part, bytes, n);
+    int error = ReplaceFile(part, bytes, n);
     if (error != 0) return error;
     if (link(part, file) != 0 && errno != EEXIST && rename(part, file) != 0) error = 5;
     unlink(part);
@@ -210,7 +208,6 @@ void StartSettings(const char* name, const char* program) {
     programName = program;
     Settings = DefaultSettings();
     file = nullptr;
-    pendingSave = false;
     if (std::strlen(name) >= sizeof filePath) {
         std::fprintf(stderr, "%s: settings %s: the name is too long; playing with the defaults\n", program, name);
         return;
@@ -236,22 +233,12 @@ void StartSettings(const char* name, const char* program) {
     ParseSettings(fileText, path, &Settings);
 }
 
-void SetSettingsWriter(SettingsWriter w) {
-    writer = w;
-    if (writer && pendingSave) SaveSettings();
-}
-
 void SaveSettings() {
     if (!file) return;
-    if (!writer) {
-        pendingSave = true;
-        return;
-    }
-    pendingSave = false;
     static char text[4096];
     const long n = FormatSettings(Settings, programName, text, sizeof text);
     const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(text);
-    const int error = n < 0 ? 101 : firstRun ? MakeFile(bytes, n) : writer(file, bytes, n);
+    const int error = n < 0 ? 101 : firstRun ? MakeFile(bytes, n) : ReplaceFile(file, bytes, n);
     firstRun = false;
     if (error != 0) std::fprintf(stderr, "%s: settings %s cannot be written (error %d)\n", programName, file, error);
 }

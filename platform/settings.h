@@ -46,10 +46,6 @@ const char* SettingsFile();
 // keys, one that cannot be read is said in one line and the defaults hold. Called by the
 // platform's start-up before the window opens.
 void StartSettings(const char* file, const char* program);
-// A crash-safe writer of a whole file: 0 or an error number.
-using SettingsWriter = int (*)(const char* path, const uint8_t* data, long size);
-// Names the writer the settings file is written through (the layer above owns it).
-void SetSettingsWriter(SettingsWriter writer);
 // Writes the settings file now, when there is one: after any setting changed. A failure is one
 // line on standard error and the run goes on.
 void SaveSettings();

@@ -13,6 +13,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -122,9 +123,9 @@ void StartUp(long randomSkip) {
 
 void StartPlay() {
     LoadSpritePictures();
-    TickCounts = Rufo1Def.tickPaced;
+    SetTickCounts(Rufo1Def.tickPaced);
     // The tick only plays the tune here (rufo2's also paces the game): none with the sound off.
-    if (!SoundOff && !TunePlayerInstalled()) InstallTunePlayer();
+    if (!SoundOff() && !TunePlayerInstalled()) InstallTunePlayer();
 }
 
 void Rufo1Main(int argc, char** argv) {
@@ -135,7 +136,7 @@ void Rufo1Main(int argc, char** argv) {
     UsePlayerSettings();
     UseFrontEndGame(Rufo1Def);
     LoadHighScores();
-    SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
+    SetSoundOff(GameSwitchGiven("-s", "-S") || !Settings.sound);
     StartPlay();
     NeutraliseBreakKey();
 

@@ -12,6 +12,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -136,7 +137,7 @@ void StartUp(long randomSkip) {
 
 void StartPlay() {
     LoadBlocks();
-    TickCounts = Rufo2Def.tickPaced;
+    SetTickCounts(Rufo2Def.tickPaced);
     if (!TunePlayerInstalled()) InstallTunePlayer();
 }
 
@@ -148,7 +149,7 @@ void Rufo2Main(int argc, char** argv) {
     UsePlayerSettings();
     UseFrontEndGame(Rufo2Def);
     LoadHighScores();
-    SoundOff = GameSwitchGiven("-s", "-S") || !Settings.sound;
+    SetSoundOff(GameSwitchGiven("-s", "-S") || !Settings.sound);
     StartPlay();
     NeutraliseBreakKey();
 

@@ -2,7 +2,6 @@
 #include "world/player_settings.h"
 
 #include "platform/settings.h"
-#include "world/files.h"
 #include "world/keyflags.h"
 
 using namespace platform;
@@ -10,7 +9,6 @@ using namespace platform;
 namespace world {
 
 void UsePlayerSettings() {
-    SetSettingsWriter(ReplaceFile);
     if (!SettingsFile()) return;
     uint8_t* const run[5] = {&KeyBindings.left, &KeyBindings.right, &KeyBindings.up, &KeyBindings.down,
                              &KeyBindings.jump};

@@ -4,8 +4,8 @@
 
 namespace world {
 
-// With a settings file: its writer is the crash-safe one, and the keys it names are the run's
-// movement keys. Without one nothing changes.
+// With a settings file: the keys it names are the run's movement keys. Without one nothing
+// changes.
 void UsePlayerSettings();
 // With a settings file: the run's movement keys are written into it. Without one nothing.
 void KeepChosenKeys();
