@@ -7,7 +7,8 @@
 #
 # Needs tesseract (Debian package tesseract-ocr) and Python 3 alone; slow, so not in the suite.
 # The share of a screen is 1 - (edit distance of read and written text) / (characters written),
-# runs of blanks and line ends counted as one blank, curly quotes as straight ones. --keep
+# runs of blanks and line ends counted as one blank, curly quotes as straight ones, a
+# letter-spaced word as its word (blanks_as_one). --keep
 # writes the pages read to DIR, --show prints what was read; SCREEN words pick the screens
 # whose names contain them. docs/FONTS.md has the figures.
 import argparse
