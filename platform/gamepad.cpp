@@ -173,13 +173,15 @@ PadScreen SetPadScreen(PadScreen next) {
     const PadScreen before = screen;
     screen = next;
     picked = -1;
-    // An action held across the change (a direction held from the level start screen into the
-    // level) lets go of the old screen's key and holds the new one's, so that it acts at once.
+    // An action held across the change lets go of the old screen's key. Into a level, which
+    // reads held keys, it holds the level's key at once (a direction held from the level start
+    // screen moves Rufo); a screen that reads typed keys waits for a new press, as it would for
+    // a key held down on the keyboard, so that one press never answers two screens.
     for (int a = 0; a < PadActionCount; ++a) {
         PadKey& sent = actionKey[a];
         const PadAction action = static_cast<PadAction>(a);
         if (!ActionHeld(action)) continue;
-        const PadKey now = next == PadScreen::Text && action <= PadAction::Down ? No : ScreenKey(next, action);
+        const PadKey now = next == PadScreen::Level ? ScreenKey(next, action) : No;
         if (now.code == sent.code && now.extended == sent.extended) continue;
         if (sent.code != 0) PostKey(false, sent.code, sent.extended);
         sent = now;

@@ -139,14 +139,17 @@ TEST_F(GamepadTest, AControlHeldIntoAnotherScreenSendsThatScreensKeyAtOnce) {
     Delay(1);
     EXPECT_EQ(sent, std::vector<int>({224, arrowRight | 0x80, DefaultKeyBindings.right}));
     EXPECT_EQ(Release(PadControl::PadRight), std::vector<int>({DefaultKeyBindings.right | 0x80}));
-    // A control whose key is the same on both screens sends nothing more; on a typed line the
-    // directions pick letters, so a held one only lets go.
-    EXPECT_EQ(Press(PadControl::Back), std::vector<int>({1}));
-    sent.clear();
-    SetPadScreen(PadScreen::AnyKey);
-    Delay(1);
-    EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(Release(PadControl::Back), std::vector<int>({1 | 0x80}));
+    // Out of a level onto a screen that reads typed keys, a held control only lets go: the
+    // screen waits for a new press (else a Back held into the quit prompt would answer it too).
+    for (PadScreen to : {PadScreen::AnyKey, PadScreen::YesNo, PadScreen::Text}) {
+        SetPadScreen(PadScreen::Level);
+        EXPECT_EQ(Press(PadControl::Back), std::vector<int>({1}));
+        sent.clear();
+        SetPadScreen(to);
+        Delay(1);
+        EXPECT_EQ(sent, std::vector<int>({1 | 0x80}));
+        EXPECT_TRUE(Release(PadControl::Back).empty());
+    }
     SetPadScreen(PadScreen::Level);
     Press(PadControl::PadLeft);
     sent.clear();
