@@ -380,51 +380,51 @@ class MoveMap {
         settled.clear();
         bool stopped = false;
         for (int32_t d = 0; pending > 0 && !stopped; ++d) {
-          std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
-          if (bucket.empty()) continue;
-          pending -= static_cast<long>(bucket.size());
-          std::sort(bucket.begin(), bucket.end());
-          for (size_t b = 0; b < bucket.size(); ++b) {
-            const int v = bucket[b];
-            if (d != (*dist)[v]) continue;
-            if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
-                *horizon = d;
-                stopped = true;
-                break;
-            }
-            settled.push_back(v);
-            for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
-                const int e = rev_[k].route;
-                const int u = rev_[k].from;
-                const int32_t nd = d + rev_[k].frames;
-                const bool better = nd < (*dist)[u] ||
-                                    (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
-                                     routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
-                if (!better) continue;
-                const Edge& ed = routes_[e];
-                if ((*dist)[u] == Unreachable) touched_.push_back(u);
-                if (nd < (*dist)[u]) push(nd, u);
-                (*dist)[u] = nd;
-                best[u] = e;
-                // The event of u follows from that of v, which is final.
-                LiftEvent& ev = (*events)[u];
-                const LiftEvent& next = (*events)[v];
-                if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
-                    // Boarding for a ride: what counts is when the lift reaches the height where
-                    // he leaves it (he may board it on its way either up or down).
-                    ev = next;
-                    ev.frames += ed.frames;
-                } else if (ed.lift != 0) {
-                    ev.lift = ed.lift;
-                    ev.y = ed.liftY;
-                    ev.frames = 0;
-                } else {
-                    ev = next;
-                    if (ev.lift != 0) ev.frames += ed.frames;
+            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
+            if (bucket.empty()) continue;
+            pending -= static_cast<long>(bucket.size());
+            std::sort(bucket.begin(), bucket.end());
+            for (size_t b = 0; b < bucket.size(); ++b) {
+                const int v = bucket[b];
+                if (d != (*dist)[v]) continue;
+                if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
+                    *horizon = d;
+                    stopped = true;
+                    break;
+                }
+                settled.push_back(v);
+                for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
+                    const int e = rev_[k].route;
+                    const int u = rev_[k].from;
+                    const int32_t nd = d + rev_[k].frames;
+                    const bool better = nd < (*dist)[u] ||
+                                        (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
+                                         routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
+                    if (!better) continue;
+                    const Edge& ed = routes_[e];
+                    if ((*dist)[u] == Unreachable) touched_.push_back(u);
+                    if (nd < (*dist)[u]) push(nd, u);
+                    (*dist)[u] = nd;
+                    best[u] = e;
+                    // The event of u follows from that of v, which is final.
+                    LiftEvent& ev = (*events)[u];
+                    const LiftEvent& next = (*events)[v];
+                    if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
+                        // Boarding for a ride: what counts is when the lift reaches the height where
+                        // he leaves it (he may board it on its way either up or down).
+                        ev = next;
+                        ev.frames += ed.frames;
+                    } else if (ed.lift != 0) {
+                        ev.lift = ed.lift;
+                        ev.y = ed.liftY;
+                        ev.frames = 0;
+                    } else {
+                        ev = next;
+                        if (ev.lift != 0) ev.frames += ed.frames;
+                    }
                 }
             }
-          }
-          bucket.clear();
+            bucket.clear();
         }
         if (pending > 0)
             for (std::vector<int>& bucket : buckets) bucket.clear();
