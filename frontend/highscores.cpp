@@ -8,7 +8,7 @@
 #include "frontend/screen_utils.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/regular_file.h"
+#include "platform/files.h"
 #include "platform/touch.h"
 #include "world/files.h"
 
@@ -98,7 +98,7 @@ bool SaveHighScores() {
     // The shared crash-safe writer: a failure at any point leaves the old file.
     uint8_t bytes[HighScoreFileBytes];
     PackHighScores(HighScoreTable, bytes);
-    return world::ReplaceFile(style.fileName, bytes, sizeof bytes) == 0;
+    return platform::ReplaceFile(style.fileName, bytes, sizeof bytes) == 0;
 }
 
 int EnterText(char* out) {

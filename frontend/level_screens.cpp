@@ -111,13 +111,13 @@ void LevelCompleteSequence(int level, void (*drawScore)()) {
     ShowLevelComplete(level, g.energy, &g.score);
     const int32_t newScore = g.score;
     for (int32_t k = oldScore / 10; k <= newScore / 10; ++k) {
-        SpeakerHeld = true;
+        SetSpeakerHeld(true);
         g.score = 10 * k;
-        if (!SoundOff) Sound(1500);
+        if (!SoundOff()) Sound(1500);
         Delay(3);
         NoSound();
         drawScore();
-        SpeakerHeld = false;
+        SetSpeakerHeld(false);
     }
 }
 

@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The attempt left without its end's sequences: the keyboard as after an attempt.
     RemoveKeyboardHandler();
     SetKeyRepeat(1, 11);
-    InGame = false;
+    SetInGame(false);
     return 0;
 }

@@ -36,7 +36,7 @@ void StartOnce() {
     // Blocks of a pattern of every colour: what is drawn does not change the rules.
     for (int i = 0; i < BlocksFileBytes; ++i) BlockSet[i] = static_cast<uint8_t>(i * 7 + i / 256);
     TakeFigurePictures();
-    TickCounts = Rufo2Def.tickPaced;
+    SetTickCounts(Rufo2Def.tickPaced);
     PaceByTick = false;
 }
 
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The attempt left without its end's sequences: the keyboard as after an attempt.
     RemoveKeyboardHandler();
     SetKeyRepeat(1, 11);
-    InGame = false;
+    SetInGame(false);
     return 0;
 }

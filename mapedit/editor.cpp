@@ -7,6 +7,7 @@
 
 #include "platform/blockcopy.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"

@@ -8,6 +8,7 @@
 #include "mapedit/block_editor.h"
 #include "mapedit/editor.h"
 #include "mapedit/map_editor.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/mouse.h"
 #include "platform/options.h"

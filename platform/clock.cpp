@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/interrupts.h"
 
 namespace platform {
@@ -47,7 +47,7 @@ bool Earlier(const TimedEvent& a, const TimedEvent& b) {
 void HeapPush(const TimedEvent& e) {
     if (eventCount == MaxEvents) {
         std::fprintf(stderr, "platform: timed event queue full\n");
-        std::exit(1);
+        ExitProgram(1);
     }
     int i = eventCount++;
     events[i] = e;
@@ -144,8 +144,6 @@ void SetRealTime(bool real) {
         ScheduleAt(FrameStartNs(FrameIndex(nowNs) + 1) + RetraceOffsetNs, Refresh, nullptr);
     }
 }
-
-bool RealTime() { return realTime; }
 
 void SetRefreshWanted(bool (*wanted)()) { refreshWanted = wanted; }
 

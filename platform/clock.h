@@ -41,8 +41,6 @@ void RunAsInterrupt(void (*handler)());
 
 // Selects real time (waits sleep on the wall clock) or virtual time (waits return at once).
 void SetRealTime(bool real);
-// True in real-time mode.
-bool RealTime();
 // Sets the display's answer to "would a refresh now show anything new?" (nullptr: always). In
 // real time a refresh that would not is run without sleeping until its wall time, unless the
 // program is already MaxRunAheadNs ahead of the wall clock: fewer wake-ups for a still picture.

@@ -25,10 +25,6 @@ struct DisplayBackend {
 const DisplayBackend* HeadlessBackend();
 // The browser page's backend (the browser build only).
 const DisplayBackend* WebBackend();
-// The window backend: SDL2, or the page in the browser build (nullptr when the program was built without it).
-const DisplayBackend* WindowBackend();
-// True when the window backend has a display to open its window on (checked before start-up).
-bool DisplayPresent();
 // The backend in use.
 const DisplayBackend* CurrentBackend();
 // Sets the backend in use.

@@ -17,7 +17,10 @@ foreach(f ${RUFO_FONT_INPUTS})
 endforeach()
 
 # The converter runs on the build machine; it is not one of the programs in bin/.
-add_executable(fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp)
+# It writes through the platform's file layer, compiled into it (the platform library itself
+# needs the converter's output).
+add_executable(fontgen ${CMAKE_SOURCE_DIR}/tools/fontgen/fontgen.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp)
+target_include_directories(fontgen PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)
 set_target_properties(fontgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 

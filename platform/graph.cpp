@@ -1,5 +1,5 @@
 // The drawing operations of the BGI-style graphics component on the visible picture: clear,
-// colours, solid bars, outlines, stored images, and opening and closing the display. The text
+// colours, solid bars, outlines, and opening and closing the display. The text
 // operations live in text.cpp.
 #include "platform/graph.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -69,21 +70,6 @@ void OutlineRect(int x1, int y1, int x2, int y2) {
     VLine(x2, y1, y2, drawColour);
 }
 
-void PutImage(int x, int y, const uint8_t* image) {
-    int w = image[0] | (image[1] << 8);
-    int h = image[2] | (image[3] << 8);
-    const uint8_t* rows = image + 4;
-    for (int i = 0; i < h; ++i) {
-        int py = y + i;
-        if (py < 0 || py >= PictureHeight) continue;
-        for (int j = 0; j < w; ++j) {
-            int px = x + j;
-            if (px < 0 || px >= PictureWidth) continue;
-            VisiblePicture[PictureWidth * py + px] = rows[static_cast<size_t>(i) * w + j];
-        }
-    }
-}
-
 int RegisterDriverName(const char* name) {
     if (std::strcmp(name, "VGA256") != 0) return -1;
     driverRegistered = true;
@@ -104,6 +90,7 @@ int OpenGraph(int driver, int mode, const char*) {
     if (!graphOpen) {
         if (b->open && !b->open()) return -6;
         graphOpen = true;
+        AtProgramExit(CloseGraph);
     }
     ClearPicture();
     LoadDefaultPalette();

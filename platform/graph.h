@@ -31,8 +31,6 @@ void SetSolidFill(uint8_t c);
 void FillRect(int x1, int y1, int x2, int y2);
 // One-pixel outline of the rectangle in the drawing colour.
 void OutlineRect(int x1, int y1, int x2, int y2);
-// Puts a stored image (16-bit width, 16-bit height little-endian, then rows) at (x, y), copy mode.
-void PutImage(int x, int y, const uint8_t* image);
 // Selects font, direction and size (size 0: the user size).
 void SetTextStyle(int font, int direction, int size);
 // Sets the user size factors: width multX/divX and height multY/divY of the font's own scale.
@@ -43,7 +41,7 @@ void SetTextJustify(int horizontal, int vertical);
 void OutTextXY(int x, int y, const char* text);
 // Width and height in pixels that text would take in the current style (for tools and tests).
 void TextExtent(const char* text, int* width, int* height);
-// Back to the text screen: the display is closed.
+// Back to the text screen: the display is closed (the program's exit does it too).
 void CloseGraph();
 
 // Graphics start-up services used by InitGraphics.

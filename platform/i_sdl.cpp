@@ -50,7 +50,7 @@ struct QuietStderr {
 // The program's name: the last part of argv[0].
 const char* ProgramName() {
     const char* name = ProgramArg(0);
-    if (!name || !*name) return "rufo2";
+    if (!name || !*name) return "program";
     const char* slash = std::strrchr(name, '/');
     return slash && slash[1] ? slash + 1 : name;
 }

@@ -9,12 +9,11 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/options.h"
 #include "platform/picture.h"
-#include "platform/regular_file.h"
-#include "platform/shared.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -34,7 +33,6 @@ constexpr int MaxScriptEvents = 1 << 20;
 ScriptEvent script[MaxScriptEvents];
 int scriptCount = 0;
 int scriptNext = 0;
-bool scriptStarted = false;
 bool replaying = false;  // an event of the script is being delivered: not recorded
 
 constexpr uint64_t TypeStepNs = 30 * NsPerMs;  // between a key's down and up, and between keys
@@ -50,7 +48,7 @@ struct LineReader {
 
 [[noreturn]] void BadLine(const LineReader& r, const char* what) {
     std::fprintf(stderr, "%s:%d: %s\n", r.path, r.line, what);
-    std::exit(2);
+    ExitProgram(2);
 }
 
 // Adds an event; false when the script holds as many as it can.
@@ -307,6 +305,33 @@ void FlushRecording() {
     ReportOutputFailure("--record", recordingPath);
 }
 
+// The recording's observers of the keyboard and the mouse: each event posted by the backend is one
+// line, written at once.
+void RecordKey(bool down, uint8_t code, bool extended) {
+    if (!RecordingNow()) return;
+    WriteTime();
+    std::fprintf(recording, "%s %s%u\n", down ? "down" : "up", extended ? "e0 " : "", code & 0x7Fu);
+    FlushRecording();
+}
+
+void RecordMouseMove(int x, int y) {
+    if (!RecordingNow() || (x == lastMouseX && y == lastMouseY)) return;
+    lastMouseX = x;
+    lastMouseY = y;
+    WriteTime();
+    std::fprintf(recording, "mouse %d %d\n", x, y);
+    FlushRecording();
+}
+
+void RecordMouseButton(bool down) {
+    if (!RecordingNow()) return;
+    WriteTime();
+    std::fprintf(recording, "button %s\n", down ? "down" : "up");
+    FlushRecording();
+}
+
+const MouseObserver recordingObserver = {RecordMouseMove, RecordMouseButton};
+
 }  // namespace
 
 void LoadInputScript(const char* path, uint64_t originNs) {
@@ -314,7 +339,7 @@ void LoadInputScript(const char* path, uint64_t originNs) {
     std::FILE* f = OpenRegularFile(path);
     if (!f) {
         std::fprintf(stderr, "%s: cannot read the input script (missing, unreadable or not a regular file)\n", path);
-        std::exit(2);
+        ExitProgram(2);
     }
     static ScriptReader reader;
     reader.r = LineReader{path, 0, originNs};
@@ -349,30 +374,32 @@ const char* CheckInputScript(const char* text, size_t size, int* line) {
     return why;
 }
 
-void StartInputScript() {
-    if (scriptStarted) return;
-    scriptStarted = true;
-    if (const char* path = OptionValue("input")) LoadInputScript(path, 0);
-}
+namespace {
+void FinishRecording();
+}  // namespace
 
-void StartRecording() {
+void StartRecording(const char* path) {
     if (recordingStarted) return;
     recordingStarted = true;
-    const char* path = OptionValue("record");
-    if (!path) return;
     recording = std::fopen(path, "w");
     if (!recording) {
         std::fprintf(stderr, "--record: cannot write %s\n", path);
-        std::exit(2);
+        ExitProgram(2);
     }
     recordingPath = path;
+    SetKeyObserver(RecordKey);
+    SetMouseObserver(&recordingObserver);
+    AtProgramExit(FinishRecording);
     std::fprintf(recording, "# input recorded by the window: MS EVENT ARGS, virtual time\n");
     FlushRecording();
 }
 
+namespace {
+
+// Closes the recording, reporting a failed write (the recording's closing step).
 void FinishRecording() {
     if (!recording) return;
-    const bool ok = std::fclose(recording) == 0;
+    const bool ok = CloseOutput(recording);
     recording = nullptr;
     if (!ok && !recordingFailed) {
         recordingFailed = true;
@@ -380,29 +407,8 @@ void FinishRecording() {
     }
 }
 
+}  // namespace
+
 bool Recording() { return recording != nullptr; }
-
-void RecordKey(bool down, uint8_t code, bool extended) {
-    if (!RecordingNow()) return;
-    WriteTime();
-    std::fprintf(recording, "%s %s%u\n", down ? "down" : "up", extended ? "e0 " : "", code & 0x7Fu);
-    FlushRecording();
-}
-
-void RecordMouseMove(int x, int y) {
-    if (!RecordingNow() || (x == lastMouseX && y == lastMouseY)) return;
-    lastMouseX = x;
-    lastMouseY = y;
-    WriteTime();
-    std::fprintf(recording, "mouse %d %d\n", x, y);
-    FlushRecording();
-}
-
-void RecordMouseButton(bool down) {
-    if (!RecordingNow()) return;
-    WriteTime();
-    std::fprintf(recording, "button %s\n", down ? "down" : "up");
-    FlushRecording();
-}
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The interrupt vector table and the I/O ports that the programs read, as the PC gave them.
-// Handlers are plain functions; the clock calls them at its wait points with delivery held off.
+// The interrupt vector table, as the PC gave it. Handlers are plain functions; the clock calls
+// them at its wait points with delivery held off.
 #pragma once
 #include <cstdint>
 
@@ -20,10 +20,5 @@ InterruptHandler GetVector(int n);
 void SetVector(int n, InterruptHandler h);
 // Raises interrupt n: runs its handler, if any, in the caller's context.
 void RaiseInterrupt(int n);
-
-// Reads an I/O port: 0x60 the keyboard data byte, 0x3DA the input status register.
-uint8_t InPort(uint16_t port);
-// Sets the byte that the keyboard data port 0x60 returns (the keyboard layer's side).
-void SetKeyboardPort(uint8_t b);
 
 }  // namespace platform

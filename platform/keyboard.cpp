@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/input_script.h"
 #include "platform/interrupts.h"
+#include "platform/ports.h"
 
 namespace platform {
 
@@ -46,6 +46,7 @@ constexpr int QueueSize = 64;
 uint8_t queue[QueueSize];
 int queueHead = 0, queueCount = 0;
 bool flushScheduled = false;
+KeyObserver keyObserver = nullptr;
 
 void KeyboardInterrupt() { RaiseInterrupt(VecKeyboard); }
 
@@ -297,8 +298,10 @@ void SetKeyRepeat(int delayCode, int rateCode) {
     StartRepeat();
 }
 
+void SetKeyObserver(KeyObserver observer) { keyObserver = observer; }
+
 void PostKey(bool down, uint8_t code, bool extended) {
-    RecordKey(down, code, extended);
+    if (keyObserver) keyObserver(down, code, extended);
     code &= 0x7F;
     const int k = code | (extended ? 0x80 : 0);
     if (extended && code == PauseKeyCode) {

@@ -24,6 +24,10 @@ uint8_t ShiftState();
 // send the 224 prefix). The layer sends the bytes and the repeats as a keyboard would; a down
 // for a key already down (the operating system's own repeat) is ignored.
 void PostKey(bool down, uint8_t code, bool extended);
+// Told of every key posted, before the layer acts on it (the recording of a session).
+using KeyObserver = void (*)(bool down, uint8_t code, bool extended);
+// Sets the observer of posted keys (nullptr: none).
+void SetKeyObserver(KeyObserver observer);
 // Make codes, posted as extended keys, of the two keys that send sequences of their own.
 constexpr uint8_t PauseKeyCode = 69;        // Pause/Break: E1 1D 45 E1 9D C5, with Ctrl E0 46 E0 C6
 constexpr uint8_t PrintScreenKeyCode = 55;  // Print Screen: E0 2A E0 37, released E0 B7 E0 AA

@@ -1,12 +1,10 @@
 // The mouse driver: the pointer position in picture pixels within its confinement, the left
 // button, and the driver's show/hide counter (the pointer is shown while the counter is 0).
-// A mouse is always installed unless the platform option --no-mouse takes it away. A change of
+// A mouse is installed unless the platform's start-up says otherwise (--no-mouse). A change of
 // the button is kept until the program has read it, so that a click whose press and release come
 // between two reads is still seen as down at one read and up at the next.
 #include "platform/mouse.h"
 
-#include "platform/input_script.h"
-#include "platform/options.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -27,6 +25,8 @@ bool buttonChanges[MaxButtonChanges];
 int buttonChangeCount = 0;
 // The driver starts with the pointer hidden: -1; each show adds 1 up to 0, each hide takes 1.
 int showCounter = -1;
+bool installed = true;
+const MouseObserver* observer = nullptr;
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -49,8 +49,12 @@ bool MousePresent() {
     rawX = PictureWidth / 2;
     rawY = PictureHeight / 2;
     PlacePointer();
-    return !HasOption("no-mouse");
+    return installed;
 }
+
+void SetMouseInstalled(bool present) { installed = present; }
+
+void SetMouseObserver(const MouseObserver* o) { observer = o; }
 
 void ShowPointer() {
     if (showCounter < 0) ++showCounter;
@@ -100,14 +104,14 @@ void ConfinePointer(int x1, int y1, int x2, int y2) {
 void PostMouseMove(int x, int y) {
     x = Clamp(x, 0, PictureWidth - 1);
     y = Clamp(y, 0, PictureHeight - 1);
-    RecordMouseMove(x, y);
+    if (observer) observer->moved(x, y);
     rawX = x;
     rawY = y;
     PlacePointer();
 }
 
 void PostMouseButton(bool down) {
-    RecordMouseButton(down);
+    if (observer) observer->button(down);
     if (down == leftButton) return;
     leftButton = down;
     // The changes alternate, so dropping the newest two keeps the order of those left.

@@ -4,8 +4,10 @@
 
 namespace platform {
 
-// Resets the driver; true when a mouse is installed (always, unless --no-mouse was given).
+// Resets the driver; true when a mouse is installed.
 bool MousePresent();
+// Says whether a mouse is installed (the platform's start-up: yes unless --no-mouse was given).
+void SetMouseInstalled(bool installed);
 // Shows the pointer (counted: every show is matched by a hide).
 void ShowPointer();
 // Hides the pointer.
@@ -23,5 +25,12 @@ bool PointerVisible();
 void PostMouseMove(int x, int y);
 // The left button goes down or up now.
 void PostMouseButton(bool down);
+// Told of every pointer move (in picture pixels, within the picture) and button change posted.
+struct MouseObserver {
+    void (*moved)(int x, int y);  // the pointer moved to (x, y)
+    void (*button)(bool down);     // the left button went down or up
+};
+// Sets the observer of posted mouse events (nullptr: none); the record lives as long as it is set.
+void SetMouseObserver(const MouseObserver* observer);
 
 }  // namespace platform

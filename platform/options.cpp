@@ -13,11 +13,13 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/input_script.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/picture.h"
-#include "platform/shared.h"
 #include "platform/tone.h"
+#include "platform/window.h"
 
 #ifndef RUFO_VERSION
 #define RUFO_VERSION "0"
@@ -119,7 +121,7 @@ void PrintUsage(std::FILE* to, const char* name, bool hint) {
 [[noreturn]] void Refuse(const char* name, const char* arg, const char* why) {
     std::fprintf(stderr, "%s: %s: %s\n", name, arg, why);
     PrintUsage(stderr, name, true);
-    std::exit(2);
+    ExitProgram(2);
 }
 
 const OptionSpec* FindOption(const char* text) {
@@ -295,7 +297,7 @@ void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions)
     givenCount = 0;
     if (!given) {
         std::fprintf(stderr, "%s: out of memory\n", name);
-        std::exit(2);
+        ExitProgram(2);
     }
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
@@ -321,11 +323,11 @@ void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions)
 
     if (HasOption("help")) {
         PrintHelp(name);
-        std::exit(0);
+        ExitProgram(0);
     }
     if (HasOption("version")) {
         std::printf("%s %s\n", name, ProgramVersion());
-        std::exit(0);
+        ExitProgram(0);
     }
 
     headless = HasOption("headless");
@@ -337,14 +339,19 @@ void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions)
     if (!headless && !DisplayPresent()) {
         std::fprintf(stderr, "%s: no display to open a window on; run it where there is one, or with --headless\n",
                      name);
-        std::exit(2);
+        ExitProgram(2);
     }
     SetBackend(headless ? HeadlessBackend() : window);
     SetRealTime(!headless);
     InstallSystemKeyboard();
-    StartToneOutputs();
-    StartInputScript();
-    StartRecording();
+    SetMouseInstalled(!HasOption("no-mouse"));
+    StartToneOutputs(OptionValue("sound-log"), OptionValue("wav"));
+    static bool scriptStarted = false;  // a second start-up (the tests) reads the script once
+    if (!scriptStarted) {
+        scriptStarted = true;
+        if (const char* path = OptionValue("input")) LoadInputScript(path, 0);
+    }
+    if (const char* path = OptionValue("record")) StartRecording(path);
 
     ScheduleShot(NextShot(-1, -1));
     if (HasOption("quit-at")) {
@@ -375,8 +382,6 @@ long OptionNumber(const char* name, long fallback) {
 }
 
 bool Headless() { return headless; }
-
-int ProgramArgCount() { return programArgc; }
 
 const char* ProgramArg(int i) {
     if (i < 0 || i >= programArgc || !programArgv) return nullptr;
@@ -413,11 +418,11 @@ void AnswerHelpAndVersion(int argc, char** argv, const ToolHelp& tool) {
             std::printf("\n%s\n", tool.summary);
             PrintParagraphs(tool.details);
             PrintExamples(tool.examples);
-            std::exit(0);
+            ExitProgram(0);
         }
         if (std::strcmp(a, "--version") == 0) {
             std::printf("%s %s\n", tool.name, ProgramVersion());
-            std::exit(0);
+            ExitProgram(0);
         }
     }
 }

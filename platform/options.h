@@ -59,8 +59,6 @@ const char* OptionValue(const char* name);
 long OptionNumber(const char* name, long fallback);
 // True when running headless (virtual time, no window).
 bool Headless();
-// Number of program arguments left after the platform options were taken out (argv[0] included).
-int ProgramArgCount();
 // Program argument i (0 is the program name), or nullptr beyond the end.
 const char* ProgramArg(int i);
 // The version of the programs, as --version prints it.

@@ -3,7 +3,10 @@
 #include "platform/picture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -73,6 +76,29 @@ void LoadDefaultPalette() { std::memcpy(palette, defaultPalette, sizeof palette)
 const uint8_t* DefaultPalette() { return defaultPalette; }
 
 uint8_t Level8(uint8_t level6) { return static_cast<uint8_t>(((level6 & 63) * 255 + 31) / 63); }
+
+bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
+                     const uint8_t* palette6, bool zeroTransparent) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = EncodeIndexedPng(f, pixels, width, height, palette6, zeroTransparent);
+    return CloseOutput(f) && ok;
+}
+
+int SaveIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
+                   const uint8_t* palette6, bool zeroTransparent) {
+    // Encoded into memory first, then written whole.
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&bytes, &size);
+    if (!f) return ErrorDiskWrite;
+    const bool encoded = EncodeIndexedPng(f, pixels, width, height, palette6, zeroTransparent);
+    const bool closed = std::fclose(f) == 0;
+    const int e = encoded && closed ? ReplaceFile(path, reinterpret_cast<const uint8_t*>(bytes), static_cast<long>(size))
+                                    : ErrorDiskWrite;
+    std::free(bytes);
+    return e;
+}
 
 bool WritePicturePng(const char* path) {
     return WriteIndexedPng(path, VisiblePicture, PictureWidth, PictureHeight, palette);

@@ -2,6 +2,7 @@
 // 256 entries of 6-bit levels.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 
@@ -30,12 +31,21 @@ const uint8_t* DefaultPalette();
 // 6-bit level to 8-bit: 63 becomes 255.
 uint8_t Level8(uint8_t level6);
 
-// Writes the picture through the current palette to a PNG file; false on failure.
+// Writes the picture through the current palette to a PNG file (a testing output: written as a
+// stream, its close checked); false on failure.
 bool WritePicturePng(const char* path);
-// Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file;
-// with zeroTransparent, colour 0 is marked transparent.
+// Writes any 8-bit indexed image through the given palette (768 bytes, 6-bit) to a PNG file as a
+// stream, its close checked; with zeroTransparent, colour 0 is marked transparent. False on failure.
 bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
                      const uint8_t* palette6,
                      bool zeroTransparent = false);
+// The same image saved as a file of the tools: through the crash-safe writer and its rules.
+// 0 or the error number (files.h).
+int SaveIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
+                   const uint8_t* palette6, bool zeroTransparent = false);
+// Encodes the image as PNG onto an open stream (png_libpng.cpp, or png_plain.cpp in the browser
+// build); false when it cannot.
+bool EncodeIndexedPng(std::FILE* out, const uint8_t* pixels, int width, int height,
+                      const uint8_t* palette6, bool zeroTransparent);
 
 }  // namespace platform

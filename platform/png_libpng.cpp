@@ -8,21 +8,17 @@
 
 namespace platform {
 
-bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6, bool zeroTransparent) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+bool EncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height,
+                      const uint8_t* palette6, bool zeroTransparent) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(f);
         return false;
     }
     // libpng reports errors by longjmp; nothing above this frame owns resources that need unwinding.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -46,7 +42,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return std::ferror(f) == 0;
 }
 
 }  // namespace platform

@@ -51,8 +51,8 @@ uint8_t zdata[MaxRaw + MaxRaw / 65535 * 5 + 16];
 
 }  // namespace
 
-bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int height,
-                     const uint8_t* palette6, bool zeroTransparent) {
+bool EncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height,
+                      const uint8_t* palette6, bool zeroTransparent) {
     const size_t rawSize = (size_t)(width + 1) * height;
     if (width <= 0 || height <= 0 || rawSize > MaxRaw) return false;
     if (crcTable[1] == 0) BuildCrcTable();
@@ -92,8 +92,6 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
     uint8_t plte[768];
     for (int i = 0; i < 768; i++) plte[i] = Level8(palette6[i]);
 
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
     static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     static const uint8_t transparentZero[1] = {0};  // the alpha of palette entry 0
     bool ok = std::fwrite(signature, 1, 8, f) == 8 && WriteChunk(f, "IHDR", ihdr, 13) &&
@@ -101,7 +99,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* pixels, int width, int hei
               (!zeroTransparent || WriteChunk(f, "tRNS", transparentZero, 1)) &&
               WriteChunk(f, "IDAT", zdata, z) &&
               WriteChunk(f, "IEND", nullptr, 0);
-    return std::fclose(f) == 0 && ok;
+    return ok;
 }
 
 }  // namespace platform

@@ -11,13 +11,11 @@
 
 #include "platform/blockcopy.h"
 #include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
-#include "platform/input_script.h"
 #include "platform/interrupts.h"
 #include "platform/options.h"
 #include "platform/picture.h"
-#include "platform/tone.h"
 #include "platform/tune.h"
 
 namespace platform {
@@ -27,8 +25,6 @@ namespace {
 void (*fatalRelease)() = nullptr;
 InterruptHandler savedBreak = nullptr;
 bool breakNeutralised = false;
-bool exiting = false;
-bool outputFailed = false;
 
 void DoNothing() {}
 
@@ -73,6 +69,7 @@ void NeutraliseBreakKey() {
     savedBreak = GetVector(VecBreak);
     SetVector(VecBreak, DoNothing);
     breakNeutralised = true;
+    AtProgramExit(RestoreBreakKey);
 }
 
 void RestoreBreakKey() {
@@ -101,27 +98,6 @@ void PrintLine(const char* text) {
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-void ReportOutputFailure(const char* option, const char* path) {
-    std::fprintf(stderr, "%s: cannot write %s\n", option, path);
-    outputFailed = true;
-}
-
-bool OutputFailed() { return outputFailed; }
-
-void ExitProgram(int status) {
-    if (!exiting) {
-        exiting = true;
-        NoSound();
-        RestoreBreakKey();
-        if (GraphOpen()) CloseGraph();
-        // The logs are closed here, not at exit, so that a failed write still changes the status.
-        FinishToneOutputs();
-        FinishRecording();
-    }
-    std::fflush(stdout);
-    std::exit(outputFailed ? 2 : status);
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ void StampPictureInto(uint8_t* buffer, uint16_t x, uint16_t y, const uint8_t* pi
                       uint8_t recolour = 0);
 // Brings palette entries 255 and 254 up from black in 31 steps, d ms apart.
 void FadePair(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t d);
-// Points Ctrl-Break at a routine that does nothing; the previous handler is kept.
+// Points Ctrl-Break at a routine that does nothing; the previous handler is kept, and put back
+// at the program's exit.
 void NeutraliseBreakKey();
 // Puts the previous Ctrl-Break handler back.
 void RestoreBreakKey();
@@ -23,15 +24,6 @@ void RestoreBreakKey();
 [[noreturn]] void FatalDiskError(const char* file = nullptr);
 // A game's own undo step for the fatal exit (releasing its memory); run before graphics close.
 void SetFatalReleaseHook(void (*release)());
-// Ends the program with status after the orderly shutdown of the platform (logs closed); with
-// status 2 instead when an output of the testing options failed.
-[[noreturn]] void ExitProgram(int status);
-// Reports on standard error that the output of a testing option (--trace, --sound-log, --wav,
-// --record, --screenshot) to path could not be opened or written; the run goes on to its orderly
-// end and then ends with status 2.
-void ReportOutputFailure(const char* option, const char* path);
-// True once an output of the testing options has failed.
-bool OutputFailed();
 // Prints one line on standard output (the text screen).
 void PrintLine(const char* text);
 

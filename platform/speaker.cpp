@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -278,8 +279,7 @@ bool WriteSpeakerWav(const char* path, const uint64_t* timesNs, const unsigned* 
         ok = std::fwrite(bytes, 2, (size_t)count, f) == (size_t)count;
         pos = until;
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    return CloseOutput(f) && ok;
 }
 
 namespace {

@@ -4,12 +4,11 @@
 #include "platform/tone.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/options.h"
-#include "platform/shared.h"
+#include "platform/exit.h"
+#include "platform/files.h"
 #include "platform/speaker.h"
 
 namespace platform {
@@ -30,11 +29,18 @@ std::FILE* soundLog = nullptr;
 const char* soundLogPath = nullptr;
 const char* wavPath = nullptr;
 
-void FinishAtExit() { FinishToneOutputs(); }
+void FinishToneOutputs();
+
+// The tone's closing: silence, then the outputs closed.
+void CloseTone() {
+    NoSound();
+    FinishToneOutputs();
+}
 
 void ChangeTone(unsigned hz) {
     if (hz == currentHz) return;
     currentHz = hz;
+    AtProgramExit(CloseTone);
     const uint64_t now = MachineTimeNs();
     if (changeCount < MaxChanges) {
         changeNs[changeCount] = now;
@@ -57,10 +63,12 @@ void NoSound() { ChangeTone(0); }
 
 unsigned CurrentTone() { return currentHz; }
 
+namespace {
+
+// Closes the sound log and renders the WAV file up to now, reporting a failed write.
 void FinishToneOutputs() {
     if (soundLog) {
-        bool ok = std::ferror(soundLog) == 0;
-        ok = std::fclose(soundLog) == 0 && ok;
+        const bool ok = CloseOutput(soundLog);
         soundLog = nullptr;
         if (!ok) ReportOutputFailure("--sound-log", soundLogPath);
     }
@@ -74,19 +82,21 @@ void FinishToneOutputs() {
     }
 }
 
-void StartToneOutputs() {
+}  // namespace
+
+void StartToneOutputs(const char* soundLogFile, const char* wavFile) {
     if (outputsStarted) return;
     outputsStarted = true;
-    if (const char* path = OptionValue("sound-log")) {
-        soundLogPath = path;
-        soundLog = std::fopen(path, "w");
+    AtProgramExit(CloseTone);
+    if (soundLogFile) {
+        soundLogPath = soundLogFile;
+        soundLog = std::fopen(soundLogFile, "w");
         if (!soundLog) {
-            std::fprintf(stderr, "--sound-log: cannot write %s\n", path);
-            std::exit(2);
+            std::fprintf(stderr, "--sound-log: cannot write %s\n", soundLogFile);
+            ExitProgram(2);
         }
     }
-    wavPath = OptionValue("wav");
-    if (soundLog || wavPath) std::atexit(FinishAtExit);
+    wavPath = wavFile;
 }
 
 int ToneChangeCount() { return changeCount; }

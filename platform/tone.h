@@ -11,12 +11,9 @@ void NoSound();
 // The frequency sounding now, 0 for silence.
 unsigned CurrentTone();
 
-// Opens the outputs the options ask for: the sound log (--sound-log=FILE, one "MS HZ" line a
-// change) and the WAV file (--wav=FILE, written when the program ends). Safe to call twice.
-void StartToneOutputs();
-// Closes the sound log and renders the WAV file up to now (reporting a failed write); also run
-// at exit. Safe to call twice.
-void FinishToneOutputs();
+// Opens the outputs of the testing options, each when not nullptr: the sound log (one "MS HZ"
+// line a change) and the WAV file (written when the program ends). Safe to call twice.
+void StartToneOutputs(const char* soundLogFile, const char* wavFile);
 // Number of tone changes of this run so far (for tests and the WAV file).
 int ToneChangeCount();
 // Virtual time in ns of tone change i.

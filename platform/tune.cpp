@@ -1,5 +1,5 @@
 // The TunePlayer: the user timer tick handler that plays the looping background tune (a rhythm
-// track and a melody track, handed over by the game) and the jingles on the one-voice tone generator, and counts TickCount.
+// track and a melody track, handed over by the game) and the jingles on the one-voice tone generator, and counts the ticks.
 #include "platform/tune.h"
 
 #include "platform/clock.h"
@@ -8,10 +8,13 @@
 
 namespace platform {
 
-volatile uint8_t TickCount = 0;
-volatile bool SoundOff = false;
-volatile bool SpeakerHeld = false;
-volatile bool InGame = false;
+namespace {
+
+// The state the tick and the game share; the game sees it only through the procedures below.
+volatile uint8_t TickCounter = 0;
+volatile bool SoundIsOff = false;
+volatile bool SpeakerIsHeld = false;
+volatile bool GameInProgress = false;
 volatile bool JinglePlaying = false;
 volatile bool AdvanceNow = true;
 volatile bool RhythmSounding = false;
@@ -20,8 +23,6 @@ volatile uint16_t RhythmTicks = 0;
 volatile uint16_t MelodyPos = 0;
 volatile uint16_t MelodyTicks = 0;
 bool TickCounts = true;
-
-namespace {
 
 // The tracks the tick plays; none until the game hands them over.
 TuneTracks tracks = {nullptr, 0, nullptr, 0, nullptr, 0};
@@ -66,11 +67,32 @@ InterruptHandler SavedTickHandler = nullptr;
 
 void SetTuneTracks(const TuneTracks& t) { tracks = t; }
 
+uint8_t TickCount() { return TickCounter; }
+
+void ResetTickCount() { TickCounter = 0; }
+
+void SetTickCounts(bool counts) { TickCounts = counts; }
+
+void SetSoundOff(bool off) { SoundIsOff = off; }
+
+bool SoundOff() { return SoundIsOff; }
+
+void SetSpeakerHeld(bool held) { SpeakerIsHeld = held; }
+
+void SetInGame(bool inGame) { GameInProgress = inGame; }
+
+bool InGame() { return GameInProgress; }
+
+TunePlayerState TunePlayerView() {
+    return {TickCounter, TickCounts,   SoundIsOff, SpeakerIsHeld, GameInProgress, JinglePlaying,
+            AdvanceNow,  RhythmSounding, RhythmPos, RhythmTicks,  MelodyPos,      MelodyTicks};
+}
+
 void ResetTunePlayer() {
-    TickCount = 0;
-    SoundOff = false;
-    SpeakerHeld = false;
-    InGame = false;
+    TickCounter = 0;
+    SoundIsOff = false;
+    SpeakerIsHeld = false;
+    GameInProgress = false;
     JinglePlaying = false;
     AdvanceNow = true;
     RhythmSounding = false;
@@ -108,12 +130,12 @@ void StartJingle(uint16_t pos) {
 
 void TunePlayerTick() {
     if (TickCounts) {
-        TickCount = TickCount + 1;
-        if (SoundOff) return;
+        TickCounter = TickCounter + 1;
+        if (SoundIsOff) return;
     }
-    if (SpeakerHeld) return;
+    if (SpeakerIsHeld) return;
 
-    if (InGame && !JinglePlaying) {
+    if (GameInProgress && !JinglePlaying) {
         // The background tune is silent during a game; both tracks wait at their beginning.
         NoSound();
         AdvanceNow = true;

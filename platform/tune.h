@@ -8,30 +8,40 @@ namespace platform {
 // Timer ticks a second: 1193182 / 65536.
 constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 
-// Counted up on every tick (rufo2); read and reset by the level loop.
-extern volatile uint8_t TickCount;
+// Ticks counted since the level loop last reset the count (while the tick counts them).
+uint8_t TickCount();
+// Sets the tick count back to 0 (the level loop, after its wait for two ticks).
+void ResetTickCount();
+// Whether the tick counts TickCount (a game whose passes are paced by the tick).
+void SetTickCounts(bool counts);
 // Sound switched off on the command line: the tick still counts but plays nothing.
-extern volatile bool SoundOff;
-// The game drives the tone generator itself; the tick does nothing while set.
-extern volatile bool SpeakerHeld;
-// A game is in progress: the background tune is silenced, jingles still play.
-extern volatile bool InGame;
-// The melody track is playing a jingle, to stop at its terminator.
-extern volatile bool JinglePlaying;
-// The next tick moves the melody on at once.
-extern volatile bool AdvanceNow;
-// The current rhythm entry has a note.
-extern volatile bool RhythmSounding;
-// Current RhythmTrack entry, 0 = not started.
-extern volatile uint16_t RhythmPos;
-// Ticks spent on the current rhythm entry.
-extern volatile uint16_t RhythmTicks;
-// Current MelodyTrack entry, 0 = not started.
-extern volatile uint16_t MelodyPos;
-// Ticks spent on the current melody entry.
-extern volatile uint16_t MelodyTicks;
-// Counts TickCount in the tick (rufo2 true, rufo1 false).
-extern bool TickCounts;
+void SetSoundOff(bool off);
+// True when sound was switched off.
+bool SoundOff();
+// While held, the game drives the tone generator itself and the tick does nothing.
+void SetSpeakerHeld(bool held);
+// While a game is in progress the background tune is silenced; jingles still play.
+void SetInGame(bool inGame);
+// True while a game is in progress.
+bool InGame();
+
+// The whole state of the TunePlayer at one moment, for tests to read.
+struct TunePlayerState {
+    uint8_t tickCount;      // ticks counted
+    bool tickCounts;        // the tick counts them
+    bool soundOff;          // sound switched off
+    bool speakerHeld;       // the game holds the tone generator
+    bool inGame;            // a game is in progress
+    bool jinglePlaying;     // the melody track plays a jingle, to stop at its terminator
+    bool advanceNow;        // the next tick moves the melody on at once
+    bool rhythmSounding;    // the current rhythm entry has a note
+    uint16_t rhythmPos;     // current rhythm entry, 0 = not started
+    uint16_t rhythmTicks;   // ticks spent on it
+    uint16_t melodyPos;     // current melody entry, 0 = not started
+    uint16_t melodyTicks;   // ticks spent on it
+};
+// A copy of the TunePlayer's state now.
+TunePlayerState TunePlayerView();
 
 // One track entry: a note (0 silence, 1..notes) and its duration in ticks (0 ends the track).
 struct TrackEntry {
@@ -51,7 +61,7 @@ struct TuneTracks {
 // Hands the tick the tracks it plays (the game's own tune).
 void SetTuneTracks(const TuneTracks& tracks);
 
-// Puts the state to its initial values (InitGraphics does this).
+// Puts the state to its initial values (InitGraphics does this); whether the tick counts stays.
 void ResetTunePlayer();
 // Saves the user tick handler and installs the TunePlayer in its place.
 void InstallTunePlayer();

@@ -50,7 +50,7 @@ void NewGame() {
     g.lives = Rufo1Def.startLives;
     g.score = 0;
     g.lastLifeScore = 0;
-    InGame = true;
+    SetInGame(true);
 }
 
 void StartAttempt(int level) {
@@ -75,12 +75,12 @@ void PlayGame() {
             if (result == ResultQuit || g.lives == 0) {
                 GameOverScreen();
                 EnterHighScore(g.score);
-                InGame = false;
+                SetInGame(false);
                 return;
             }
         } while (result == ResultDied);
     }
-    InGame = false;
+    SetInGame(false);
     GameCompletedScreen(Rufo1CompletedTexts);
     EnterHighScore(g.score);
 }

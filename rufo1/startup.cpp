@@ -13,6 +13,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -120,9 +121,9 @@ void StartUp(long randomSkip) {
 
 void StartPlay() {
     LoadSpritePictures();
-    TickCounts = Rufo1Def.tickPaced;
+    SetTickCounts(Rufo1Def.tickPaced);
     // The tick only plays the tune here (rufo2's also paces the game): none with the sound off.
-    if (!SoundOff && !TunePlayerInstalled()) InstallTunePlayer();
+    if (!SoundOff() && !TunePlayerInstalled()) InstallTunePlayer();
 }
 
 void Rufo1Main(int argc, char** argv) {
@@ -132,7 +133,7 @@ void Rufo1Main(int argc, char** argv) {
     StartUp(OptionNumber("random-skip", 0));
     UseFrontEndGame(Rufo1Def);
     LoadHighScores();
-    SoundOff = GameSwitchGiven("-s", "-S");
+    SetSoundOff(GameSwitchGiven("-s", "-S"));
     StartPlay();
     NeutraliseBreakKey();
 

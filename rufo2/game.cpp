@@ -46,7 +46,7 @@ void NewGame() {
     g.score = 0;
     g.lastLifeScore = 0;
     LastResult = ResultCompleted;
-    InGame = true;
+    SetInGame(true);
 }
 
 void StartLevel() {
@@ -84,12 +84,12 @@ void PlayGame() {
             if (LastResult == ResultQuit || g.lives == 0) {
                 GameOverScreen();
                 EnterHighScore(g.score);
-                InGame = false;
+                SetInGame(false);
                 return;
             }
         } while (LastResult != ResultCompleted);
     }
-    InGame = false;
+    SetInGame(false);
     GameCompletedScreen(Rufo2CompletedTexts);
     EnterHighScore(g.score);
 }

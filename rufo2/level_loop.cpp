@@ -71,9 +71,9 @@ void RunFrame(int& frame) {
     }
     if (frame == 1) {
         if (PaceByTick) {
-            while (TickCount < 2) Idle();
+            while (TickCount() < 2) Idle();
         }
-        TickCount = 0;
+        ResetTickCount();
         RenderView();
     }
     SpikeTest();

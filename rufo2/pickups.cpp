@@ -65,7 +65,7 @@ void CopyViewRow(int y) {
 
 // A tone unless the sound is off.
 void Tone(unsigned hz) {
-    if (!SoundOff) Sound(hz);
+    if (!SoundOff()) Sound(hz);
 }
 
 // The closing wipe in one colour: rows from the view's top and bottom edges to its middle.
@@ -190,7 +190,7 @@ void Teleport() {
     LevelRec& s = Level;
     s.playerX = s.teleportX;
     s.playerY = s.teleportY;
-    SpeakerHeld = true;
+    SetSpeakerHeld(true);
     CloseWipe(15, 73);
     CloseWipe(7, 146);
     Attempt.suppressPresent = true;
@@ -202,7 +202,7 @@ void Teleport() {
         Tone(static_cast<unsigned>((219 - k) * 2));
         Delay(6);
     }
-    SpeakerHeld = false;
+    SetSpeakerHeld(false);
     NoSound();
 }
 

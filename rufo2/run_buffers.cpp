@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/exit.h"
 #include "platform/shared.h"
 #include "world/blocks.h"
 #include "world/files.h"

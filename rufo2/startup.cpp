@@ -12,6 +12,7 @@
 #include "frontend/screen_utils.h"
 #include "frontend/title.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
@@ -134,7 +135,7 @@ void StartUp(long randomSkip) {
 
 void StartPlay() {
     LoadBlocks();
-    TickCounts = Rufo2Def.tickPaced;
+    SetTickCounts(Rufo2Def.tickPaced);
     if (!TunePlayerInstalled()) InstallTunePlayer();
 }
 
@@ -145,7 +146,7 @@ void Rufo2Main(int argc, char** argv) {
     StartUp(OptionNumber("random-skip", 0));
     UseFrontEndGame(Rufo2Def);
     LoadHighScores();
-    SoundOff = GameSwitchGiven("-s", "-S");
+    SetSoundOff(GameSwitchGiven("-s", "-S"));
     StartPlay();
     NeutraliseBreakKey();
 

@@ -3,17 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "world/files.h"
 
+using namespace platform;
 using namespace world;
 
 namespace {
@@ -23,15 +30,23 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A folder for each test and process: other runs of the suite may share the machine.
         dir = fs::temp_directory_path() /
-              ("rufo_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("rufo_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string Path(const char* name) const { return (dir / name).string(); }
     std::vector<uint8_t> Bytes(const char* name) const {
-        std::vector<uint8_t> out(fs::file_size(dir / name));
+        std::error_code missing;
+        const auto size = fs::file_size(dir / name, missing);
+        if (missing) {
+            ADD_FAILURE() << name << " is not there";
+            return {};
+        }
+        std::vector<uint8_t> out(size);
         FILE* f = std::fopen(Path(name).c_str(), "rb");
         EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
         std::fclose(f);
@@ -57,6 +72,33 @@ bool DiesAtStep(int step, int (*op)(const char* path), const char* path) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+// Writes a file as a test fixture, without the writer under test.
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+// Binds a Unix socket at path (the socket itself is closed; its name stays).
+void MakeSocket(const fs::path& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(s);
+}
+
+// The names in a folder, and in its folders below.
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+    return names;
 }
 
 // A byte pattern that differs from record to record and within a record.
@@ -228,8 +270,7 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
     } cases[] = {
         {"the disk fills after 100 bytes", [](const fs::path&) { SetWriteFault(100, nullptr); }, ErrorDiskWrite},
         {"the disk is full at once", [](const fs::path&) { SetWriteFault(0, nullptr); }, ErrorDiskWrite},
-        {"the temporary name is taken by a directory",
-         [](const fs::path& d) { fs::create_directories(d / "F.tmp" / "keep"); }, ErrorAccessDenied},
+        {"the file's mode lets no one write it", [](const fs::path& d) { fs::permissions(d / "F", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }, ErrorAccessDenied},
     };
     for (const Case& c : cases) {
         Write("F", old);
@@ -238,8 +279,8 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(ReplaceFileRange(Path("F").c_str(), 10, fresh.data(), 20), c.error) << c.what;
         SetWriteFault(-1, nullptr);
         EXPECT_EQ(Bytes("F"), old) << c.what;
-        EXPECT_EQ(fs::is_directory(dir / "F.tmp"), c.error == ErrorAccessDenied) << c.what;
-        fs::remove_all(dir / "F.tmp");
+        EXPECT_FALSE(fs::exists(dir / "F.tmp")) << c.what;
+        fs::remove(dir / "F");
     }
     // A leftover of a crash is no obstacle, and a directory in the file's place is not replaced.
     Write("F.tmp", Pattern(5, 0));
@@ -296,6 +337,143 @@ TEST_F(FilesTest, ACrashOrAFailureAtAnyStepLeavesTheOldFileOrTheNewOneNeverAShor
         // rename, and the directory's sync.
         EXPECT_EQ(steps, c.op == ReplaceWhole ? 6 : 8) << c.what;
     }
+}
+
+// What stands at the name decides: a regular file is replaced, a link is written through to its
+// target and stays a link, and a file no one may write, a directory, a named pipe or a socket is
+// refused with 5 and left as it was, with nothing added beside it.
+TEST_F(FilesTest, TheWriterReplacesOnlyARegularFile) {
+    const std::vector<uint8_t> old = Pattern(300, 2), fresh = Pattern(300, 9);
+    enum class Outcome { Replaced, ThroughLink, Refused };
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& dir);  // makes "F" (and what it needs)
+        Outcome outcome;
+        const char* written;  // the regular file that holds the new bytes, when one does
+    } cases[] = {
+        {"a regular file", [](const fs::path& d) { WriteBytes(d / "F", Pattern(300, 2)); }, Outcome::Replaced, "F"},
+        {"a relative link to a file",
+         [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             WriteBytes(d / "sub" / "T", Pattern(300, 2));
+             fs::create_symlink("sub/T", d / "F");
+         },
+         Outcome::ThroughLink, "sub/T"},
+        {"an absolute link to a link to a file",
+         [](const fs::path& d) {
+             WriteBytes(d / "T", Pattern(300, 2));
+             fs::create_symlink("T", d / "L");
+             fs::create_symlink(d / "L", d / "F");
+         },
+         Outcome::ThroughLink, "T"},
+        {"a link to a file not there yet", [](const fs::path& d) { fs::create_symlink("T", d / "F"); },
+         Outcome::ThroughLink, "T"},
+        {"a read-only file",
+         [](const fs::path& d) {
+             WriteBytes(d / "F", Pattern(300, 2));
+             fs::permissions(d / "F", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         Outcome::Refused, nullptr},
+        {"a link to a read-only file",
+         [](const fs::path& d) {
+             WriteBytes(d / "T", Pattern(300, 2));
+             fs::permissions(d / "T", fs::perms::owner_read);
+             fs::create_symlink("T", d / "F");
+         },
+         Outcome::Refused, nullptr},
+        {"a directory", [](const fs::path& d) { fs::create_directory(d / "F"); }, Outcome::Refused, nullptr},
+        {"a named pipe", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F").c_str(), 0644), 0); }, Outcome::Refused,
+         nullptr},
+        {"a link to a named pipe",
+         [](const fs::path& d) {
+             ASSERT_EQ(mkfifo((d / "P").c_str(), 0644), 0);
+             fs::create_symlink("P", d / "F");
+         },
+         Outcome::Refused, nullptr},
+        {"a socket", [](const fs::path& d) { MakeSocket(d / "F"); }, Outcome::Refused, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int range = 0; range < 2; ++range) {
+            SCOPED_TRACE(std::string(c.what) + (range ? ", a range" : ", the whole file"));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            c.make(dir);
+            const auto typeBefore = fs::symlink_status(dir / "F").type();
+            // A range write needs the old file; a link to nothing is for the whole file only.
+            if (range && c.outcome != Outcome::Refused && !fs::exists(dir / "F")) continue;
+            const std::set<std::string> before = Names(dir);
+            const int e = range ? ReplaceFileRange(Path("F").c_str(), 10, fresh.data(), 20)
+                                : ReplaceFile(Path("F").c_str(), fresh.data(), 300);
+            EXPECT_EQ(fs::symlink_status(dir / "F").type(), typeBefore);
+            if (c.outcome == Outcome::Refused) {
+                EXPECT_EQ(e, ErrorAccessDenied);
+                EXPECT_EQ(Names(dir), before);  // nothing added, nothing replaced
+                if (fs::is_regular_file(dir / "F")) EXPECT_EQ(Bytes("F"), old);
+                continue;
+            }
+            EXPECT_EQ(e, 0);
+            std::vector<uint8_t> want = fresh;
+            if (range) {
+                want = old;
+                std::copy(fresh.begin(), fresh.begin() + 20, want.begin() + 10);
+            }
+            EXPECT_EQ(Bytes(c.written), want);
+            EXPECT_EQ(Names(dir), before.count(c.written) ? before : [&] {
+                std::set<std::string> b = before;
+                b.insert(c.written);
+                return b;
+            }());
+        }
+    }
+}
+
+// A save that finds its temporary name taken (another editor saving the same file at the same
+// moment, or anything else standing there) takes another name and leaves what it found alone;
+// two programs saving one file over and over at once never fail.
+TEST_F(FilesTest, ATakenTemporaryNameIsLeftAloneAndAnotherTaken) {
+    const std::vector<uint8_t> fresh = Pattern(300, 9);
+    Write("F", Pattern(300, 2));
+    fs::create_directories(dir / "F.tmp" / "keep");
+    EXPECT_EQ(ReplaceFile(Path("F").c_str(), fresh.data(), 300), 0);
+    EXPECT_EQ(Bytes("F"), fresh);
+    EXPECT_TRUE(fs::is_directory(dir / "F.tmp" / "keep"));
+    fs::remove_all(dir / "F.tmp");
+
+    // Another writer's temporary file: a regular file it holds locked.
+    WriteBytes(dir / "F.tmp", Pattern(5, 1));
+    const int held = open(Path("F.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(ReplaceFileRange(Path("F").c_str(), 0, Pattern(20, 4).data(), 20));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(held);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes("F.tmp"), Pattern(5, 1));
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"F", "F.tmp"}));
+
+    fs::remove(dir / "F.tmp");
+    std::fflush(nullptr);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        if (writers[w] == 0) {
+            const std::vector<uint8_t> mine = Pattern(300, w);
+            for (int i = 0; i < 300; ++i) {
+                if (ReplaceFile(Path("F").c_str(), mine.data(), 300) != 0) _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t w : writers) {
+        waitpid(w, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(Bytes("F") == Pattern(300, 0) || Bytes("F") == Pattern(300, 1));
+    EXPECT_EQ(Names(dir), std::set<std::string>{"F"});
 }
 
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissions) {

@@ -161,11 +161,12 @@ TEST_F(HighScores, SaveReplacesTheFileWholeAndAFailedWriteKeepsTheOldOne) {
     EXPECT_FALSE(Exists(file + ".tmp"));
     SetWriteFault(-1, nullptr);
 
-    // The temporary file cannot be created at all.
-    ASSERT_EQ(mkdir((file + ".tmp").c_str(), 0700), 0);
+    // A file that its mode lets no one write is kept as it is, whoever runs the game.
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     EXPECT_FALSE(SaveHighScores());
     EXPECT_EQ(ReadAll(file), old);
-    rmdir((file + ".tmp").c_str());
+    EXPECT_FALSE(Exists(file + ".tmp"));
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
 
     EXPECT_TRUE(SaveHighScores());
     EXPECT_EQ(ReadAll(file), Packed(HighScoreTable));
@@ -187,7 +188,7 @@ TEST_F(HighScores, ASaveCutOffAtAnyStepLeavesTheOldTableOrTheNewOne) {
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            world::SetStepFault(step, [] { _exit(9); });
+            platform::SetStepFault(step, [] { _exit(9); });
             SaveHighScores();
             _exit(0);
         }

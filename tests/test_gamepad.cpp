@@ -17,6 +17,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/options.h"
+#include "platform/ports.h"
 #include "platform/snapshot.h"
 #include "world/keyflags.h"
 #include "rufo1/game_def.h"

@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/options.h"
+#include "platform/ports.h"
 
 using namespace platform;
 using harness::StartHeadless;

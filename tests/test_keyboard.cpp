@@ -12,6 +12,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/options.h"
+#include "platform/ports.h"
 #include "world/keyflags.h"
 #include "rufo1/game_def.h"
 #include "rufo2/game_def.h"

@@ -266,11 +266,18 @@ TEST_F(MapEdit, FileFailuresEndWithTheRuntimeErrorReport) {
              fs::create_directories(Path("BLOCKS.jnl/keep"));
          },
          Script().Type("1").Type("3").Click(BlockX(40), BlockY(40)).Type("y"), 5},
-        {"a map save whose temporary file cannot be made",
+        // A file whose mode gives no write permission is read-only, whoever runs the editor.
+        {"a block save to a read-only BLOCKS",
+         [&] {
+             Write("BLOCKS", blocks);
+             fs::permissions(Path("BLOCKS"), fs::perms::owner_read | fs::perms::group_read);
+         },
+         Script().Type("1").Type("3").Click(BlockX(40), BlockY(40)).Type("y"), 5},
+        {"a map save to a read-only map file",
          [&] {
              Write("BLOCKS", blocks);
              Write("MAP.9", oldMap);
-             fs::create_directories(Path("MAP.9.tmp/keep"));
+             fs::permissions(Path("MAP.9"), fs::perms::owner_read);
          },
          Script().Type("2").Type("1").Type("9").Enter().Click(100, 100).Type("s"), 5},
     };
@@ -502,6 +509,39 @@ TEST_F(MapEdit, AnExistingMapIsEditedInPlaceOfItsFirst220Bytes) {
     want[CellIndex(4, 6)] = 9;
     EXPECT_EQ(Read("MAP.12"), want);
     EXPECT_FALSE(Exists("MAP.12.tmp"));
+}
+
+// BLOCKS and a map file that are symbolic links (a designer's files kept elsewhere): a block save
+// and a map save write the files they point to, and the links stay links.
+TEST_F(MapEdit, SavesWriteThroughSymbolicLinksAndKeepThem) {
+    const Bytes blocks = PatternBlocks();
+    fs::create_directories(Path("elsewhere"));
+    {
+        std::FILE* f = std::fopen(Path("elsewhere/BLOCKS").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(blocks.data(), 1, blocks.size(), f), blocks.size());
+        ASSERT_EQ(std::fclose(f), 0);
+        f = std::fopen(Path("elsewhere/MAP.4").c_str(), "wb");
+        const Bytes map = PatternMap();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(map.data(), 1, map.size(), f), map.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    fs::create_symlink("elsewhere/BLOCKS", Path("BLOCKS"));
+    fs::create_symlink("elsewhere/MAP.4", Path("MAP.4"));
+    // Copy block 5 onto 150, then place block 9 at (4, 6) of map 4 and save it.
+    Script s = Script().Type("1").Type("4").AfterMessage().Click(BlockX(5), BlockY(5)).AfterMessage().Click(
+        BlockX(150), BlockY(150)).AfterMessage().Quit(1);
+    s.Then(OpenMap("4")).Then(Choose(9)).Click(MapX(4), MapY(6)).Type("s").Quit(2);
+    RunCleanly(s);
+    EXPECT_TRUE(fs::is_symlink(Path("BLOCKS")));
+    EXPECT_TRUE(fs::is_symlink(Path("MAP.4")));
+    Bytes wantBlocks = blocks;
+    std::copy(blocks.begin() + BlockBytes * 5, blocks.begin() + BlockBytes * 6, wantBlocks.begin() + BlockBytes * 150);
+    EXPECT_EQ(Read("elsewhere/BLOCKS"), wantBlocks);
+    Bytes wantMap = PatternMap();
+    wantMap[CellIndex(4, 6)] = 9;
+    EXPECT_EQ(Read("elsewhere/MAP.4"), wantMap);
 }
 
 TEST_F(MapEdit, PlacingByClickAndDrag) {

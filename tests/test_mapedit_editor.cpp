@@ -156,19 +156,19 @@ protected:
         DrainTypedKeys();
         PostMouseButton(false);
         ASSERT_TRUE(MousePresent());
-        world::SetWriteFault(-1, nullptr);
+        platform::SetWriteFault(-1, nullptr);
     }
     void TearDown() override {
-        world::SetWriteFault(-1, nullptr);
+        platform::SetWriteFault(-1, nullptr);
         fs::current_path(oldDir);
         fs::remove_all(dir);
     }
     static void Write(const char* name, const Bytes& bytes) {
-        ASSERT_EQ(world::ReplaceFile(name, bytes.data(), static_cast<long>(bytes.size())), 0);
+        ASSERT_EQ(platform::ReplaceFile(name, bytes.data(), static_cast<long>(bytes.size())), 0);
     }
     static Bytes Read(const char* name) {
         Bytes out(static_cast<size_t>(fs::file_size(name)));
-        EXPECT_EQ(world::ReadFileBytes(name, 0, out.data(), static_cast<long>(out.size())), 0);
+        EXPECT_EQ(platform::ReadFileBytes(name, 0, out.data(), static_cast<long>(out.size())), 0);
         return out;
     }
     fs::path dir, oldDir;
@@ -194,7 +194,7 @@ TEST_F(EditorInProcess, ADragPlacesTheBlockOncePerCell) {
     ButtonAt(310, true);
     CallAt(400, [] {
         const Bytes other(256, 77);
-        world::ReplaceFileRange("BLOCKS", 0, other.data(), 256);
+        platform::ReplaceFileRange("BLOCKS", 0, other.data(), 256);
     });
     MoveAt(500, 9, 12);
     MoveAt(520, 15, 15);
@@ -259,7 +259,7 @@ TEST_F(EditorInProcess, ASaveKilledMidwayLeavesTheOldFileWhole) {
         // The process dies after 100 bytes of the new file.
         EXPECT_EXIT(
             {
-                world::SetWriteFault(100, [] { _exit(9); });
+                platform::SetWriteFault(100, [] { _exit(9); });
                 c.operation();
                 _exit(0);
             },
@@ -297,9 +297,9 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
             bool died = false;
             EXPECT_EXIT(
                 {
-                    world::SetStepFault(step, [] { _exit(9); });
+                    platform::SetStepFault(step, [] { _exit(9); });
                     c.operation();
-                    _exit(world::WriteStepsTaken() >= step ? 9 : 0);
+                    _exit(platform::WriteStepsTaken() >= step ? 9 : 0);
                 },
                 [&died](int status) {
                     died = WIFEXITED(status) && WEXITSTATUS(status) == 9;
@@ -308,7 +308,7 @@ TEST_F(EditorInProcess, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne) {
                 "")
                 << c.what << ", step " << step;
             // The next start takes back a block save that was cut off behind its journal.
-            ASSERT_EQ(world::RecoverPatch(c.file), 0);
+            ASSERT_EQ(platform::RecoverPatch(c.file), 0);
             const Bytes now = Read(c.file);
             EXPECT_TRUE(now == old || now == fresh) << c.what << ", step " << step;
             if (!died) {
@@ -330,7 +330,7 @@ TEST_F(EditorInProcess, ASaveOnAFullDiskEndsWithRuntimeError101AndKeepsTheOldFil
         EXPECT_EXIT(
             {
                 if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
-                world::SetWriteFault(100, nullptr);
+                platform::SetWriteFault(100, nullptr);
                 c.operation();
                 _exit(0);
             },
@@ -477,7 +477,7 @@ TEST_F(EditorInProcess, ABlockSaveNeedsRoomForTheBlockOnly) {
         EXPECT_EXIT(
             {
                 if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
-                world::SetWriteFault(room, nullptr);
+                platform::SetWriteFault(room, nullptr);
                 ClearBlockForty();
                 _exit(0);
             },

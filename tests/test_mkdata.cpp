@@ -18,6 +18,7 @@
 #include "world/files.h"
 #include "world/portraits.h"
 
+using namespace platform;
 using namespace world;
 
 namespace {
@@ -279,7 +280,7 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     fs::path dir = fs::temp_directory_path() / "rufo_mkdata_refuses";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    ASSERT_TRUE(WriteTextFile((dir / "bad.txt").string(), "colour . 0\nblock 0\n....\n"));
+    ASSERT_EQ(WriteTextFile((dir / "bad.txt").string(), "colour . 0\nblock 0\n....\n"), 0);
     std::string out;
     std::string mkdata = std::string(RUFO_BIN_DIR) + "/mkdata";
     EXPECT_EQ(RunCommand(mkdata + " blocks " + (dir / "bad.txt").string() + " " + (dir / "BLOCKS").string(), &out), 1);
@@ -288,14 +289,14 @@ TEST(MkdataProgram, RefusesABadSourceAndWritesNothing) {
     // A "MAP." file for the editor from a 20 x 11 source.
     std::string map = ". 0\nR 192\nmap\n";
     for (int r = 1; r <= 11; r++) map += r == 11 ? "...................R\n" : "....................\n";
-    ASSERT_TRUE(WriteTextFile((dir / "one.txt").string(), map));
+    ASSERT_EQ(WriteTextFile((dir / "one.txt").string(), map), 0);
     EXPECT_EQ(RunCommand(mkdata + " map " + (dir / "one.txt").string() + " " + (dir / "MAP.1").string(), &out), 0) << out;
     uint8_t cells[ScreenMapBytes];
     ASSERT_TRUE(ReadMapFile((dir / "MAP.1").string().c_str(), cells));
     EXPECT_EQ(cells[219], 192);
 
     // Back from the editor's file to a source, and compiled again to the same bytes.
-    ASSERT_TRUE(WriteTextFile((dir / "legend.txt").string(), ". 0\nR 192\n'#' 9\n"));
+    ASSERT_EQ(WriteTextFile((dir / "legend.txt").string(), ". 0\nR 192\n'#' 9\n"), 0);
     cells[0] = 9;
     ASSERT_TRUE(WriteMapFile((dir / "MAP.2").string().c_str(), cells));
     std::string back = (dir / "back.txt").string();
@@ -459,7 +460,7 @@ TEST(MkdataProgram, WritesBlocksBackIntoTheShippedSourceChangingOnlyTheirLines) 
         static uint8_t changed[BlocksFileBytes];
         std::copy(blocks, blocks + BlocksFileBytes, changed);
         c.change(changed);
-        ASSERT_TRUE(WriteTextFile(source, shipped));
+        ASSERT_EQ(WriteTextFile(source, shipped), 0);
         ASSERT_TRUE(WriteBlocksFile(blocksFile.c_str(), changed));
         std::string out;
         ASSERT_EQ(RunCommand(mkdata + " blocksource " + blocksFile + " " + source, &out), 0) << out;
@@ -472,7 +473,7 @@ TEST(MkdataProgram, WritesBlocksBackIntoTheShippedSourceChangingOnlyTheirLines) 
             EXPECT_EQ(text, shipped);
         }
         // The lines of the shipped source that the difference touches ("NcM", "Na", "Nd").
-        ASSERT_TRUE(WriteTextFile((dir / "shipped.txt").string(), shipped));
+        ASSERT_EQ(WriteTextFile((dir / "shipped.txt").string(), shipped), 0);
         RunCommand("diff " + (dir / "shipped.txt").string() + " " + source + " | grep -v '^[<>-]'", &out);
         int ranges = 0;
         for (size_t at = 0; at < out.size();) {
@@ -546,7 +547,7 @@ TEST(MkdataProgram, PutsAMapInAsALevelOfTheData) {
     std::string manifest;
     ASSERT_TRUE(ReadTextFile((data / "rufo1/MAPS1.txt").string(), &manifest));
     manifest.replace(manifest.find("record level20.txt"), 18, "record -");
-    ASSERT_TRUE(WriteTextFile((data / "rufo1/MAPS1.txt").string(), manifest));
+    ASSERT_EQ(WriteTextFile((data / "rufo1/MAPS1.txt").string(), manifest), 0);
     fs::remove(data / "rufo1/level20.txt");
     ASSERT_EQ(RunCommand(mkdata + " putlevel rufo1 20 " + d + "MAP.3 " + data.string(), &out), 0) << out;
     std::string fresh;

@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
+#include "platform/window.h"
 #include "platform/picture.h"
 
 using namespace platform;

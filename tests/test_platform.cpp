@@ -2,15 +2,22 @@
 // the random generator, the drawing operations, the stamp and the fade.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/interrupts.h"
 #include "platform/picture.h"
+#include "platform/ports.h"
 #include "platform/random.h"
 #include "platform/shared.h"
 
@@ -194,16 +201,12 @@ TEST_F(Platform, FillRectTakesCornersInEitherOrderAndClips) {
     }
 }
 
-TEST_F(Platform, OutlineAndPutImage) {
+TEST_F(Platform, Outline) {
     SetDrawColor(10);
     OutlineRect(30, 40, 289, 150);
     EXPECT_EQ(CountColour(10, 0, 0, 319, 199), 2 * 260 + 2 * 109);
     EXPECT_EQ(VisiblePicture[320 * 40 + 30], 10);
     EXPECT_EQ(VisiblePicture[320 * 41 + 31], 0);
-    const uint8_t image[] = {3, 0, 2, 0, 1, 2, 3, 4, 5, 6};
-    PutImage(318, 198, image);  // clipped to the last two columns and rows
-    EXPECT_EQ(VisiblePicture[320 * 198 + 318], 1);
-    EXPECT_EQ(VisiblePicture[320 * 199 + 319], 5);
 }
 
 TEST_F(Platform, StampClipsWithWrappedPositions) {
@@ -271,6 +274,84 @@ TEST_F(Platform, DefaultPaletteAndLevels) {
     ReadPalette(pal);
     EXPECT_EQ(pal[3 * 254], 1);
     EXPECT_EQ(pal[3 * 255], 70 & 63);
+}
+
+// ---- The program's exit ----
+
+// The closing steps of a child process write their letters into this pipe.
+int stepsPipe = -1;
+void StepA() { (void)!write(stepsPipe, "A", 1); }
+void StepB() { (void)!write(stepsPipe, "B", 1); }
+void StepC() {
+    (void)!write(stepsPipe, "C", 1);
+    ExitProgram(7);  // a step that ends the program itself: the others still run, none twice
+}
+
+// Runs body in a child process; its exit status, and the letters its closing steps wrote.
+int InChild(void (*body)(), std::string* letters) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        stepsPipe = fds[1];
+        body();
+        _exit(99);  // not reached: every body ends the program
+    }
+    close(fds[1]);
+    letters->clear();
+    char c;
+    while (read(fds[0], &c, 1) == 1) *letters += c;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Exit, ClosingStepsRunOnceLastRegisteredFirstWhateverEndsTheProgram) {
+    struct Case {
+        const char* what;
+        void (*body)();
+        int status;
+        const char* letters;
+    } cases[] = {
+        {"ExitProgram",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepB);
+             AtProgramExit(StepA);  // registered again: keeps its first place, runs once
+             ExitProgram(3);
+         },
+         3, "BA"},
+        {"a return from main (the C exit)",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepB);
+             std::exit(4);
+         },
+         4, "BA"},
+        {"a failed testing output",
+         [] {
+             AtProgramExit(StepA);
+             ReportOutputFailure("--trace", "/nowhere");
+             ExitProgram(0);
+         },
+         2, "A"},
+        {"a step that exits itself",
+         [] {
+             AtProgramExit(StepA);
+             AtProgramExit(StepC);
+             AtProgramExit(StepB);
+             ExitProgram(0);
+         },
+         7, "BCA"},
+    };
+    for (const Case& c : cases) {
+        std::string letters;
+        EXPECT_EQ(InChild(c.body, &letters), c.status) << c.what;
+        EXPECT_EQ(letters, c.letters) << c.what;
+    }
 }
 
 }  // namespace

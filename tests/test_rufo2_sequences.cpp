@@ -54,7 +54,7 @@ class Rufo2Sequences : public ::testing::Test {
 
     void TearDown() override {
         if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();
-        SoundOff = false;
+        SetSoundOff(false);
     }
 
     // A first attempt at a level drawn at column 10, row 10, with a piece of ambrel far away.
@@ -100,7 +100,7 @@ TEST_F(Rufo2Sequences, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlac
         Start({"R......", "======="});
         Passes(3);
         NoSound();
-        SoundOff = soundOff;
+        SetSoundOff(soundOff);
         S().teleportX = 144;
         S().teleportY = 152;
         S().playerX = 192;
@@ -109,7 +109,7 @@ TEST_F(Rufo2Sequences, TeleportWipesWithRisingTonesAndOpensOnTheViewAtTheNewPlac
         Teleport();
         EXPECT_EQ(S().playerX, 144);
         EXPECT_EQ(S().playerY, 152);
-        EXPECT_FALSE(SpeakerHeld);
+        EXPECT_FALSE(TunePlayerView().speakerHeld);
         EXPECT_EQ(MachineTimeMs(), t0 + 6 * 219);  // three wipes of 73 lines, 6 ms each
         std::vector<ToneChange> tones = TonesSince(from);
         if (soundOff) {
@@ -153,14 +153,14 @@ TEST_F(Rufo2Sequences, TheCountUpClicksOnceForEveryTenPointsFromTheOldScoreToThe
         Start({"R", "A"}, false);
         Passes(10);
         ASSERT_TRUE(A().completed);
-        SoundOff = c.soundOff;
+        SetSoundOff(c.soundOff);
         NoSound();
         const int32_t oldScore = GameValues.score;
         const int32_t bonus = 1000 + 20 * GameValues.energy;
         const int from = ToneChangeCount();
         EndAttempt();
         EXPECT_EQ(GameValues.score, oldScore + bonus);
-        EXPECT_FALSE(SpeakerHeld);
+        EXPECT_FALSE(TunePlayerView().speakerHeld);
         std::vector<ToneChange> tones = TonesSince(from);
         // From score div 10 before the bonuses to score div 10 after them, both included.
         const size_t steps = c.soundOff ? 0 : static_cast<size_t>(bonus / 10 + 1);

@@ -34,13 +34,13 @@ protected:
         SetTuneTracks(GameTune);
         RemoveTunePlayer();
         ResetTunePlayer();
-        TickCounts = true;
+        SetTickCounts(true);
         NoSound();
     }
     void TearDown() override {
         RemoveTunePlayer();
         ResetTunePlayer();
-        TickCounts = true;
+        SetTickCounts(true);
         NoSound();
     }
 
@@ -78,18 +78,18 @@ TEST_F(TuneTest, OpeningIsRhythmAloneForSixtyFourTicksThenTheMelody) {
 }
 
 TEST_F(TuneTest, JingleDuringAGameSoundsItsNotesThenSilence) {
-    InGame = true;
+    SetInGame(true);
     const std::vector<unsigned> before = Tones(5);
     EXPECT_EQ(before, std::vector<unsigned>(5, 0u));  // the background tune is silenced
-    EXPECT_EQ(unsigned(MelodyPos), 0u);
-    EXPECT_EQ(unsigned(RhythmPos), 0u);
+    EXPECT_EQ(unsigned(TunePlayerView().melodyPos), 0u);
+    EXPECT_EQ(unsigned(TunePlayerView().rhythmPos), 0u);
 
     StartJingle(JingleAmbrel);
     const std::vector<unsigned> tones = Tones(40);
     const std::vector<unsigned> notes = {262, 262, 330, 330, 392, 392, 523, 523};
     for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(tones[i], notes[i]) << "tick " << i + 1;
     for (size_t i = notes.size(); i < tones.size(); ++i) EXPECT_EQ(tones[i], 0u) << "tick " << i + 1;
-    EXPECT_FALSE(JinglePlaying);
+    EXPECT_FALSE(TunePlayerView().jinglePlaying);
 }
 
 TEST_F(TuneTest, JingleOutsideAGameIsFollowedByTheTuneFromItsBeginning) {
@@ -104,7 +104,7 @@ TEST_F(TuneTest, JingleOutsideAGameIsFollowedByTheTuneFromItsBeginning) {
 }
 
 TEST_F(TuneTest, RepeatedNoteHasATwoMillisecondGap) {
-    InGame = true;
+    SetInGame(true);
     StartJingle(JingleDeath);  // ... (3,12) (3,4): the same note twice
     std::vector<TickResult> ticks;
     for (int i = 0; i < 60; ++i) ticks.push_back(Tick());
@@ -133,16 +133,21 @@ TEST_F(TuneTest, RepeatedNoteHasNoGapWhileTheRhythmSounds) {
     // and the gap is waited.
     std::vector<TickResult> inStep;
     for (int i = 0; i < 65; ++i) inStep.push_back(Tick());
-    EXPECT_EQ(unsigned(MelodyPos), 2u);
+    EXPECT_EQ(unsigned(TunePlayerView().melodyPos), 2u);
     EXPECT_EQ(inStep[64].tone, 1046u);
     for (const TickResult& t : inStep) EXPECT_EQ(t.tookNs, 0u);
 
+    // The rhythm one entry further on: the same tune with its rhythm track starting at its second
+    // entry (entry 0 is never played).
+    TuneTracks shiftedTune = GameTune;
+    shiftedTune.rhythm = GameTune.rhythm + 1;
+    shiftedTune.rhythmEntries = static_cast<uint16_t>(GameTune.rhythmEntries - 1);
+    SetTuneTracks(shiftedTune);
     ResetTunePlayer();
     NoSound();
-    RhythmPos = 1;  // the rhythm starts at its second entry
     std::vector<TickResult> shifted;
     for (int i = 0; i < 65; ++i) shifted.push_back(Tick());
-    EXPECT_EQ(unsigned(MelodyPos), 2u);
+    EXPECT_EQ(unsigned(TunePlayerView().melodyPos), 2u);
     EXPECT_EQ(shifted[64].tookNs, 2 * NsPerMs);
     EXPECT_EQ(shifted[64].tone, 0u);
 }
@@ -153,15 +158,15 @@ TEST_F(TuneTest, BackgroundTuneLoopsEvery832Ticks) {
     for (int i = 0; i < 832; ++i) {
         const TickResult t = Tick();
         first.push_back(t.tone);
-        firstPos.push_back(uint16_t(MelodyPos));
+        firstPos.push_back(uint16_t(TunePlayerView().melodyPos));
         // The tune's own repeated rests all fall on rhythm notes: no tick of the loop waits.
         EXPECT_EQ(t.tookNs, 0u) << "tick " << i + 1;
     }
     EXPECT_EQ(firstPos.front(), 1u);
     EXPECT_EQ(firstPos.back(), 319u);
     const TickResult wrap = Tick();
-    EXPECT_EQ(unsigned(MelodyPos), 1u);  // the terminator at 320 takes the melody back to its start
-    EXPECT_EQ(unsigned(MelodyTicks), 0u);
+    EXPECT_EQ(unsigned(TunePlayerView().melodyPos), 1u);  // the terminator at 320 takes the melody back to its start
+    EXPECT_EQ(unsigned(TunePlayerView().melodyTicks), 0u);
     std::vector<unsigned> second = {wrap.tone};
     for (int i = 1; i < 832; ++i) second.push_back(Tick().tone);
     EXPECT_EQ(first, second);
@@ -172,7 +177,10 @@ TEST_F(TuneTest, SpeakerHeldFreezesTheTracksWhereTheyAre) {
         uint16_t rp, rt, mp, mt;
         bool operator==(const State&) const = default;
     };
-    auto Now = [] { return State{RhythmPos, RhythmTicks, MelodyPos, MelodyTicks}; };
+    auto Now = [] {
+        const TunePlayerState t = TunePlayerView();
+        return State{t.rhythmPos, t.rhythmTicks, t.melodyPos, t.melodyTicks};
+    };
 
     // The reference: 90 ticks straight through.
     std::vector<State> reference;
@@ -184,8 +192,8 @@ TEST_F(TuneTest, SpeakerHeldFreezesTheTracksWhereTheyAre) {
     ResetTunePlayer();
     NoSound();
     for (int i = 0; i < 70; ++i) Tick();  // in the middle of the first bar
-    const uint8_t ticksBefore = TickCount;
-    SpeakerHeld = true;
+    const uint8_t ticksBefore = TickCount();
+    SetSpeakerHeld(true);
     Sound(440);  // the game's own sound effect
     const int changes = ToneChangeCount();
     for (int i = 0; i < 25; ++i) {
@@ -193,8 +201,8 @@ TEST_F(TuneTest, SpeakerHeldFreezesTheTracksWhereTheyAre) {
         EXPECT_EQ(Now(), reference[69]);
     }
     EXPECT_EQ(ToneChangeCount(), changes);  // the tick touched nothing
-    EXPECT_EQ(static_cast<uint8_t>(TickCount - ticksBefore), 25u);  // but still counted
-    SpeakerHeld = false;
+    EXPECT_EQ(static_cast<uint8_t>(TickCount() - ticksBefore), 25u);  // but still counted
+    SetSpeakerHeld(false);
     for (int i = 70; i < 90; ++i) {
         Tick();
         EXPECT_EQ(Now(), reference[i]) << "tick " << i + 1;
@@ -203,7 +211,7 @@ TEST_F(TuneTest, SpeakerHeldFreezesTheTracksWhereTheyAre) {
 
 TEST_F(TuneTest, SoundSwitchAndTickCounting) {
     struct Case {
-        bool tickCounts;  // rufo2 counts TickCount; rufo1 neither counts nor looks at SoundOff
+        bool tickCounts;  // rufo2 counts the ticks; rufo1 neither counts nor looks at SoundOff
         bool soundOff;
         bool counts;
         bool sounds;
@@ -216,11 +224,11 @@ TEST_F(TuneTest, SoundSwitchAndTickCounting) {
     for (const Case& c : cases) {
         ResetTunePlayer();
         NoSound();
-        TickCounts = c.tickCounts;
-        SoundOff = c.soundOff;
+        SetTickCounts(c.tickCounts);
+        SetSoundOff(c.soundOff);
         const int changes = ToneChangeCount();
         Tones(40);
-        EXPECT_EQ(unsigned(TickCount), c.counts ? 40u : 0u) << c.tickCounts << c.soundOff;
+        EXPECT_EQ(unsigned(TickCount()), c.counts ? 40u : 0u) << c.tickCounts << c.soundOff;
         EXPECT_EQ(ToneChangeCount() > changes, c.sounds) << c.tickCounts << c.soundOff;
         StartJingle(JingleComplete);
         Tones(5);
@@ -239,7 +247,7 @@ TEST_F(TuneTest, InstalledOnTheTimerTickAndRemovedAgain) {
     otherTicks = 0;
     const int changes = ToneChangeCount();
     Delay(10000);  // 10 s of the timer: 182 ticks
-    EXPECT_NEAR(unsigned(TickCount), 182, 1);
+    EXPECT_NEAR(unsigned(TickCount()), 182, 1);
     EXPECT_EQ(otherTicks, 0);
     EXPECT_GT(ToneChangeCount(), changes);
     EXPECT_EQ(ToneChangeHz(changes), 1046u);
@@ -249,9 +257,9 @@ TEST_F(TuneTest, InstalledOnTheTimerTickAndRemovedAgain) {
     EXPECT_FALSE(TunePlayerInstalled());
     EXPECT_EQ(CurrentTone(), 0u);
     EXPECT_EQ(GetVector(VecUserTick), &OtherTickHandler);
-    const uint8_t count = TickCount;
+    const uint8_t count = TickCount();
     Delay(1000);
-    EXPECT_EQ(unsigned(TickCount), unsigned(count));
+    EXPECT_EQ(unsigned(TickCount()), unsigned(count));
     EXPECT_NEAR(otherTicks, 18, 1);
     SetVector(VecUserTick, nullptr);
 }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/regular_file.h"
+#include "platform/files.h"
 #include "world/files.h"
 
 using namespace world;
@@ -895,9 +895,9 @@ std::string PortraitTableSource(const uint8_t* pixels, const std::string& source
     return s;
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
-    return WriteWholeFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
-                          static_cast<long>(text.size()));
+int WriteTextFile(const std::string& path, const std::string& text) {
+    return platform::ReplaceFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<long>(text.size()));
 }
 
 }  // namespace tools::datasrc

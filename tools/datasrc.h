@@ -26,8 +26,8 @@ std::string FormatError(const SourceError& e);
 using TextReader = std::function<bool(const std::string& path, std::string* text)>;
 // The reader of the real file system.
 bool ReadTextFile(const std::string& path, std::string* text);
-// Writes a text to a file, replacing it; false on failure.
-bool WriteTextFile(const std::string& path, const std::string& text);
+// Writes a text to a file through the crash-safe writer; 0 or the error number.
+int WriteTextFile(const std::string& path, const std::string& text);
 
 // Compiles a block source into the 50688 bytes of a BLOCKS file; when baseOf is given, it gets
 // the block each block is built on ("on M" or "mirror M"), -1 for none, for all 198.

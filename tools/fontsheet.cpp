@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/files.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
@@ -238,7 +240,8 @@ void DrawPage(int n) {
 
 uint8_t Sheet[SheetWidth * SheetHeight];
 
-bool WriteSheet(const char* path) {
+// Draws every page into the sheet and writes it through the crash-safe writer; 0 or the error number.
+int WriteSheet(const char* path) {
     std::memset(Sheet, Grey, sizeof Sheet);
     for (int n = 0; n < PageCount; n++) {
         DrawPage(n);
@@ -246,7 +249,7 @@ bool WriteSheet(const char* path) {
         for (int y = 0; y < PictureHeight; y++)
             std::memcpy(Sheet + (y0 + y) * SheetWidth + x0, VisiblePicture + y * PictureWidth, PictureWidth);
     }
-    return WriteIndexedPng(path, Sheet, SheetWidth, SheetHeight, PaletteLevels());
+    return SaveIndexedPng(path, Sheet, SheetWidth, SheetHeight, PaletteLevels());
 }
 
 }  // namespace
@@ -280,9 +283,9 @@ int main(int argc, char** argv) {
     StartPlatform(&argc, argv, fontsheetCommandLine);
     InitGraphics();
     if (argc > 1) {
-        if (!WriteSheet(argv[1])) {
-            std::fprintf(stderr, "fontsheet: cannot write %s\n", argv[1]);
-            ExitProgram(1);
+        if (const int e = WriteSheet(argv[1])) {
+            std::fprintf(stderr, "fontsheet: cannot write %s (%s)\n", argv[1], WriteErrorText(e));
+            ExitProgram(2);
         }
         ExitProgram(0);
     }

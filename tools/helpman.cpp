@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/options.h"
 
 namespace {
@@ -269,12 +270,14 @@ int main(int argc, char** argv) {
     } else {
         return Usage();
     }
+    // The page is gathered in memory and written whole through the crash-safe writer.
     const std::string path = argv[2];
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "w");
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
     if (!out) {
-        std::fprintf(stderr, "helpman: cannot write %s\n", temporary.c_str());
-        return 1;
+        std::fprintf(stderr, "helpman: cannot write %s\n", path.c_str());
+        return 2;
     }
     if (what == "page") {
         WritePage(out, helps[0], section, version, argc == 7 ? argv[6] : "");
@@ -284,11 +287,14 @@ int main(int argc, char** argv) {
         for (const Help& h : helps) WriteSynopsis(out, h);
         for (const Help& h : helps) WriteToolSection(out, h);
     }
-    const bool written = std::fclose(out) == 0;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "helpman: cannot write %s\n", path.c_str());
-        std::remove(temporary.c_str());
-        return 1;
+    const bool gathered = std::fclose(out) == 0;
+    const int e = gathered ? platform::ReplaceFile(path.c_str(), reinterpret_cast<const uint8_t*>(text),
+                                                   static_cast<long>(size))
+                           : platform::ErrorDiskWrite;
+    std::free(text);
+    if (e != 0) {
+        std::fprintf(stderr, "helpman: cannot write %s (%s)\n", path.c_str(), platform::WriteErrorText(e));
+        return 2;
     }
     return 0;
 }

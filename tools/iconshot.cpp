@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/options.h"
 #include "platform/picture.h"
 #include "world/files.h"
@@ -69,9 +70,9 @@ int main(int argc, char** argv) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) pixels[static_cast<size_t>(y) * size + x] = b[16 * (y / scale) + x / scale];
     }
-    if (!WriteIndexedPng(argv[4], pixels.data(), size, size, DefaultPalette(), true)) {
-        std::fprintf(stderr, "iconshot: cannot write %s\n", argv[4]);
-        return 1;
+    if (const int e = SaveIndexedPng(argv[4], pixels.data(), size, size, DefaultPalette(), true)) {
+        std::fprintf(stderr, "iconshot: cannot write %s (%s)\n", argv[4], WriteErrorText(e));
+        return 2;
     }
     return 0;
 }

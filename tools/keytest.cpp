@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/graph.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
                 const uint16_t jingles[4] = {JingleAmbrel, JingleCapsule, JingleDeath, JingleComplete};
                 StartJingle(jingles[c - '1']);
             } else if (c == 'g' || c == 'G') {
-                InGame = !InGame;
+                SetInGame(!InGame());
             } else if (c == 27) {
                 Finish();
                 ExitProgram(0);

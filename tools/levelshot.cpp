@@ -12,6 +12,7 @@
 
 #include "platform/options.h"
 #include "platform/blockcopy.h"
+#include "platform/files.h"
 #include "platform/picture.h"
 #include "tools/games.h"
 #include "tools/levelrules.h"
@@ -138,14 +139,15 @@ void DrawLevel(const Game& game, const uint8_t* cells) {
         }
 }
 
-bool WriteShot(const char* path, int scale) {
-    if (scale <= 1) return WriteIndexedPng(path, Shot.pixels.data(), Shot.width, Shot.height, DefaultPalette());
+// Writes the shot at scale through the crash-safe writer; 0 or the error number.
+int WriteShot(const char* path, int scale) {
+    if (scale <= 1) return SaveIndexedPng(path, Shot.pixels.data(), Shot.width, Shot.height, DefaultPalette());
     std::vector<uint8_t> big(static_cast<size_t>(Shot.width) * scale * Shot.height * scale);
     int w = Shot.width * scale;
     for (int y = 0; y < Shot.height * scale; y++)
         for (int x = 0; x < w; x++)
             big[static_cast<size_t>(y) * w + x] = Shot.pixels[static_cast<size_t>(y / scale) * Shot.width + x / scale];
-    return WriteIndexedPng(path, big.data(), w, Shot.height * scale, DefaultPalette());
+    return SaveIndexedPng(path, big.data(), w, Shot.height * scale, DefaultPalette());
 }
 
 int Usage() {
@@ -217,9 +219,9 @@ int main(int argc, char** argv) {
         }
         DrawLevel(game, cells);
     }
-    if (!WriteShot(args[2].c_str(), scale)) {
-        std::fprintf(stderr, "levelshot: cannot write %s\n", args[2].c_str());
-        return 1;
+    if (const int e = WriteShot(args[2].c_str(), scale)) {
+        std::fprintf(stderr, "levelshot: cannot write %s (%s)\n", args[2].c_str(), WriteErrorText(e));
+        return 2;
     }
     return 0;
 }

@@ -31,10 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/options.h"
 #include "tools/datasrc.h"
 #include "world/files.h"
 
+using namespace platform;
 using namespace world;
 
 namespace {
@@ -61,10 +63,27 @@ int Refuse(const SourceError& e) {
     return 1;
 }
 
-// Prints that an output could not be written.
+// Prints that an output folder could not be made.
 int CannotWrite(const std::string& path) {
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
-    return 1;
+    return 2;
+}
+
+// Writes an output through the crash-safe writer (a link is written through, only a regular file
+// replaced): 0, or after one line saying why, status 2.
+int Save(const std::string& path, const uint8_t* data, size_t size) {
+    const int e = ReplaceFile(path.c_str(), data, static_cast<long>(size));
+    if (e == 0) return 0;
+    std::fprintf(stderr, "mkdata: cannot write %s (%s)\n", path.c_str(), WriteErrorText(e));
+    return 2;
+}
+
+// A text output, as Save writes it.
+int SaveText(const std::string& path, const std::string& text) {
+    const int e = WriteTextFile(path, text);
+    if (e == 0) return 0;
+    std::fprintf(stderr, "mkdata: cannot write %s (%s)\n", path.c_str(), WriteErrorText(e));
+    return 2;
 }
 
 // Reads a source named on the command line; prints why when it cannot.
@@ -106,9 +125,8 @@ int All(const std::string& dataDir, const std::string& outDir) {
         std::string dir = outDir + "/" + game;
         if (!MakeDirectory(outDir) || !MakeDirectory(dir)) return CannotWrite(dir);
         const std::vector<uint8_t>& maps = std::string(game) == "rufo2" ? maps2 : maps1;
-        if (!WriteBlocksFile((dir + "/BLOCKS").c_str(), blocks)) return CannotWrite(dir + "/BLOCKS");
-        if (!WriteWholeFile((dir + "/MAPS1").c_str(), maps.data(), static_cast<long>(maps.size())))
-            return CannotWrite(dir + "/MAPS1");
+        if (int e = Save(dir + "/BLOCKS", blocks, BlocksFileBytes)) return e;
+        if (int e = Save(dir + "/MAPS1", maps.data(), maps.size())) return e;
     }
     return 0;
 }
@@ -156,7 +174,7 @@ int MapSource(const std::string& mapName, const std::string& out, const std::vec
         }
         return Refuse(err);
     }
-    return WriteTextFile(out, text) ? 0 : CannotWrite(out);
+    return SaveText(out, text);
 }
 
 // The style legends that a new level source may draw with, in the order they are tried.
@@ -253,8 +271,10 @@ int PutLevel(const std::string& game, int n, const std::string& mapName, const s
     };
     std::vector<uint8_t> maps;
     if (!CompileManifest(manifestPath, newManifest, withNew, &maps, &err)) return Refuse(err);
-    if (!WriteTextFile(source, text)) return CannotWrite(source);
-    if (newManifest != manifest && !WriteTextFile(manifestPath, newManifest)) return CannotWrite(manifestPath);
+    if (int e = SaveText(source, text)) return e;
+    if (newManifest != manifest) {
+        if (int e = SaveText(manifestPath, newManifest)) return e;
+    }
     std::printf("%s level %d is %s\n", game.c_str(), n, source.c_str());
     return 0;
 }
@@ -278,7 +298,7 @@ int BlockSource(const std::string& blocksFile, const std::string& out) {
         std::fprintf(stderr, "%s: %s\n", blocksFile.c_str(), err.message.c_str());
         return 1;
     }
-    return WriteTextFile(out, text) ? 0 : CannotWrite(out);
+    return SaveText(out, text);
 }
 
 // "MAP." files into the records of a MAPS1.
@@ -290,7 +310,7 @@ int MapFiles(const std::string& out, const std::vector<std::string>& files) {
                      ScreenMapBytes);
         return 1;
     }
-    return WriteWholeFile(out.c_str(), maps.data(), static_cast<long>(maps.size())) ? 0 : CannotWrite(out);
+    return Save(out, maps.data(), maps.size());
 }
 
 }  // namespace
@@ -349,14 +369,12 @@ int main(int argc, char** argv) {
     if (what == "blocks") {
         static uint8_t blocks[BlocksFileBytes];
         if (!BuildBlocks(in, blocks, &err, &readable)) return readable ? Refuse(err) : 1;
-        return WriteBlocksFile(out.c_str(), blocks) ? 0 : CannotWrite(out);
+        return Save(out, blocks, BlocksFileBytes);
     }
     if (what == "maps") {
         std::vector<uint8_t> maps;
         if (!BuildMaps(in, &maps, &err, &readable)) return readable ? Refuse(err) : 1;
-        return WriteWholeFile(out.c_str(), maps.data(), static_cast<long>(maps.size()))
-                   ? 0
-                   : CannotWrite(out);
+        return Save(out, maps.data(), maps.size());
     }
     if (what == "map") {
         std::string text;
@@ -364,15 +382,14 @@ int main(int argc, char** argv) {
         uint8_t map[ScreenMapBytes];
         if (!CompileMap(in, text, ScreenColumns, ScreenRows, ReadTextFile, map, &err))
             return Refuse(err);
-        return WriteMapFile(out.c_str(), map) ? 0 : CannotWrite(out);
+        return Save(out, map, ScreenMapBytes);
     }
     if (what == "portraits") {
         std::string text;
         if (!ReadSource(in, &text)) return 1;
         static uint8_t pixels[PortraitCount * PortraitPixels];
         if (!CompilePortraits(in, text, pixels, &err)) return Refuse(err);
-        return WriteTextFile(out, PortraitTableSource(pixels, "data/portraits.txt")) ? 0
-                                                                                     : CannotWrite(out);
+        return SaveText(out, PortraitTableSource(pixels, "data/portraits.txt"));
     }
     return Usage();
 }

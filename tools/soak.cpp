@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/options.h"
 #include "platform/random.h"
 
@@ -54,12 +55,18 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+// Writes text to path through the crash-safe writer; false on failure.
+bool WriteText(const std::string& path, const std::string& text) {
+    return platform::ReplaceFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<long>(text.size())) == 0;
+}
+
 bool CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return static_cast<bool>(out);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return static_cast<bool>(in) && WriteText(to, bytes.str());
 }
 
 // A script of random presses over ms of program time: every key goes down and up again before
@@ -114,9 +121,9 @@ RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::s
             }
         }
     }
-    {
-        std::ofstream script(dir + "/input.txt");
-        script << RandomScript(p, ms);
+    if (!WriteText(dir + "/input.txt", RandomScript(p, ms))) {
+        r.why = "cannot write the input script";
+        return r;
     }
     const std::string bin = binDir + "/" + p.name;
     const std::string quitAt = "--quit-at=" + std::to_string(ms);

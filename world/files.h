@@ -1,8 +1,10 @@
 // The block and map files: BLOCKS, the two MAPS1 layouts and "MAP." files, read and written as
-// whole fixed-size records with explicit byte layouts; every write replaces the file crash-safely.
-// Each operation reports failure to its caller.
+// whole fixed-size records with explicit byte layouts; every write replaces the file crash-safely
+// through the platform's file layer. Each operation reports failure to its caller.
 #pragma once
 #include <cstdint>
+
+#include "platform/files.h"
 
 namespace world {
 
@@ -22,37 +24,6 @@ constexpr int ScreenColumns = 20;
 constexpr int ScreenRows = 11;
 // Bytes in a ScreenMap.
 constexpr int ScreenMapBytes = ScreenColumns * ScreenRows;
-
-// Run-time error numbers of file operations, as the Pascal-family run-time library numbers them.
-constexpr int ErrorFileNotFound = 2;
-constexpr int ErrorPathNotFound = 3;
-constexpr int ErrorTooManyOpenFiles = 4;
-constexpr int ErrorAccessDenied = 5;
-constexpr int ErrorDiskRead = 100;   // a read that reaches past the end of the file
-constexpr int ErrorDiskWrite = 101;  // a write that fails (disk full)
-
-// Reads size bytes at byte offset of the file into out: 0, the error number of the open when the
-// file cannot be opened (2, 3, 4, 5), or 100 when it ends before the last byte.
-int ReadFileBytes(const char* path, long offset, uint8_t* out, long size);
-// Replaces the file by size bytes, crash-safely: they are written to path + ".tmp", flushed to
-// the disk and renamed over the old file, so that a failure or a crash at any point leaves the
-// old file whole. 0 or the error number.
-int ReplaceFile(const char* path, const uint8_t* data, long size);
-// Changes size bytes at offset of an existing file as an in-place write would (the rest stays,
-// a file too short is extended), but crash-safely as ReplaceFile does. 0, the error number of the
-// open when the file cannot be opened, or that of the write.
-int ReplaceFileRange(const char* path, long offset, const uint8_t* data, long size);
-// Tests only: every later crash-safe write puts at most bytes bytes into its temporary file; there
-// fault runs (when not nullptr; it may end the process) and the write fails with 101. A negative
-// count lifts the limit.
-void SetWriteFault(long bytes, void (*fault)());
-// Tests only: counts the steps of every later crash-safe write from 1 (creating the temporary
-// file, each write into it, the sync, the close, the rename, the sync of the directory); at the
-// given step fault runs (when not nullptr; it may end the process, as a crash there would) and
-// the step fails as a failing system call would. 0 counts without a fault.
-void SetStepFault(int step, void (*fault)());
-// Tests only: the steps counted since SetStepFault.
-int WriteStepsTaken();
 
 // Reads the first 50688 bytes of the file into blocks; false when missing or short.
 bool ReadBlocksFile(const char* path, uint8_t* blocks);
@@ -85,19 +56,3 @@ bool WriteWholeFile(const char* path, const uint8_t* data, long size);
 
 }  // namespace world
 
-namespace world {
-
-// The ending of the journal that an in-place change keeps beside its file until it is done.
-constexpr const char* JournalEnding = ".jnl";
-// Changes size bytes at offset of an existing regular file in place, crash-safely and needing
-// room on the disk only for those bytes: the old bytes are first put on the disk in a journal
-// (path + ".jnl"), then the new ones are written over them, then the journal goes. A journal left
-// by a crash is put back first. A file whose mode gives no write permission is refused (5), a
-// symbolic link is written through to its target. 0 or the error number, the file unchanged.
-int PatchFile(const char* path, long offset, const uint8_t* data, long size);
-// Puts back the old bytes of an in-place change that a crash cut off (when its journal is whole)
-// and removes the journal; a torn journal means the file was not yet touched. 0 or the error
-// number (the journal is then kept for the next try).
-int RecoverPatch(const char* path);
-
-}  // namespace world

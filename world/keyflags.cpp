@@ -6,6 +6,7 @@
 #include "platform/interrupts.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "platform/ports.h"
 #include "world/rules.h"
 
 using namespace platform;

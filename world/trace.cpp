@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "platform/shared.h"
+#include "platform/exit.h"
+#include "platform/files.h"
 #include "world/cells.h"
 #include "world/rules.h"
 
@@ -98,8 +99,7 @@ void OpenTrace(const char* path) {
 
 void CloseTrace() {
     if (!traceFile) return;
-    bool ok = std::ferror(traceFile) == 0;
-    ok = std::fclose(traceFile) == 0 && ok;
+    const bool ok = CloseOutput(traceFile);
     traceFile = nullptr;
     if (!ok) ReportOutputFailure("--trace", tracePath);
 }

@@ -33,6 +33,7 @@
 
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
@@ -264,7 +265,10 @@ struct Recorder {
     const BotGame* game = nullptr;
     int level = 0;
     const std::vector<uint8_t>* keys = nullptr;
-    std::FILE* out = nullptr;
+    std::FILE* out = nullptr;  // the script, gathered in memory and written whole at the end
+    char* text = nullptr;
+    size_t size = 0;
+    const char* path = nullptr;
     int verdictFd = -1;
     Verdict verdict;
     bool started = false, over = false;
@@ -380,8 +384,16 @@ void FinishScript() {
         std::fprintf(rec.out, "%llu down %u\n%llu up %u\n", static_cast<unsigned long long>(ns / NsPerMs),
                      KeyEnter, static_cast<unsigned long long>(ns / NsPerMs + 100), KeyEnter);
     }
-    std::fclose(rec.out);
+    const bool gathered = std::fclose(rec.out) == 0;
     rec.out = nullptr;
+    const int e = gathered ? ReplaceFile(rec.path, reinterpret_cast<const uint8_t*>(rec.text), static_cast<long>(rec.size))
+                           : ErrorDiskWrite;
+    std::free(rec.text);
+    rec.text = nullptr;
+    if (e != 0) {
+        std::fprintf(stderr, "playbot: cannot write %s (%s)\n", rec.path, WriteErrorText(e));
+        _exit(2);
+    }
 }
 
 void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd) {
@@ -389,10 +401,11 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     rec.level = o.level;
     rec.keys = &keys;
     rec.verdictFd = fd;
-    rec.out = std::fopen(o.inputPath.c_str(), "w");
+    rec.path = o.inputPath.c_str();
+    rec.out = open_memstream(&rec.text, &rec.size);
     if (!rec.out) {
         std::fprintf(stderr, "playbot: cannot write %s\n", o.inputPath.c_str());
-        _exit(1);
+        _exit(2);
     }
     std::fprintf(rec.out,
                  "# %s level %d played by playbot after %ld random draws; replay with\n"
@@ -565,7 +578,18 @@ int main(int argc, char** argv) {
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
-    o.inputPath = std::filesystem::absolute(positional[3]).string();
+    // The output is checked before the work: a name the crash-safe writer would refuse (none, a
+    // read-only file, a directory, a device, a pipe, a folder that is not there) ends the run now.
+    std::error_code bad;
+    if (*positional[3]) o.inputPath = std::filesystem::absolute(positional[3], bad).string();
+    if (!*positional[3] || bad) {
+        std::fprintf(stderr, "playbot: cannot write '%s' (no file name)\n", positional[3]);
+        return 2;
+    }
+    if (const int e = CheckReplaceable(o.inputPath.c_str())) {
+        std::fprintf(stderr, "playbot: cannot write %s (%s)\n", o.inputPath.c_str(), WriteErrorText(e));
+        return 2;
+    }
     PrivateDirectory own;
     if (!own.Make()) {
         std::printf("playbot: FAILED: cannot make a directory of its own\n");
