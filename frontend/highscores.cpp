@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontend/screen_utils.h"
+#include "platform/gamepad.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/files.h"
@@ -102,6 +103,7 @@ bool SaveHighScores() {
 }
 
 int EnterText(char* out) {
+    const PadScreen before = SetPadScreen(PadScreen::Text);
     int length = 0;
     SetTextEntry(true);  // a touch screen's page opens its keyboard meanwhile
     for (;;) {
@@ -124,6 +126,7 @@ int EnterText(char* out) {
         if (c == 13) break;
     }
     SetTextEntry(false);
+    SetPadScreen(before);
     out[length] = 0;
     return length;
 }

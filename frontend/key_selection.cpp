@@ -6,11 +6,13 @@
 #include "frontend/frontend_game.h"
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/graph.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "world/keyflags.h"
+#include "world/player_settings.h"
 
 using namespace platform;
 using namespace world;
@@ -61,6 +63,7 @@ uint8_t ReadRawKey() {
 
 void KeySelectionPage() {
     InstallKeyboardHandler();
+    SetPadScreen(PadScreen::Silent);  // only keyboard keys are bound; the handler's removal ends it
     if (FrontEnd().backdrop) FrontEnd().backdrop();
     SetTextStyle(FontTriplex, DirHorizontal, 3);
     SetTextJustify(JustCentre, JustCentre);
@@ -92,6 +95,7 @@ void KeySelectionPage() {
         } while (taken);
         OutTextXY(160, y, KeyName(*slots[k]));
     }
+    KeepChosenKeys();
     RemoveKeyboardHandler();
     DissolveToBlack();
     DrainTypedKeys();

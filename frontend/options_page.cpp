@@ -13,6 +13,7 @@
 #include "frontend/password_start.h"
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
@@ -172,8 +173,10 @@ void OptionsTick() {
 }
 
 void OptionsPage() {
+    const PadScreen before = CurrentPadScreen();
     for (;;) {
         DrawOptionsPage();
+        SetPadScreen(PadScreen::Options);
         SetMenuTapTargets();
         uint8_t c = 0;
         for (;;) {
@@ -189,7 +192,12 @@ void OptionsPage() {
             if (chosen) break;
         }
         ClearTapTargets();
-        if (c == 'Q' || c == 'q') return;
+        // The screen of the choice waits for keys as the pages do, until it sets its own.
+        SetPadScreen(PadScreen::AnyKey);
+        if (c == 'Q' || c == 'q') {
+            SetPadScreen(before);
+            return;
+        }
         RunChoice(c);
     }
 }

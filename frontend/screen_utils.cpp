@@ -6,6 +6,7 @@
 
 #include "platform/blockcopy.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/picture.h"
 #include "platform/random.h"
@@ -84,11 +85,14 @@ uint8_t WaitForKey() {
 }
 
 bool WaitForYesOrNo() {
+    const PadScreen before = SetPadScreen(PadScreen::YesNo);
     for (;;) {
         uint8_t ch = ReadChar();
         if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-        if (ch == 'Y') return true;
-        if (ch == 'N') return false;
+        if (ch == 'Y' || ch == 'N') {
+            SetPadScreen(before);
+            return ch == 'Y';
+        }
     }
 }
 

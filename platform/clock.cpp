@@ -32,6 +32,7 @@ uint64_t nowNs = 0;
 int interruptDepth = 0;
 bool realTime = false;
 bool refreshScheduled = false;
+bool timeHeld = false;
 bool (*refreshWanted)() = nullptr;
 uint64_t nextTick = 0;
 
@@ -125,7 +126,26 @@ void RunDue() {
     }
 }
 
+// Program time held: the window is heard and the backend sleeps until it is let go; the wall time
+// that passed meanwhile is taken out of the wall clock.
+void StandStill(const DisplayBackend* backend) {
+    const uint64_t wallBefore = WallNs();
+    while (timeHeld) {
+        if (!backend || !backend->pump) {
+            timeHeld = false;  // nothing could ever let it go
+            break;
+        }
+        if (backend->sleep) backend->sleep(100 * NsPerMs);
+        backend->pump();
+    }
+    if (realTime) wallBase += WallNs() - wallBefore;
+}
+
 }  // namespace
+
+void HoldTime(bool held) { timeHeld = held; }
+
+bool TimeHeld() { return timeHeld; }
 
 uint64_t FrameStartNs(uint64_t k) {
     // 449 lines of 800 pixels at 25.175 MHz: 14368000000 / 1007 ns a frame.
@@ -168,7 +188,10 @@ void AdvanceTo(uint64_t target) {
     // One that is ahead hears it while it sleeps towards its next event.
     if (realTime && interruptDepth == 0 && backend && backend->pump && WallNs() >= nowNs)
         backend->pump();
+    // Headless, the window's changes come only from the tests' queue: heard at every wait.
+    if (!realTime && interruptDepth == 0 && backend && backend->pump) backend->pump();
     for (;;) {
+        if (timeHeld && interruptDepth == 0) StandStill(backend);
         // Inside a handler time passes but nothing is delivered until it returns.
         uint64_t t = target;
         const bool eventDue = interruptDepth == 0 && eventCount > 0 && events[0].ns <= target;

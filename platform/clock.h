@@ -48,6 +48,13 @@ void SetRefreshWanted(bool (*wanted)());
 // How far ahead of the wall clock a program may run through refreshes that show nothing new.
 constexpr uint64_t MaxRunAheadNs = 30000000;
 
+// Holds program time still (true) or lets it go on again. While it is held a wait only hears the
+// window and sleeps; afterwards the program goes on from the same moment, and in real-time mode
+// the wall clock is taken up from there, so that nothing races to catch up the time away.
+void HoldTime(bool held);
+// True while program time is held.
+bool TimeHeld();
+
 // Start time of display frame k in nanoseconds (frames of 449 lines at 31.778 us).
 uint64_t FrameStartNs(uint64_t k);
 // Offset of the vertical retrace within a frame, and its length, in nanoseconds.

@@ -1,5 +1,6 @@
-// A game controller as the games see it: every button and direction sends the scan code of the
-// key it stands for, so that the pad works wherever those keys do.
+// A game controller as the games see it: every button and direction sends the scan code of a
+// key, the key that the screen shown acts on, so that a pad alone takes a player through every
+// screen into a game and back.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +27,8 @@ struct PadKey {
     bool extended;
 };
 
-// The action of each control: the d-pad and the stick on the directions, A on Jump, Start on
-// Escape, Back on Pause, X, Y and B on F1, F2 and F3.
+// The action of each control in a level: the d-pad and the stick on the directions, A on Jump,
+// Start on Pause, Back on Escape, X, Y and B on F1, F2 and F3.
 PadAction PadActionOf(PadControl control);
 // The key of each action, asked at every press so that it follows the keys chosen meanwhile.
 using PadKeyLookup = PadKey (*)(PadAction action);
@@ -35,6 +36,22 @@ using PadKeyLookup = PadKey (*)(PadAction action);
 void SetPadKeyLookup(PadKeyLookup lookup);
 // The key an action sends now.
 PadKey PadKeyOf(PadAction action);
+
+// The kind of screen shown, which decides what the pad's controls send.
+enum class PadScreen : uint8_t {
+    AnyKey,   // a screen that waits for a key: A and Start Enter, B Esc, the d-pad the arrows
+    Options,  // the options page: A and Start 1, X 2, Y 7, Back Q, B Esc
+    YesNo,    // a yes-or-no question: A and Start Y, B and Back N
+    Text,     // a typed line: A and Start Enter, B Backspace, the d-pad picks letters
+    Level,    // a level: the actions above, with the movement keys of the run
+    Silent,   // the key selection page, which binds keyboard keys only: nothing
+};
+// The screen shown from now on; returns the one before.
+PadScreen SetPadScreen(PadScreen screen);
+// The screen shown.
+PadScreen CurrentPadScreen();
+// The characters the d-pad picks from on a typed line, in order.
+extern const char PadLetters[];
 // A control goes down or up; its action's key goes down when the first of its controls does and
 // up, the same key, when the last is let go.
 void PadControlChanged(PadControl control, bool down);

@@ -20,8 +20,10 @@
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
+#include "platform/settings.h"
 #include "platform/snapshot.h"
 #include "platform/speaker.h"
+#include "platform/window_away.h"
 
 namespace platform {
 
@@ -140,6 +142,7 @@ bool videoUp = false;
 bool fullscreen = false;
 bool systemCursorShown = true;
 bool enterConsumed = false;  // the Enter of Alt+Enter went to the window; so will its release
+bool consumed[SDL_NUM_SCANCODES];  // keys whose press went to the window; so will their release
 uint32_t pixels[PictureBytes];
 // What the window shows now, so that a refresh with nothing new costs nothing.
 uint8_t shownPicture[PictureBytes];
@@ -403,16 +406,85 @@ void ToggleFullscreen() {
     }
     redrawNeeded = true;
     UpdateSystemCursor();
+    if (Settings.fullscreen != fullscreen) {
+        Settings.fullscreen = fullscreen;
+        SaveSettings();
+    }
+}
+
+// ---- The window's title: the program's, or for a moment a message after it ----
+
+constexpr Uint32 TitleMessageMs = 2500;
+Uint32 titleMessageEnd = 0;  // SDL ticks when the message goes; 0 while none is shown
+
+void ShowTitleMessage(const char* message) {
+    char title[512];
+    std::snprintf(title, sizeof title, "%s - %s", ProgramTitle(), message);
+    SDL_SetWindowTitle(window, title);
+    titleMessageEnd = SDL_GetTicks() + TitleMessageMs;
+    if (titleMessageEnd == 0) titleMessageEnd = 1;
+}
+
+// Puts the program's own title back once a message has been shown long enough.
+void ExpireTitleMessage() {
+    if (titleMessageEnd == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), titleMessageEnd)) return;
+    titleMessageEnd = 0;
+    SDL_SetWindowTitle(window, ProgramTitle());
+}
+
+// ---- Volume and mute, the window's own keys ----
+
+void SetOutputGain();
+
+// The volume as the title shows it.
+void ShowVolume() {
+    char message[64];
+    if (Settings.mute) std::snprintf(message, sizeof message, "sound muted");
+    else std::snprintf(message, sizeof message, "volume %d", Settings.volume);
+    ShowTitleMessage(message);
+}
+
+// Mute on or off, or the volume a step of 10 down (-1) or up (+1).
+void ChangeVolume(int step) {
+    if (step == 0) {
+        Settings.mute = !Settings.mute;
+    } else {
+        int v = Settings.volume + 10 * step;
+        v = v < 0 ? 0 : v > 100 ? 100 : v;
+        Settings.volume = static_cast<uint8_t>(v);
+        Settings.mute = false;
+    }
+    SetOutputGain();
+    ShowVolume();
+    SaveSettings();
+}
+
+// The window's key for sound: 0 mute, -1 down, +1 up; false for a key that is not one.
+// Alt with M, minus and plus (the keypad's too), and the keyboard's own sound keys.
+bool VolumeKey(const SDL_KeyboardEvent& k, int* step) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+    if (sc == SDL_SCANCODE_MUTE || sc == SDL_SCANCODE_AUDIOMUTE || (alt && sc == SDL_SCANCODE_M)) *step = 0;
+    else if (sc == SDL_SCANCODE_VOLUMEDOWN || (alt && (sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_KP_MINUS)))
+        *step = -1;
+    else if (sc == SDL_SCANCODE_VOLUMEUP || (alt && (sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_KP_PLUS)))
+        *step = 1;
+    else return false;
+    return true;
 }
 
 // F12: the picture as the next numbered PNG in the current directory.
 void SaveScreenshot() {
     char name[256];
+    char message[300];
     if (SaveNumberedScreenshot(ProgramName(), name, sizeof name)) {
         std::fprintf(stderr, "%s: screenshot %s\n", ProgramName(), name);
+        std::snprintf(message, sizeof message, "screenshot %s", name);
     } else {
         std::fprintf(stderr, "%s: cannot write a screenshot in the current directory\n", ProgramName());
+        std::snprintf(message, sizeof message, "cannot write a screenshot");
     }
+    ShowTitleMessage(message);
 }
 
 void HandleKey(const SDL_KeyboardEvent& k) {
@@ -432,8 +504,18 @@ void HandleKey(const SDL_KeyboardEvent& k) {
         enterConsumed = false;
         return;
     }
-    if (k.repeat) return;  // the keyboard layer makes the PC's own repeat
     if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+    int step = 0;
+    if (down && VolumeKey(k, &step)) {
+        if (!k.repeat) ChangeVolume(step);
+        consumed[sc] = true;
+        return;
+    }
+    if (!down && consumed[sc]) {
+        consumed[sc] = false;
+        return;
+    }
+    if (k.repeat) return;  // the keyboard layer makes the PC's own repeat
     const uint8_t m = scanTable[sc];
     if (m == 0) return;
     PostKey(down, m & 0x7F, (m & 0x80) != 0);
@@ -502,6 +584,8 @@ void HandlePadEvent(const SDL_Event& e) {
     }
 }
 
+void PauseAudioWhileHeld();
+
 void Pump() {
     if (!videoUp) return;
     SDL_Event e;
@@ -529,11 +613,22 @@ void Pump() {
                 }
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    // Without the focus no controller events come either: let go of the pad too.
-                    PadReleaseAll();
-                    ReleaseAllKeys();
-                    enterConsumed = false;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        // Without the focus no controller events come either: let go of the pad too.
+                        PadReleaseAll();
+                        ReleaseAllKeys();
+                        enterConsumed = false;
+                        std::memset(consumed, 0, sizeof consumed);
+                        WindowChanged(WindowChange::FocusLost);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: WindowChanged(WindowChange::FocusGained); break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN: WindowChanged(WindowChange::Minimised); break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN: WindowChanged(WindowChange::Restored); break;
+                    default: break;
                 }
                 redrawNeeded = true;  // exposed, resized, shown again: draw at the next refresh
                 break;
@@ -556,6 +651,8 @@ void Pump() {
                 break;
         }
     }
+    ExpireTitleMessage();
+    PauseAudioWhileHeld();
 }
 
 // Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
@@ -583,8 +680,35 @@ uint64_t WallNowNs() {
         .count();
 }
 
+float outputGain = 1;  // the volume, shared with the audio thread under the device's lock
+bool audioPaused = false;  // the device is stopped while program time stands still
+
 void AudioCallback(void*, Uint8* stream_, int len) {
-    StreamRender(&stream, reinterpret_cast<float*>(stream_), len / (int)sizeof(float), WallNowNs());
+    float* out = reinterpret_cast<float*>(stream_);
+    const int count = len / (int)sizeof(float);
+    StreamRender(&stream, out, count, WallNowNs());
+    if (outputGain != 1)
+        for (int i = 0; i < count; ++i) out[i] *= outputGain;
+}
+
+// The volume and mute of the settings into the sound.
+void SetOutputGain() {
+    const float gain = Settings.mute ? 0.0f : Settings.volume / 100.0f;
+    if (!audioDevice) {
+        outputGain = gain;
+        return;
+    }
+    SDL_LockAudioDevice(audioDevice);
+    outputGain = gain;
+    SDL_UnlockAudioDevice(audioDevice);
+}
+
+// While program time stands still the device stops where it is: the sound, like the program,
+// goes on from the same sample.
+void PauseAudioWhileHeld() {
+    if (!audioDevice || TimeHeld() == audioPaused) return;
+    audioPaused = TimeHeld();
+    SDL_PauseAudioDevice(audioDevice, audioPaused ? 1 : 0);
 }
 
 // A tone change at virtual time ns, placed one buffer ahead of the sound.
@@ -612,6 +736,8 @@ bool OpenAudioDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    SetOutputGain();
+    audioPaused = false;
     SDL_PauseAudioDevice(audioDevice, 0);
     return true;
 }
@@ -707,8 +833,8 @@ SDL_Renderer* SoftwareRenderer(SDL_Window* w) {
 
 bool Open() {
     if (videoUp) return true;
-    integerScaling = HasOption("integer");
-    squarePixels = HasOption("square");
+    integerScaling = HasOption("integer") || Settings.integer;
+    squarePixels = HasOption("square") || Settings.square;
     BuildScanTable();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -757,7 +883,10 @@ bool Open() {
     redrawNeeded = true;
     systemCursorShown = true;
     enterConsumed = false;
+    std::memset(consumed, 0, sizeof consumed);
+    ResetWindowState();
     videoUp = true;
+    if (Settings.fullscreen) ToggleFullscreen();
     Present();  // the first picture before the audio device, which may take a while to open
     OpenAudio();
     OpenPads();

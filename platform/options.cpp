@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/picture.h"
+#include "platform/settings.h"
 #include "platform/tone.h"
 #include "platform/window.h"
 
@@ -49,6 +50,8 @@ const OptionSpec platformOptions[] = {
     {"wav", OptionKind::Text, 0, 0, "FILE", "write what the speaker played as sound"},
     {"integer", OptionKind::Flag, 0, 0, nullptr, "window scaling by whole multiples only"},
     {"square", OptionKind::Flag, 0, 0, nullptr, "square pixels in the window"},
+    {"settings", OptionKind::Text, 0, 0, "FILE", "the player's settings: read at start, kept when one changes"},
+    {"volume", OptionKind::Number, 0, 100, "N", "the window's sound volume"},
     {"no-mouse", OptionKind::Flag, 0, 0, nullptr, "no mouse is installed (the mouse driver finds none)"},
     {"help", OptionKind::Flag, 0, 0, nullptr, "print this help and end"},
     {"version", OptionKind::Flag, 0, 0, nullptr, "print the version and end"},
@@ -226,6 +229,11 @@ void PrintHelp(const char* name) {
     }
     std::printf("\nOptions of every program:\n");
     PrintOptionTable(platformOptions, PlatformOptionCount);
+    std::printf("\nKeys of the window (the program never sees them):\n");
+    std::printf("  %-25s %s\n", "Alt+Enter", "fullscreen, or back to the window");
+    std::printf("  %-25s %s\n", "F12", "a screenshot PROGRAM-NNNN.png in the current folder");
+    std::printf("  %-25s %s\n", "Alt+M", "sound muted, or back");
+    std::printf("  %-25s %s\n", "Alt+- and Alt+=", "volume down or up by 10 (also the keyboard's sound keys)");
     PrintExamples(program.examples);
 }
 
@@ -340,6 +348,12 @@ void StartPlatform(int* argc, char** argv, const ProgramOptions& programOptions)
         std::fprintf(stderr, "%s: no display to open a window on; run it where there is one, or with --headless\n",
                      name);
         ExitProgram(2);
+    }
+    // The player's settings come before the window opens, which shows them.
+    if (const char* file = OptionValue("settings")) StartSettings(file, name);
+    if (HasOption("volume")) {
+        Settings.volume = static_cast<uint8_t>(OptionNumber("volume", 100));
+        SaveSettings();
     }
     SetBackend(headless ? HeadlessBackend() : window);
     SetRealTime(!headless);

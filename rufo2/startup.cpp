@@ -29,6 +29,8 @@
 #include "world/files.h"
 #include "world/program_icons.h"
 #include "world/keyflags.h"
+#include "platform/settings.h"
+#include "world/player_settings.h"
 #include "world/rules.h"
 
 using namespace platform;
@@ -144,9 +146,10 @@ void Rufo2Main(int argc, char** argv) {
     ShowBlockAsWindowIcon(Rufo2IconBlock);
     if (const char* path = OptionValue("trace")) OpenTrace(path);
     StartUp(OptionNumber("random-skip", 0));
+    UsePlayerSettings();
     UseFrontEndGame(Rufo2Def);
     LoadHighScores();
-    SetSoundOff(GameSwitchGiven("-s", "-S"));
+    SetSoundOff(GameSwitchGiven("-s", "-S") || !Settings.sound);
     StartPlay();
     NeutraliseBreakKey();
 

@@ -44,6 +44,7 @@ protected:
         harness::StartHeadless();
         KeyBindings = DefaultKeyBindings;
         UseGame(rufo2::Rufo2Def);
+        SetPadScreen(PadScreen::Level);
         SetVector(VecKeyboard, RecordingHandler);
         sent.clear();
     }
@@ -54,6 +55,7 @@ protected:
         ReleaseAllKeys();
         Delay(1);
         DrainTypedKeys();
+        SetPadScreen(PadScreen::AnyKey);
     }
     // One control pressed: the bytes it sent, then released: the bytes of the release.
     static std::vector<int> Press(PadControl c) {
@@ -83,8 +85,8 @@ TEST_F(GamepadTest, EachControlSendsTheKeyItStandsForAndTheGameSeesIt) {
         {PadControl::PadUp, DefaultKeyBindings.up, GameKey::Up},
         {PadControl::PadDown, DefaultKeyBindings.down, GameKey::Down},
         {PadControl::A, DefaultKeyBindings.jump, GameKey::Jump},
-        {PadControl::Start, 1, GameKey::Esc},
-        {PadControl::Back, 25, GameKey::P},
+        {PadControl::Start, 25, GameKey::P},
+        {PadControl::Back, 1, GameKey::Esc},
         {PadControl::X, 59, GameKey::F1},
         {PadControl::Y, 60, GameKey::F2},
         {PadControl::B, 61, GameKey::F3},

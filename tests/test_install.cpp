@@ -145,7 +145,7 @@ bool Built(const char* program) { return fs::exists(fs::path(RUFO_BIN_DIR) / pro
 // player would, with HOME at home.
 int LaunchFrom(const fs::path& prefix, const fs::path& home, const fs::path& elsewhere, const std::string& program,
                const std::string& args, const fs::path& log, std::string* out,
-               const std::string& env = "env -u XDG_DATA_HOME") {
+               const std::string& env = "env -u XDG_DATA_HOME -u XDG_CONFIG_HOME") {
     return Shell("cd " + Quoted(elsewhere) + " && " + env + " HOME=" + Quoted(home) + " " +
                      Quoted(prefix / RUFO_LAUNCHER_DIR / program) + " " + args,
                  log, out);
@@ -176,7 +176,7 @@ protected:
         ASSERT_EQ(InstallInto(prefix, root / "install.txt", &out), 0) << out;
     }
     int Launch(const std::string& program, const std::string& args, std::string* out,
-               const std::string& env = "env -u XDG_DATA_HOME") {
+               const std::string& env = "env -u XDG_DATA_HOME -u XDG_CONFIG_HOME") {
         return LaunchFrom(prefix, home, elsewhere, program, args, root / "launch.txt", out, env);
     }
 };
@@ -325,6 +325,25 @@ TEST_F(Install, TheFolderFollowsTheXdgDataDirectoryWhenItIsAbsolute) {
     EXPECT_FALSE(fs::exists(elsewhere / "relative"));
 }
 
+TEST_F(Install, TheLauncherKeepsThePlayersSettingsInTheXdgConfigurationFolder) {
+    std::string out;
+    ASSERT_EQ(Launch("rufo2", "--headless --start-level=1 --quit-at=100", &out), 0) << out;
+    EXPECT_EQ(out, "");
+    const std::string made = ReadText((home / ".config/rufo/rufo2.conf").string());
+    EXPECT_NE(made.find("key-left = 75\nkey-right = 77\nkey-up = 72\nkey-down = 80\nkey-jump = 57\n"),
+              std::string::npos)
+        << made;
+    // The player's changes stay through the next run, which writes nothing of its own.
+    std::ofstream((home / ".config/rufo/rufo2.conf").string()) << "volume = 30\n";
+    ASSERT_EQ(Launch("rufo2", "--headless --start-level=1 --quit-at=100", &out), 0) << out;
+    EXPECT_EQ(ReadText((home / ".config/rufo/rufo2.conf").string()), "volume = 30\n");
+    // An absolute XDG_CONFIG_HOME is where the file goes; each program has its own.
+    const fs::path config = root / "config";
+    ASSERT_EQ(Launch("rufo1", "--headless --quit-at=100", &out, "XDG_CONFIG_HOME=" + Quoted(config)), 0) << out;
+    EXPECT_TRUE(fs::exists(config / "rufo/rufo1.conf"));
+    EXPECT_FALSE(fs::exists(home / ".config/rufo/rufo1.conf"));
+}
+
 TEST_F(Install, TheLauncherPassesTheCommandLineOnAndTheProgramsStatus) {
     std::string out;
     EXPECT_EQ(Launch("rufo2", "--start-levle=3", &out), 2);
@@ -350,7 +369,7 @@ TEST_F(Install, LaunchersStartedAtOnceAllStartTheGame) {
         std::string command;
         for (int k = 0; k < AtOnce; ++k) {
             const fs::path log = root / ("run" + std::to_string(k) + ".txt");
-            command += "(cd " + Quoted(elsewhere) + " && XDG_DATA_HOME=" + Quoted(data) + " HOME=" + Quoted(home) +
+            command += "(cd " + Quoted(elsewhere) + " && env -u XDG_CONFIG_HOME XDG_DATA_HOME=" + Quoted(data) + " HOME=" + Quoted(home) +
                        " " + Quoted(prefix / RUFO_LAUNCHER_DIR / "rufo2") +
                        " --headless --start-level=1 --quit-at=100 > " + Quoted(log) + " 2>&1; echo $? >> " +
                        Quoted(log) + ") & ";
@@ -476,8 +495,12 @@ TEST(InstallIntoHome, ReinstallingAndUninstallingKeepThePlayersFiles) {
     EXPECT_EQ(ReadBytes(blocks.string()), edited);
     for (const fs::path& file : FilesUnder(home)) {
         const std::string relative = fs::relative(file, local / "share/rufo").string();
-        EXPECT_TRUE(relative.rfind("rufo2/", 0) == 0 || relative.rfind("mapedit/", 0) == 0) << file;
+        const std::string setting = fs::relative(file, home / ".config/rufo").string();
+        EXPECT_TRUE(relative.rfind("rufo2/", 0) == 0 || relative.rfind("mapedit/", 0) == 0 ||
+                    setting == "rufo2.conf" || setting == "mapedit.conf")
+            << file;
     }
+    EXPECT_TRUE(fs::exists(home / ".config/rufo/rufo2.conf"));  // the player's settings stay too
     for (const char* dir : {RUFO_LAUNCHER_DIR, RUFO_PROGRAM_DIR, RUFO_SHIPPED_DIR, "share/applications", "share/icons",
                             "share/man", "share/metainfo", "share/bash-completion", "share/doc"}) {
         EXPECT_FALSE(fs::exists(local / dir)) << dir;

@@ -3,6 +3,7 @@
 // handler that was in place before, so that typed characters keep reaching the system's buffer.
 #include "world/keyflags.h"
 
+#include "platform/gamepad.h"
 #include "platform/interrupts.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
@@ -24,6 +25,7 @@ constexpr uint8_t BreakBit = 0x80;
 bool installed = false;
 InterruptHandler savedKeyboard = nullptr;
 InterruptHandler savedSpare = nullptr;
+PadScreen padScreenBefore = PadScreen::AnyKey;  // what the pad served before the handler came
 
 // Sets key k's flag when s is the key's make code and clears it when s is its break code.
 void Track(KeyFlagSet& flags, GameKey k, uint8_t code, uint8_t s) {
@@ -63,6 +65,8 @@ void InstallKeyboardHandler() {
     SetVector(VecSpare51, savedKeyboard);
     SetVector(VecKeyboard, KeyboardHandler);
     installed = true;
+    // With the game's handler in place a level is played: the pad sends the game's keys.
+    padScreenBefore = SetPadScreen(PadScreen::Level);
 }
 
 void RemoveKeyboardHandler() {
@@ -70,6 +74,7 @@ void RemoveKeyboardHandler() {
     SetVector(VecKeyboard, savedKeyboard);
     SetVector(VecSpare51, savedSpare);
     installed = false;
+    SetPadScreen(padScreenBefore);
 }
 
 bool KeyboardHandlerInstalled() { return installed; }
