@@ -6,7 +6,8 @@
 #   ./build.sh build         only build
 #   ./build.sh sanitize      build with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
 #                            in build-san/) and run the whole suite there, bot proofs included
-#   ./build.sh fuzz SECONDS  build the fuzz targets (in build-san/) and run each for SECONDS
+#   ./build.sh fuzz SECONDS  build the fuzz targets (in build-san/) and run them for SECONDS, side
+#                            by side on the cores (RUFO_JOBS=N: on N of them)
 #   ./build.sh soak MINUTES  play random input through every program of the sanitizer build
 #                            for MINUTES of program time each
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
@@ -78,10 +79,17 @@ test_san() {
   ctest --test-dir build-san --output-on-failure -j "$jobs" "$@"
 }
 
-# Runs every fuzz target for $1 seconds from the seeds in fuzz/corpus and the game data, two at a
-# time; the corpus grows in build-san/corpus, and a crash lands in build-san/crashes.
+# Runs every fuzz target for $1 seconds of wall-clock time on $2 cores (default: all of them, or
+# RUFO_JOBS) from the seeds in fuzz/corpus and the game data; the corpus grows in
+# build-san/corpus, and a crash lands in build-san/crashes. The targets run side by side in six
+# lanes, one core each: in a lane of several targets they run one after another, each for its
+# part of the time; the cores beyond six go to the three slowest targets, each of which has a
+# lane of its own, as libFuzzer's jobs and workers. With fewer cores than lanes the lanes share
+# them. The parts and the spare cores follow the executions a second that each target makes on
+# one core of this build (measured; in brackets below), so that on 15 cores a run of 30 minutes
+# gives every target more than ten million.
 run_fuzz() {
-  local seconds=$1 targets=0 execs=0 crashes=0 t
+  local seconds=$1 cores=${2:-$jobs} targets=0 execs=0 crashes=0 t
   # Absolute paths: the targets work in a directory of their own.
   local top=$PWD/build-san
   local data=$top/data seeds=$top/seeds
@@ -106,38 +114,82 @@ run_fuzz() {
   { printf 'size 20 11\nrecord 1.txt\n%%%%\n'; cat data/rufo1/level01.txt; } > "$seeds/fuzz_mkdata_manifest/shipped.txt"
   { printf '\x13\x0a'; cat data/rufo1/level02.txt; printf '%%%%\n'; cat data/legend.txt; } > "$seeds/fuzz_mkdata_map/shipped"
 
-  local logs=build-san/fuzzlogs
+  local logs=$top/fuzzlogs
+  rm -rf "$logs"
   mkdir -p "$logs"
-  local list=() pids=() names=()
-  for t in fuzz/corpus/*/; do list+=("$(basename "$t")"); done
-  local i=0
-  while [ $i -lt ${#list[@]} ]; do
-    pids=(); names=()
-    for k in 0 1; do
-      [ $((i + k)) -lt ${#list[@]} ] || break
-      t=${list[$((i + k))]}
-      local dict=fuzz/mkdata.dict
-      [ "$t" = fuzz_input_script ] && dict=fuzz/input_script.dict
-      local opts=(-max_total_time="$seconds" -artifact_prefix="$top/crashes/$t-" -print_final_stats=1)
-      case "$t" in fuzz_mkdata_*|fuzz_input_script) opts+=(-dict="$PWD/$dict") ;; esac
-      [ "$t" = fuzz_rufo2_level ] && opts+=(-max_len=8200)
-      ("$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > "$logs/$t.log" 2>&1) &
-      pids+=($!); names+=("$t")
-    done
-    for k in "${!pids[@]}"; do
-      t=${names[$k]}
-      targets=$((targets + 1))
-      if ! wait "${pids[$k]}"; then
-        crashes=$((crashes + 1))
-        echo "fuzz: $t found a crash (build-san/crashes/, log $logs/$t.log)" >&2
-        tail -n 30 "$logs/$t.log" >&2
-      fi
-      local n
-      n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -n 1)
-      echo "fuzz: $t: ${n:-0} executions"
-      execs=$((execs + ${n:-0}))
-    done
-    i=$((i + 2))
+  # Each lane: its targets with their per cent of the time.
+  local lanes=(
+    "fuzz_mkdata_portraits:80 fuzz_highscores:20"                        # (9200, 30800)
+    "fuzz_blocks:55 fuzz_mkdata_blocks:45"                               # (15800, 18700)
+    "fuzz_input_script:9 fuzz_mkdata_manifest:40 fuzz_mkdata_map:51"     # (114000, 21900, 13900)
+    "fuzz_mapfile:100"                                                   # (2700)
+    "fuzz_rufo1_level:100"                                               # (2100)
+    "fuzz_rufo2_level:100"                                               # (1500)
+  )
+  for t in fuzz/corpus/*/; do
+    t=$(basename "$t")
+    case " ${lanes[*]} " in *" $t:"*) ;; *) echo "fuzz: $t is in no lane of run_fuzz" >&2; return 1 ;; esac
+  done
+  # The order in which the slowest take the spare cores: of nine, four, three and two.
+  local spares=(fuzz_rufo2_level fuzz_rufo1_level fuzz_mapfile fuzz_rufo2_level fuzz_rufo1_level
+                fuzz_rufo2_level fuzz_mapfile fuzz_rufo1_level fuzz_rufo2_level)
+  declare -A workers
+  local spare=$((cores - ${#lanes[@]})) k=0
+  while [ "$spare" -gt 0 ]; do
+    t=${spares[$((k % ${#spares[@]}))]}
+    workers[$t]=$((${workers[$t]:-1} + 1))
+    spare=$((spare - 1)); k=$((k + 1))
+  done
+
+  # Runs target $1 for $2 seconds on $3 cores; each job writes its log, fuzz-N.log, in the
+  # directory it was started in.
+  fuzz_one() {
+    local t=$1 secs=$2 n=$3
+    local opts=(-max_total_time="$secs" -artifact_prefix="$top/crashes/$t-" -print_final_stats=1
+                -jobs="$n" -workers="$n")
+    case "$t" in
+      fuzz_input_script) opts+=(-dict="$PWD/fuzz/input_script.dict") ;;
+      fuzz_mkdata_*) opts+=(-dict="$PWD/fuzz/mkdata.dict") ;;
+      # A level and at most 40 passes of keys: a longer input plays no further.
+      fuzz_rufo2_level) opts+=(-max_len=7960) ;;
+      fuzz_rufo1_level) opts+=(-max_len=260) ;;
+    esac
+    # Short block sources (the shipped seed cut to its first blocks): the compiler reads a long
+    # one with the same loop, at a small part of the cost; manifests no longer than the shipped
+    # seed and a screen it includes.
+    [ "$t" = fuzz_mkdata_blocks ] && opts+=(-max_len=4096)
+    [ "$t" = fuzz_mkdata_manifest ] && opts+=(-max_len=1024)
+    mkdir -p "$logs/$t"
+    (cd "$logs/$t" && "$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > driver.log 2>&1)
+  }
+  local pids=() lane e all=()
+  for lane in "${lanes[@]}"; do
+    for e in $lane; do all+=("${e%%:*}"); done
+    (
+      status=0
+      for e in $lane; do
+        t=${e%%:*}
+        secs=$((seconds * ${e##*:} / 100))
+        [ "$secs" -ge 1 ] || secs=1
+        fuzz_one "$t" "$secs" "${workers[$t]:-1}" || { echo "$t" >> "$logs/crashed"; status=1; }
+      done
+      exit $status
+    ) &
+    pids+=($!)
+  done
+  for k in "${!pids[@]}"; do wait "${pids[$k]}" || true; done
+  for t in "${all[@]}"; do
+    targets=$((targets + 1))
+    local n
+    n=$(cat "$logs/$t"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+        awk '{ s += $1 } END { print s + 0 }')
+    if grep -qx "$t" "$logs/crashed" 2>/dev/null; then
+      crashes=$((crashes + 1))
+      echo "fuzz: $t found a crash (build-san/crashes/, logs in $logs/$t/)" >&2
+      tail -n 30 "$logs/$t"/fuzz-*.log >&2
+    fi
+    echo "fuzz: $t: $n executions (workers: ${workers[$t]:-1})"
+    execs=$((execs + n))
   done
   echo "fuzz: $targets targets, $execs executions, $crashes crashes"
   [ "$crashes" -eq 0 ]

@@ -40,8 +40,4 @@ const world::GameDef& FrontEnd() { return *current; }
 
 const ScreenStyle& ServedStyle() { return *current->screens; }
 
-void ConsumeKey() {
-    if (ReadChar() == 0 && KeyWaiting()) ReadChar();
-}
-
 }  // namespace frontend

@@ -40,8 +40,5 @@ void UseFrontEndGame(const world::GameDef& game);
 const world::GameDef& FrontEnd();
 // How the screens look for the game served.
 const ScreenStyle& ServedStyle();
-// Ends a screen on a key: reads it, and the scan code after the zero of an extended key, so
-// that no half of it reaches the next screen.
-void ConsumeKey();
 
 }  // namespace frontend

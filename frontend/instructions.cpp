@@ -144,7 +144,7 @@ void DrawLegendPage() {
     DrawBlock(50, static_cast<uint16_t>(Legend[0].top), PlayerPicture(7));
     DrawBlock(50, static_cast<uint16_t>(Legend[1].top), GuardPicture(5));
     for (int i = 0; i < 4; ++i) {
-        if (!ReadBlockRecord("BLOCKS", LegendRecords[i], ScratchBlock)) FatalDiskError();
+        if (!ReadBlockRecord("BLOCKS", LegendRecords[i], ScratchBlock)) FatalDiskError("BLOCKS");
         DrawBlock(50, static_cast<uint16_t>(Legend[2 + i].top), ScratchBlock);
     }
     SetTextStyle(FontBitmap, DirHorizontal, 1);

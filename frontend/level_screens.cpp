@@ -61,7 +61,7 @@ void ShowLevelStart(int level, const char* password) {
     DrainTypedKeys();
     for (int i = 0; i < 150; ++i) {
         if (KeyWaiting()) {
-            ReadChar();
+            ReadWholeKey();
             break;
         }
         Delay(20);

@@ -79,9 +79,15 @@ void DrawPortrait(int n, int x, int y) {
                     PortraitWidth);
 }
 
+uint8_t ReadWholeKey() {
+    const uint8_t key = ReadChar();
+    if (key == 0 && KeyWaiting()) ReadChar();
+    return key;
+}
+
 uint8_t WaitForKey() {
     DrainTypedKeys();
-    return ReadChar();
+    return ReadWholeKey();
 }
 
 bool WaitForYesOrNo() {

@@ -31,7 +31,11 @@ using TintRule = uint8_t (*)(int x, int y);
 void TintMarked(int x0, int y0, int x1, int y1, TintRule rule);
 // Draws portrait n (1..4) of world::Portraits opaque with its top-left corner at (x, y).
 void DrawPortrait(int n, int x, int y);
-// Throws away the waiting typed keys, then reads one key, waiting for it.
+// Reads one typed key, waiting for it, and both bytes of a key that types two (0 and its scan
+// code, such as the cursor keys and Page Down), so that no second byte reaches the next screen;
+// returns the first byte.
+uint8_t ReadWholeKey();
+// Throws away the waiting typed keys, then reads one key whole (ReadWholeKey), waiting for it.
 uint8_t WaitForKey();
 // Reads typed characters until Y or N (either case) comes; true for Y.
 bool WaitForYesOrNo();

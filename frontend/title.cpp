@@ -74,7 +74,7 @@ bool KeyDuring(int n, unsigned m) {
 
 // The end of a show that a key cut short.
 void EndShow() {
-    ConsumeKey();
+    ReadWholeKey();
     DissolveToBlack();
     RestoreStartPalette();
 }

@@ -1,5 +1,5 @@
 // Fuzz target: BLOCKS of any length and content read whole and record by record, the figure
-// pictures taken from it and every block stamped into a picture.
+// pictures taken from it and the records read stamped into a picture, clipped at its edges.
 #include <cstring>
 
 #include "fuzz_common.h"
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole != (size >= static_cast<size_t>(BlocksFileBytes))) std::abort();
     // The first record, the last that the file holds whole, the one after it and the last.
     const int held = static_cast<int>(size / BlockBytes);
-    for (int n : {0, held - 1, held, BlockCount - 1}) {
+    const int checked[] = {0, held - 1, held, BlockCount - 1};
+    for (int n : checked) {
         if (n < 0 || n >= BlockCount) continue;
         uint8_t block[BlockBytes];
         const bool read = ReadBlockRecord("BLOCKS", n, block);
@@ -28,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!whole) return 0;
     BlockSet = blocks;
     TakeFigurePictures();
-    for (int n = 0; n < BlockCount; ++n)
-        platform::StampPictureInto(picture, static_cast<uint16_t>(16 * (n % 20) - 8),
-                                   static_cast<uint16_t>(16 * (n / 20) - 8), Block(n));
+    // Stamping is the same for every block: the checked ones, clipped at every edge of the
+    // picture, and the first figure picture.
+    const int at[][2] = {{-8, -8}, {312, 192}, {-8, 192}, {312, -8}};
+    for (int i = 0; i < 4; ++i)
+        if (checked[i] >= 0 && checked[i] < BlockCount)
+            platform::StampPictureInto(picture, static_cast<uint16_t>(at[i][0]),
+                                       static_cast<uint16_t>(at[i][1]), Block(checked[i]));
+    platform::StampPictureInto(picture, 100, 100, GuardPicture(1));
     BlockSet = nullptr;
     return 0;
 }

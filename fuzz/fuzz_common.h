@@ -1,11 +1,15 @@
-// Shared pieces of the fuzz targets: a private working directory, whole files written from the
-// fuzzed bytes, the fuzzed bytes split into several texts, and the headless platform started once.
+// Shared pieces of the fuzz targets: a private working directory (and the paths of the command
+// line made absolute before it is entered), whole files written from the fuzzed bytes, the fuzzed
+// bytes split into several texts, and the headless platform started once.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <climits>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -65,3 +69,39 @@ inline void StartHeadless() {
 }
 
 }  // namespace fuzzing
+
+// libFuzzer reads its corpus directories and writes its findings after the first input has
+// entered the working directory, where a relative path names nothing: every corpus directory,
+// input file and path option is made absolute here, before libFuzzer reads the command line,
+// and findings go to the starting directory unless an -artifact_prefix says otherwise.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        std::fprintf(stderr, "fuzz: cannot tell the current directory\n");
+        std::exit(2);
+    }
+    const std::string here = std::string(cwd) + "/";
+    auto absolute = [&](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+    static const char* const pathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                            "-features_dir=", "-merge_control_file=",
+                                            "-mutation_graph_file="};
+    bool prefixed = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string a = (*argv)[i];
+        if (i > 0 && a[0] != '-') a = absolute(a);
+        for (const char* flag : pathFlags) {
+            const size_t n = std::strlen(flag);
+            if (a.compare(0, n, flag) == 0) a = flag + absolute(a.substr(n));
+        }
+        if (a.compare(0, 17, "-artifact_prefix=") == 0) prefixed = true;
+        args.push_back(a);
+    }
+    if (!prefixed) args.push_back("-artifact_prefix=" + here);
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(args.size());
+    *argv = pointers.data();
+    return 0;
+}

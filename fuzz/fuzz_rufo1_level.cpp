@@ -22,8 +22,11 @@ using namespace world;
 
 namespace {
 
-// Passes played from one input: one for every byte after the cells, at least 8, at most 96.
-constexpr size_t MinPasses = 8, MaxPasses = 96;
+// Passes played from one input: one for every byte after the cells, at least 2, at most 40
+// (320 frames: energy drains once).
+// The screen's build-up and set-up take much of an input's time; few passes keep the
+// executions many.
+constexpr size_t MinPasses = 2, MaxPasses = 40;
 
 void StartOnce() {
     static bool started = false;

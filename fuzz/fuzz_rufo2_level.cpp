@@ -1,5 +1,5 @@
 // Fuzz target: a rufo2 level of any cells played in-process for a few passes with fuzzed keys,
-// the view drawn every pass, as the game plays it but without its pacing.
+// as the game plays it but without its pacing, the view drawn in the first and the last passes.
 #include <cstring>
 
 #include "fuzz_common.h"
@@ -24,8 +24,10 @@ using namespace rufo2;
 
 namespace {
 
-// Passes played from one input: one for every byte after the cells, at least 8, at most 96.
-constexpr size_t MinPasses = 8, MaxPasses = 96;
+// Passes played from one input: one for every byte after the cells, at least 2, at most 40
+// (320 frames: energy drains once).
+// The level's set-up takes most of an input's time; few passes keep the executions many.
+constexpr size_t MinPasses = 2, MaxPasses = 40;
 
 void StartOnce() {
     static bool started = false;
@@ -72,8 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t p = 0; p < passes && !AttemptOver(); ++p) {
         const size_t at = cells + p;
         WriteKeyFlags(KeysOf(at < size ? data[at] : 0));
+        // The view is drawn in the first pass and the last: drawing takes most of a pass's
+        // time, and the rules it takes part in run in every pass.
+        ViewDrawing = p == 0 || p + 1 == passes;
         RunPass();
     }
+    ViewDrawing = true;
     // The attempt left without its end's sequences: the keyboard as after an attempt.
     RemoveKeyboardHandler();
     SetKeyRepeat(1, 11);

@@ -173,6 +173,18 @@ PadScreen SetPadScreen(PadScreen next) {
     const PadScreen before = screen;
     screen = next;
     picked = -1;
+    // An action held across the change (a direction held from the level start screen into the
+    // level) lets go of the old screen's key and holds the new one's, so that it acts at once.
+    for (int a = 0; a < PadActionCount; ++a) {
+        PadKey& sent = actionKey[a];
+        const PadAction action = static_cast<PadAction>(a);
+        if (!ActionHeld(action)) continue;
+        const PadKey now = next == PadScreen::Text && action <= PadAction::Down ? No : ScreenKey(next, action);
+        if (now.code == sent.code && now.extended == sent.extended) continue;
+        if (sent.code != 0) PostKey(false, sent.code, sent.extended);
+        sent = now;
+        if (sent.code != 0) PostKey(true, sent.code, sent.extended);
+    }
     return before;
 }
 

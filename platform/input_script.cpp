@@ -208,6 +208,9 @@ const char* ParseLine(const LineReader& r, char* text, uint64_t* lastNs) {
         if (!ParseNumber(args[first], 1, 127, &code)) {
             return "down/up: CODE must be a set-1 make code, 1 to 127, in decimal";
         }
+        // Its release byte would begin a sequence and swallow or change the bytes after it.
+        if (IsPrefixByte(static_cast<uint8_t>(code | 0x80)))
+            return "down/up: CODE is no key: its release byte is a prefix of the keyboard's sequences";
         if (!AddEvent({ns, down ? KeyDown : KeyUp, static_cast<uint8_t>(code), extended, 0, 0}))
             return TooManyEvents;
     } else if (std::strcmp(event, "mouse") == 0) {

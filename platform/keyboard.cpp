@@ -342,6 +342,8 @@ void ReleaseAllKeys() {
     }
 }
 
+bool IsPrefixByte(uint8_t b) { return b == PrefixE0 || b == PrefixE1; }
+
 // ---- The system's keyboard handler ----
 
 void SystemKeyboardHandler() {

@@ -31,6 +31,9 @@ void SetKeyObserver(KeyObserver observer);
 // Make codes, posted as extended keys, of the two keys that send sequences of their own.
 constexpr uint8_t PauseKeyCode = 69;        // Pause/Break: E1 1D 45 E1 9D C5, with Ctrl E0 46 E0 C6
 constexpr uint8_t PrintScreenKeyCode = 55;  // Print Screen: E0 2A E0 37, released E0 B7 E0 AA
+// True for the bytes that begin one of the keyboard's sequences (224 before an extended key,
+// 225 before Pause): a key whose release byte (its code + 128) is one of them cannot be sent.
+bool IsPrefixByte(uint8_t b);
 // Releases every key held down (the window lost focus).
 void ReleaseAllKeys();
 // The system's keyboard handler in vector 9 at start: reads port 0x60 and fills the buffer.

@@ -35,12 +35,8 @@ void TellWhichFile(const char* file) {
     if (const char* slash = std::strrchr(name, '/'); slash && slash[1]) name = slash + 1;
     char dir[PATH_MAX];
     if (!getcwd(dir, sizeof dir)) std::snprintf(dir, sizeof dir, "the current directory");
-    if (file) {
-        std::fprintf(stderr, "%s: could not read %s in %s (the data files are read from the current directory)\n",
-                     name, file, dir);
-    } else {
-        std::fprintf(stderr, "%s: could not read a data file in %s\n", name, dir);
-    }
+    std::fprintf(stderr, "%s: could not read %s in %s (the data files are read from the current directory)\n",
+                 name, file, dir);
 }
 }  // namespace
 

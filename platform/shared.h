@@ -20,8 +20,8 @@ void NeutraliseBreakKey();
 // Puts the previous Ctrl-Break handler back.
 void RestoreBreakKey();
 // Undoes what is installed, prints "Disk access error." and ends the program with status 0;
-// standard error is told which file (when given) could not be read, and in which directory.
-[[noreturn]] void FatalDiskError(const char* file = nullptr);
+// standard error is told which file could not be read, and in which directory.
+[[noreturn]] void FatalDiskError(const char* file);
 // A game's own undo step for the fatal exit (releasing its memory); run before graphics close.
 void SetFatalReleaseHook(void (*release)());
 // Prints one line on standard output (the text screen).

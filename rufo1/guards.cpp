@@ -39,14 +39,14 @@ void MoveGuards() {
     for (int n = 1; n <= s.guardCount; ++n) {
         Guard& g = s.guards[n];
         if (!s.guardsFrozen) {
-            if (g.x % 16 != 0) g.x = U16(g.x + g.step);
+            // One step a pass. Only at a cell boundary does he look ahead: the cell below the
+            // next column must carry him on, or he turns before stepping.
             if (g.x % 16 == 0) {
-                // The cell below the next column must carry him on.
                 const int c = g.step > 0 ? g.x / 16 + 2 : g.x / 16;
                 const int r = g.y / 16 + 2;
                 if (!InSet(StandTypes, CellTypeAt(c, r))) g.step = static_cast<int8_t>(-g.step);
-                g.x = U16(g.x + g.step);
             }
+            g.x = U16(g.x + g.step);
         }
         const uint8_t* picture = GuardPicture(GuardWalkPicture(g.x, g.step));
         EraseSprite(1 + n);

@@ -103,7 +103,7 @@ void SetUpFields() {
 
     s.frameCount = 0;
     DrawStatusLine();
-    if (!OpenBlockFile("BLOCKS")) FatalDiskError();
+    if (!OpenBlockFile("BLOCKS")) FatalDiskError("BLOCKS");
     SetUpLifts();
     CountAmbrel();
     CloseBlockFile();

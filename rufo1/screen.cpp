@@ -41,13 +41,13 @@ bool SkippedByBuildUp(uint8_t v) {
 
 // Reads a record of the block file held open; a failure ends the program.
 void ReadHeldBlock(int n, uint8_t* out) {
-    if (!ReadOpenBlock(n, out)) FatalDiskError();
+    if (!ReadOpenBlock(n, out)) FatalDiskError("BLOCKS");
 }
 
 }  // namespace
 
 void LoadSpritePictures() {
-    if (!OpenBlockFile("BLOCKS")) FatalDiskError();
+    if (!OpenBlockFile("BLOCKS")) FatalDiskError("BLOCKS");
     for (int k = 1; k <= 8; ++k) ReadHeldBlock(GuardBlockBase + k, FigurePictures[k - 1]);
     for (int k = 1; k <= 10; ++k) ReadHeldBlock(PlayerBlockBase + k, FigurePictures[BlankEntry + k]);
     std::memset(FigurePictures[BlankEntry], 0, BlockBytes);
@@ -56,7 +56,7 @@ void LoadSpritePictures() {
 
 void LoadLevelMap(int n) {
     uint8_t record[ScreenMapBytes];
-    if (!ReadScreenRecord("MAPS1", n, record)) FatalDiskError();
+    if (!ReadScreenRecord("MAPS1", n, record)) FatalDiskError("MAPS1");
     for (int c = 1; c <= ScreenColumns; ++c)
         for (int r = 1; r <= ScreenRows; ++r)
             SetCellValue(c, r, record[ScreenRows * (c - 1) + (r - 1)]);
@@ -77,7 +77,7 @@ void BuildScreen() {
         }
     }
     ClearPicture();
-    if (!OpenBlockFile("BLOCKS")) FatalDiskError();
+    if (!OpenBlockFile("BLOCKS")) FatalDiskError("BLOCKS");
     while (left > 0) {
         int c, r;
         do {

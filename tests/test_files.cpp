@@ -408,7 +408,9 @@ TEST_F(FilesTest, TheWriterReplacesOnlyARegularFile) {
             if (c.outcome == Outcome::Refused) {
                 EXPECT_EQ(e, ErrorAccessDenied);
                 EXPECT_EQ(Names(dir), before);  // nothing added, nothing replaced
-                if (fs::is_regular_file(dir / "F")) EXPECT_EQ(Bytes("F"), old);
+                if (fs::is_regular_file(dir / "F")) {
+                    EXPECT_EQ(Bytes("F"), old);
+                }
                 continue;
             }
             EXPECT_EQ(e, 0);

@@ -496,6 +496,34 @@ TEST_F(Screens, EveryMenuKeyRunsItsScreenAfterADissolveAndThePageComesBack) {
     EXPECT_GT(CountRange(cases[0].shot.picture, 40, 40, 280, 160, 128, 191), 500);  // the table
 }
 
+TEST_F(Screens, PageDownOnAScreenThatWaitsForAKeyIsUsedUpWholeAndThePageStays) {
+    // Page Down types two bytes, 0 and 81 ('Q', which on the options page quits): the screen
+    // that ends on it must take both, and the page must wait for the real 'q'.
+    WriteBlocks(198);
+    struct Case {
+        char key;
+        const char* screen;
+        int presses;  // Page Downs, one every 2 s from 2 s: one for each page
+    } cases[] = {{'7', "the high-score table", 1}, {'3', "instructions page 6", 6},
+                 {'6', "the last credits page", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        PressAt(200, ScanCodeOf(c.key));
+        for (int i = 1; i <= c.presses; ++i) PressAt(2000 * i, PageDown, true);
+        const uint64_t quitMs = 2000 * (c.presses + 2);
+        Snapshot back;
+        SnapshotAt(quitMs - 200, &back);
+        PressAt(quitMs, ScanCodeOf('q'));
+        const uint64_t t0 = MachineTimeMs();
+        OptionsPage();
+        EXPECT_GT(MachineTimeMs() - t0, quitMs);
+        EXPECT_TRUE(back.taken);
+        if (back.taken) {
+            EXPECT_EQ(back.picture[320 * 149 + 87], 24);  // the page drawn again
+        }
+    }
+}
+
 // ---- The instructions ----------------------------------------------------------------------
 
 TEST_F(Screens, EscapeOnAnyOfTheFirstFivePagesLeavesAfterOneDissolve) {
@@ -593,7 +621,7 @@ TEST_F(Screens, TheLegendLeavesNoFileOpen) {
     EXPECT_EQ(OpenFiles(), before);
 }
 
-TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
+TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessErrorNamingBlocksAndItsDirectory) {
     struct Case {
         const char* what;
         int records;  // -1: no BLOCKS
@@ -602,11 +630,12 @@ TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
         SCOPED_TRACE(c.what);
         std::remove((dir + "/BLOCKS").c_str());
         if (c.records >= 0) WriteBlocks(c.records);
-        const std::string out = dir + "/out.txt";
+        const std::string out = dir + "/out.txt", err = dir + "/err.txt";
         std::fflush(stdout);
+        std::fflush(stderr);
         pid_t pid = fork();
         if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout)) _exit(90);
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(90);
             for (int p = 1; p <= 5; ++p) PressAt(1780 * (p - 1) + 100, ScanCodeOf(' '));
             InstructionsPages();
             _exit(3);  // not reached when the exit works
@@ -622,6 +651,16 @@ TEST_F(Screens, ALegendWithoutItsBlocksEndsTheProgramWithDiskAccessError) {
         std::fclose(f);
         std::remove(out.c_str());
         EXPECT_STREQ(line, "Disk access error.\n");
+        std::string said;
+        if (std::FILE* e = std::fopen(err.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, e)) said += buf;
+            std::fclose(e);
+        }
+        std::remove(err.c_str());
+        char real[4096];
+        ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+        EXPECT_NE(said.find(std::string("could not read BLOCKS in ") + real), std::string::npos) << said;
     }
 }
 

@@ -129,6 +129,33 @@ TEST_F(GamepadTest, TheMovementKeysFollowTheKeysChosenAndAReleaseLetsGoOfWhatWas
     EXPECT_EQ(Press(PadControl::PadLeft), std::vector<int>({DefaultKeyBindings.left}));
 }
 
+TEST_F(GamepadTest, AControlHeldIntoAnotherScreenSendsThatScreensKeyAtOnce) {
+    // Held from a screen that waits for a key into a level: the arrow goes up, the game's key down.
+    SetPadScreen(PadScreen::AnyKey);
+    const int arrowRight = 77;
+    EXPECT_EQ(Press(PadControl::PadRight), std::vector<int>({224, arrowRight}));
+    sent.clear();
+    SetPadScreen(PadScreen::Level);
+    Delay(1);
+    EXPECT_EQ(sent, std::vector<int>({224, arrowRight | 0x80, DefaultKeyBindings.right}));
+    EXPECT_EQ(Release(PadControl::PadRight), std::vector<int>({DefaultKeyBindings.right | 0x80}));
+    // A control whose key is the same on both screens sends nothing more; on a typed line the
+    // directions pick letters, so a held one only lets go.
+    EXPECT_EQ(Press(PadControl::Back), std::vector<int>({1}));
+    sent.clear();
+    SetPadScreen(PadScreen::AnyKey);
+    Delay(1);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(Release(PadControl::Back), std::vector<int>({1 | 0x80}));
+    SetPadScreen(PadScreen::Level);
+    Press(PadControl::PadLeft);
+    sent.clear();
+    SetPadScreen(PadScreen::Text);
+    Delay(1);
+    EXPECT_EQ(sent, std::vector<int>({DefaultKeyBindings.left | 0x80}));
+    EXPECT_TRUE(Release(PadControl::PadLeft).empty());
+}
+
 TEST_F(GamepadTest, TheStickAndTheDPadShareTheirDirections) {
     const int left = DefaultKeyBindings.left, right = DefaultKeyBindings.right;
     const int up = DefaultKeyBindings.up, down = DefaultKeyBindings.down;

@@ -192,6 +192,9 @@ TEST_F(InputDeathTest, BadLinesNameFileAndLine) {
         {"100 down e0\n", ":1: down/up: expected CODE"},
         {"100 up 200\n", ":1: down/up: CODE must be a set-1 make code"},
         {"100 down 0x1e\n", ":1: down/up: CODE must be"},
+        // The release bytes of 96 and 97 are the prefixes 224 and 225.
+        {"100 down 30\n150 up 97\n", ":2: down/up: CODE is no key: its release byte is a prefix"},
+        {"100 down e0 96\n", ":1: down/up: CODE is no key"},
         {"100 mouse 320 5\n", ":1: mouse: X must be 0 to 319"},
         {"100 mouse 5\n", ":1: mouse: expected X Y"},
         {"100 button left\n", ":1: button: expected down or up"},

@@ -225,28 +225,41 @@ TEST(Rufo1Game, APauseStopsTheGameUntilAKeyTypesACharacter) {
     EXPECT_TRUE(r.attemptEnds.empty());
 }
 
-TEST(Rufo1Game, DataFailuresEndWithDiskAccessError) {
+TEST(Rufo1Game, DataFailuresEndWithDiskAccessErrorAndNameTheFileAndItsDirectory) {
+    const std::vector<uint8_t> maps = Maps({Screen(FloorWithRufoAt(5))});
+    // Level 1 without ambrel is completed at once; the MAPS1 ends before level 2.
+    std::vector<uint8_t> onlyLevel1 = Maps({Screen(FloorWithRufoAt(5))});
+    onlyLevel1.resize(3 * 220);
     struct Case {
         const char* name;
-        bool blocks, maps;
-    } cases[] = {{"no BLOCKS", false, true}, {"no MAPS1", true, false}};
+        bool blocks;
+        std::vector<uint8_t> maps;  // empty: none
+        const char* pipe;           // a data file that is a named pipe (nullptr: none)
+        const char* file;           // the file named on standard error
+        bool played;                // level 1 was played before the failure
+    } cases[] = {
+        {"no BLOCKS", false, maps, nullptr, "BLOCKS", false},
+        {"no MAPS1", true, {}, nullptr, "MAPS1", false},
+        // A named pipe in place of a data file is no data file: the run does not wait for a writer.
+        {"BLOCKS a named pipe", false, maps, "BLOCKS", "BLOCKS", false},
+        {"MAPS1 a named pipe", true, {}, "MAPS1", "MAPS1", false},
+        {"MAPS1 without level 2", true, onlyLevel1, nullptr, "MAPS1", true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RunSetup setup;
         setup.writeBlocks = c.blocks;
-        if (c.maps) setup.maps = Maps({Screen(FloorWithRufoAt(5))});
+        setup.maps = c.maps;
+        if (c.pipe) setup.pipes = {c.pipe};
         const RunResult r = RunRufo1(setup);
-        EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.out, "Disk access error.\n") << c.name;
-    }
-    // A named pipe in place of a data file is no data file: the run does not wait for a writer.
-    for (const char* name : {"BLOCKS", "MAPS1"}) {
-        RunSetup setup;
-        setup.writeBlocks = std::string(name) != "BLOCKS";
-        if (std::string(name) != "MAPS1") setup.maps = Maps({Screen(FloorWithRufoAt(5))});
-        setup.pipes = {name};
-        const RunResult r = RunRufo1(setup);
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, "Disk access error.\n") << name;
+        EXPECT_EQ(r.status, 0);
+        // The screen says what the game says; standard error says which file and where.
+        EXPECT_EQ(r.out, "Disk access error.\n");
+        char real[4096];
+        ASSERT_NE(realpath(r.dir.c_str(), real), nullptr);
+        EXPECT_NE(r.err.find(std::string("could not read ") + c.file + " in " + real), std::string::npos)
+            << r.err;
+        EXPECT_EQ(!r.frames.empty(), c.played);
     }
 }
 

@@ -460,42 +460,41 @@ TEST_F(Rufo1Rules, AnEleventhLiftOrKeltharMakesNothingAndStaysInTheMap) {
 
 // ---- Kelthars ----
 
-TEST_F(Rufo1Rules, KeltharsTurnWhereNoFloorLiesAheadBelowTheNextColumn) {
-    // In row 11 a Kelthar looks at row 12, which reads 0, and turns at every cell boundary.
-    std::vector<std::string> p(11, std::string(20, '.'));
-    p[10][4] = 'K';
-    Start(p);
-    std::vector<int> xs;
-    for (int i = 0; i < 8; ++i) {
-        r1::MoveGuards();
-        xs.push_back(S().guards[1].x);
+TEST_F(Rufo1Rules, KeltharsStepFourPixelsAPassAndTurnWhereNoFloorLiesAheadBelowTheNextColumn) {
+    // Each case: a Kelthar walking right first from its start cell, and its x and picture after
+    // each pass. The synthetic picture k is filled with colour 171 + k, so the pixel at the
+    // Kelthar's centre names the picture drawn: 3, 4, 5, 4 by (x div 4) mod 4, plus 3 walking left.
+    struct Pos {
+        int x, picture;
+    };
+    struct Case {
+        const char* name;
+        int column, row;          // the Kelthar's start cell
+        int floorFrom, floorTo;   // columns of Floor in the row below (0: none)
+        std::vector<Pos> passes;
+    } cases[] = {
+        // Row 12 reads 0: he turns at every cell boundary and shuffles 16 pixels to and fro.
+        {"in row 11", 5, 11, 0, 0,
+         {{60, 7}, {56, 8}, {52, 7}, {48, 6}, {52, 4}, {56, 5}, {60, 4}, {64, 3}, {60, 7}}},
+        // From one end of the floor to the other and back, the left edge at 64 and at 80.
+        {"on a floor two cells long", 5, 5, 5, 6,
+         {{68, 4}, {72, 5}, {76, 4}, {80, 3}, {76, 7}, {72, 8}, {68, 7}, {64, 6}, {68, 4}}},
+        // At x = 304 the cell below column 21 is the edge's wall.
+        {"at the right edge", 20, 5, 1, 20, {{300, 7}, {296, 8}, {292, 7}, {288, 6}, {284, 7}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> p(11, std::string(20, '.'));
+        p[c.row - 1][c.column - 1] = 'K';
+        for (int col = c.floorFrom; col >= 1 && col <= c.floorTo; ++col) p[c.row][col - 1] = '=';
+        Start(p);
+        const int y = S().guards[1].y;
+        for (size_t i = 0; i < c.passes.size(); ++i) {
+            r1::MoveGuards();
+            EXPECT_EQ(S().guards[1].x, c.passes[i].x) << c.name << ", pass " << i + 1;
+            EXPECT_EQ(Pixel(S().guards[1].x + 8, y + 8), 171 + c.passes[i].picture)
+                << c.name << ", pass " << i + 1;
+        }
     }
-    EXPECT_EQ(xs, (std::vector<int>{60, 56, 52, 52, 56, 60, 60, 56}));
-
-    // Walking right at x = 304 it sees the wall of column 21 below ahead and turns.
-    p = std::vector<std::string>(11, std::string(20, '.'));
-    p[4][19] = 'K';
-    p[5] = std::string(20, '=');
-    Start(p);
-    r1::MoveGuards();
-    EXPECT_EQ(S().guards[1].x, 300);
-    EXPECT_EQ(S().guards[1].step, -4);
-
-    // On a floor two cells long it walks from one end to the other and back: at 80 and at 64 it
-    // turns and steps back within the same move.
-    p = std::vector<std::string>(11, std::string(20, '.'));
-    p[4][4] = 'K';
-    p[5][4] = '=';
-    p[5][5] = '=';
-    Start(p);
-    int lo = 1000, hi = -1;
-    for (int i = 0; i < 24; ++i) {
-        r1::MoveGuards();
-        lo = std::min<int>(lo, S().guards[1].x);
-        hi = std::max<int>(hi, S().guards[1].x);
-    }
-    EXPECT_EQ(lo, 68);
-    EXPECT_EQ(hi, 76);
 }
 
 TEST_F(Rufo1Rules, AKeltharCatchesWithinItsSpanAndTenPixelsUpOrDownAndTwoTakeTwoLives) {

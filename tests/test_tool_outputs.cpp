@@ -134,7 +134,9 @@ TEST_F(ToolOutputs, ALinkIsWrittenThroughAndASpecialOrReadOnlyFileIsRefused) {
             EXPECT_EQ(Count(output, "\n"), 1) << output;
             EXPECT_NE(output.find(name.string()), std::string::npos) << output;
             EXPECT_EQ(Names(dir / "out"), namesBefore);
-            if (at == AtName::ReadOnlyFile) EXPECT_EQ(ReadAll(name), old);
+            if (at == AtName::ReadOnlyFile) {
+                EXPECT_EQ(ReadAll(name), old);
+            }
         }
     }
 }

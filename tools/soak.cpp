@@ -7,6 +7,10 @@
 // Each program is run again and again, from a fresh directory holding its game data, with a new
 // script every run, until MINUTES of program time have been played. A failing run keeps its
 // directory and is named with the seed, so that it can be played again.
+// The runs are started by a launcher process forked before the soak has done anything: the
+// largest resident set the kernel reports for a run counts the image the run was forked from,
+// and that is then the launcher's small one, never the soak's own, which grows as it reads the
+// runs' outputs (and more so under the sanitizers).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -110,6 +114,117 @@ struct RunOutcome {
     long frames = 0;  // traced frames of play
 };
 
+// The launcher: one request a run (the run's directory, the program and its arguments, each
+// ended by a 0 byte, an empty one last), one line back ("STATUS PEAK_KB HUNG", or "-1 0 0" when
+// it could not start the run). Its buffers are fixed, so that it does not grow from run to run.
+int launcherRequests = -1, launcherReplies = -1;
+
+// Reads exactly n bytes; false at the end of the pipe.
+bool ReadAll(int fd, char* to, size_t n) {
+    while (n > 0) {
+        const ssize_t got = read(fd, to, n);
+        if (got <= 0) return false;
+        to += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* from, size_t n) {
+    while (n > 0) {
+        const ssize_t put = write(fd, from, n);
+        if (put <= 0) return false;
+        from += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+[[noreturn]] void LauncherLoop(int requests, int replies) {
+    static char buf[1 << 16];
+    static char* argv[64];
+    for (;;) {
+        char lenText[8];
+        if (!ReadAll(requests, lenText, sizeof lenText)) _exit(0);
+        const size_t len = std::strtoul(std::string(lenText, sizeof lenText).c_str(), nullptr, 16);
+        if (len == 0 || len > sizeof buf || !ReadAll(requests, buf, len)) _exit(1);
+        // The directory first, then the program and its arguments.
+        char* dir = buf;
+        int argc = 0;
+        for (char* at = dir + std::strlen(dir) + 1; at < buf + len && *at && argc < 63; at += std::strlen(at) + 1)
+            argv[argc++] = at;
+        argv[argc] = nullptr;
+        char reply[64];
+        const pid_t pid = argc > 0 ? fork() : -1;
+        if (pid == 0) {
+            if (chdir(dir) != 0 || !std::freopen("stdout.txt", "w", stdout) ||
+                !std::freopen("stderr.txt", "w", stderr))
+                _exit(120);
+            execv(argv[0], argv);
+            _exit(121);
+        }
+        if (pid < 0) {
+            std::snprintf(reply, sizeof reply, "-1 0 0\n");
+        } else {
+            int status = 0, hung = 0;
+            struct rusage usage {};
+            for (int waited = 0;; ++waited) {
+                if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
+                if (waited >= WallLimitSeconds * 100) {
+                    kill(pid, SIGKILL);
+                    wait4(pid, &status, 0, &usage);
+                    hung = 1;
+                    break;
+                }
+                usleep(10000);
+            }
+            std::snprintf(reply, sizeof reply, "%d %ld %d\n", status, usage.ru_maxrss, hung);
+        }
+        if (!WriteAll(replies, reply, std::strlen(reply))) _exit(1);
+    }
+}
+
+// Forks the launcher; false when it cannot.
+bool StartLauncher() {
+    int req[2], rep[2];
+    if (pipe(req) != 0 || pipe(rep) != 0) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(req[1]);
+        close(rep[0]);
+        LauncherLoop(req[0], rep[1]);
+    }
+    close(req[0]);
+    close(rep[1]);
+    launcherRequests = req[1];
+    launcherReplies = rep[0];
+    return true;
+}
+
+// Runs args (the program first) in dir through the launcher and waits for its end: the wait
+// status, the run's peak resident set in KB and whether it hung. False when the launcher is gone
+// or could not start the run.
+bool Launch(const std::string& dir, const std::vector<std::string>& args, int* status, long* peakKb,
+            bool* hung) {
+    std::string req = dir + '\0';
+    for (const std::string& a : args) req += a + '\0';
+    req += '\0';
+    char lenText[9];
+    std::snprintf(lenText, sizeof lenText, "%08zx", req.size());
+    if (!WriteAll(launcherRequests, lenText, 8) || !WriteAll(launcherRequests, req.data(), req.size()))
+        return false;
+    std::string line;
+    char c;
+    while (ReadAll(launcherReplies, &c, 1) && c != '\n') line += c;
+    int h = 0;
+    if (std::sscanf(line.c_str(), "%d %ld %d", status, peakKb, &h) != 3 || *status == -1) return false;
+    *hung = h != 0;
+    return true;
+}
+
 RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::string& dataDir,
                    const std::string& dir, long ms) {
     RunOutcome r;
@@ -129,39 +244,16 @@ RunOutcome RunOnce(const SoakProgram& p, const std::string& binDir, const std::s
     const std::string quitAt = "--quit-at=" + std::to_string(ms);
     std::vector<std::string> args = {bin, "--headless", "--input=input.txt", quitAt};
     if (p.traces) args.push_back("--trace=trace.jsonl");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        r.why = "cannot fork";
+    int status = 0;
+    bool hung = false;
+    if (!Launch(dir, args, &status, &r.peakKb, &hung)) {
+        r.why = "cannot start the run";
         return r;
     }
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || !std::freopen("stdout.txt", "w", stdout) ||
-            !std::freopen("stderr.txt", "w", stderr))
-            _exit(120);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(121);
+    if (hung) {
+        r.why = "hung: no end after " + std::to_string(WallLimitSeconds) + " s of wall-clock time";
+        return r;
     }
-    int status = 0;
-    struct rusage usage {};
-    int waited = 0;
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (waited >= WallLimitSeconds * 20) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            r.why = "hung: no end after " + std::to_string(WallLimitSeconds) + " s of wall-clock time";
-            return r;
-        }
-        usleep(50000);
-        ++waited;
-    }
-    r.peakKb = usage.ru_maxrss;
     const std::string err = ReadText(dir + "/stderr.txt");
     if (err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos) {
         r.why = "a sanitizer report on standard error";
@@ -236,6 +328,11 @@ int main(int argc, char** argv) {
     // Leaks are reported at the end of every run; the first report fails it.
     setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
+    // Before anything else grows: the runs are forked from the launcher's image.
+    if (!StartLauncher()) {
+        std::fprintf(stderr, "soak: cannot start the launcher of the runs\n");
+        return 1;
+    }
 
     // The options page's digits, the movement keys (twice as often), the function, pause and
     // quit-prompt keys, Y and N, Enter, Backspace and letters for a name or a password; never Q,

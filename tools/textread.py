@@ -7,7 +7,8 @@
 #
 # Needs tesseract (Debian package tesseract-ocr) and Python 3 alone; slow, so not in the suite.
 # The share of a screen is 1 - (edit distance of read and written text) / (characters written),
-# runs of blanks and line ends counted as one blank, curly quotes as straight ones. --keep
+# runs of blanks and line ends counted as one blank, curly quotes as straight ones, a
+# letter-spaced word as its word (blanks_as_one). --keep
 # writes the pages read to DIR, --show prints what was read; SCREEN words pick the screens
 # whose names contain them. docs/FONTS.md has the figures.
 import argparse
@@ -22,9 +23,12 @@ import zlib
 # One run of a program: the program, its arguments, its input script, a high-score file to
 # start with (name and bytes) or None, and the screens
 # photographed on the way: (name, program time in ms, areas read, the text written there).
-# The areas (x0, y0, x1, y1), read one after the other, leave out the figures, portraits and
-# blocks drawn beside the texts. The scripts use the games' default keys.
+# The areas (x0, y0, x1, y1[, flag...]), read one after the other, leave out the figures,
+# portraits and blocks drawn beside the texts; a flag 'up' turns text that reads upwards, and
+# SHADOW_0 names the colour of a drop shadow drawn under a text of another colour, which the
+# eye tells apart from the text (page_for_reading). The scripts use the games' default keys.
 WHOLE = [(0, 0, 319, 199)]
+SHADOW_0 = ('shadow', (0, 0, 0))  # a shadow in colour 0, black in every palette drawn under it
 CREDITS_1 = ('Tavro Quellin Original idea, programming, design, music, level design, '
              'administration Brisa Mondrel Level design, graphics, testing')
 CREDITS_2 = ('Kester Vayle Level design, graphics, testing Odra Fennick Level design, '
@@ -109,11 +113,15 @@ LEGEND_AREAS = [(80, 0, 319, 150), (0, 170, 319, 199)]  # beside the blocks, the
 LEGEND = ('Rufo (YOU) Kelthar Spikes (kill) Ambrel (200 pts) Energy capsule (100 pts) Bonus '
           '(50 pts) Press any key for options page...')
 
-def level_20_by_the_bot(here, bindir):
-    """rufo1's last screen played by the player bot, to its level complete page and the
-    completed page: the script up to the first Enter the bot sends after the level, one Enter
-    later, the time of that first Enter and the energy left."""
-    out = subprocess.run([os.path.join(bindir, 'playbot'), 'rufo1', '20', '0', 'bot.input'],
+def last_level_by_the_bot(game, level):
+    """A game's last level played by the player bot, to its level complete page and the
+    completed page: a procedure giving the script up to the first Enter the bot sends after
+    the level, one Enter later, the time of that first Enter and the energy left."""
+    return lambda here, bindir: by_the_bot(game, level, here, bindir)
+
+
+def by_the_bot(game, level, here, bindir):
+    out = subprocess.run([os.path.join(bindir, 'playbot'), game, str(level), '0', 'bot.input'],
                          cwd=here, check=True, capture_output=True, text=True)
     energy = int(out.stdout.split('energy left ')[1].split(',')[0])
     lines = [l for l in open(os.path.join(here, 'bot.input')).read().splitlines()
@@ -124,32 +132,46 @@ def level_20_by_the_bot(here, bindir):
     return '\n'.join(kept) + '\n', end, energy
 
 
-def level_20_shots(end, energy):
-    bonus = 20 * energy
-    return [
-        ('rufo1 level complete', end + 1000, [(34, 40, 286, 75), (34, 76, 286, 150)],
-         f'Level 20 completed! Energy bonus - {bonus:04d} Level bonus - 1000 '
-         f'Total bonus - {1000 + bonus:04d}'),
-        ('rufo1 game completed', end + 8000,
-         [(4, 30, 44, 160, 'up'), (46, 30, 286, 140), (0, 170, 319, 190)],
-         "WELL DONE! You have completed part 1 of Rufo's Kelthar Adventure. You are a true "
-         'expert at this game. Watch out for the other parts of this adventure in which you '
-         "help Rufo recover the rest of his ambrel. Part 2, Rufo's Kelthar Adventure II, takes "
-         'Rufo through five huge levels that scroll in every direction! '
-         'Press any key to continue...'),
-    ]
+def last_level_shots(game, level, completed):
+    """The screens after the last level: a procedure of the end time and the energy left."""
+    def shots(end, energy):
+        bonus = 20 * energy
+        return [
+            (f'{game} level complete', end + 1000, [(34, 40, 286, 75), (34, 76, 286, 150)],
+             f'Level {level} completed! Energy bonus - {bonus:04d} Level bonus - 1000 '
+             f'Total bonus - {1000 + bonus:04d}'),
+            (f'{game} game completed', end + 8000,
+             [(4, 30, 44, 160, 'up'), (46, 30, 286, 140), (0, 170, 319, 190)],
+             'WELL DONE! ' + completed + ' Press any key to continue...'),
+        ]
+    return shots
+
+
+RUFO1_COMPLETED = (
+    "You have completed part 1 of Rufo's Kelthar Adventure. You are a true expert at this "
+    'game. Watch out for the other parts of this adventure in which you help Rufo recover the '
+    "rest of his ambrel. Part 2, Rufo's Kelthar Adventure II, takes Rufo through five huge "
+    'levels that scroll in every direction!')
+RUFO2_COMPLETED = (
+    'You hero! You have completed the game! Well done for sticking at it and finishing. You '
+    'must have found it hard, but you persevered and did it. Enough of my complementing... '
+    'but you did do well! If you have not played part 1 yet, look out for Rufo\'s Kelthar '
+    'Adventure and the parts of the story to come!')
 
 
 RUNS = [
     ('rufo2', [], '', None, [
-        ('rufo2 title 1', 2500, [(16, 60, 303, 110)], 'QUADRAMOUNT'),
-        ('rufo2 title 2', 5500, [(16, 60, 303, 110)], 'PRESENTS'),
+        # A banner is held for two seconds once revealed; photographed in the middle of that
+        # time, not when the wipe has begun to clear it from both ends.
+        ('rufo2 title 1', 1500, [(16, 60, 303, 110)], 'QUADRAMOUNT'),
+        ('rufo2 title 2', 4500, [(16, 60, 303, 110)], 'PRESENTS'),
         ('rufo2 title 3', 9500, [(16, 0, 303, 160)], "Rufo's Kelthar ADVENTURE II"),
         ('rufo2 title 4', 15500, [(16, 60, 303, 110)], 'Programming: Tavro Quellin'),
         ('rufo2 title 5', 30000, [(16, 60, 303, 110)], 'Enjoy yourself !!!'),
     ]),
     ('rufo2', [], FRONT, None, [
-        ('rufo2 options', 2500, [(60, 0, 260, 16), (86, 25, 239, 149)], 'O P T I O N S ' + MENU),
+        ('rufo2 options', 2500, [(60, 0, 260, 16), (86, 25, 239, 149, SHADOW_0)],
+         'O P T I O N S ' + MENU),
     ] + instructions('rufo2', INSTRUCTIONS_TIMES, RUFO2_PAGES) + [
         ('rufo2 legend', 20500, LEGEND_AREAS, LEGEND),
         ('rufo2 keys', 30900, WHOLE, KEYS),
@@ -172,7 +194,7 @@ RUNS = [
         ('rufo1 title 2', 5000, WHOLE, "Rufo's Kelthar ADVENTURE (Part 1)"),
     ]),
     ('rufo1', [], FRONT, None, [
-        ('rufo1 options', 2500, [(60, 0, 260, 150)], 'O P T I O N S ' + MENU),
+        ('rufo1 options', 2500, [(60, 0, 260, 145)], 'O P T I O N S ' + MENU),
     ] + instructions('rufo1', INSTRUCTIONS_TIMES, RUFO1_PAGES) + [
         ('rufo1 legend', 20500, LEGEND_AREAS, LEGEND),
         ('rufo1 keys', 30900, [(32, 16, 287, 159)], KEYS),
@@ -194,7 +216,10 @@ RUNS = [
         ('rufo1 game over', 12000, WHOLE, 'GAME OVER'),
         ('rufo1 high score entry', 19000, [(32, 16, 287, 159)], ENTER_NAME),
     ]),
-    ('rufo1', ['--start-level=20'], level_20_by_the_bot, None, level_20_shots),
+    ('rufo2', ['--start-level=5'], last_level_by_the_bot('rufo2', 5), None,
+     last_level_shots('rufo2', 5, RUFO2_COMPLETED)),
+    ('rufo1', ['--start-level=20'], last_level_by_the_bot('rufo1', 20), None,
+     last_level_shots('rufo1', 20, RUFO1_COMPLETED)),
     ('mapedit', [], '3000 type 1\n7000 type 2\n9000 mouse 40 40\n9500 button down\n'
      '9600 button up\n14000 down 1\n14100 up 1\n18000 type q\n22000 type 2\n'
      '26000 type 1\n29000 type 1\n29500 down 28\n29600 up 28\n', None, [
@@ -261,8 +286,12 @@ def page_for_reading(pixels, area, scale=4):
     pixels). A pixel's ink is how far its colour lies from the ground of its row: the
     commonest colour of the twelve pixels at either end of the row in the area (the black
     page, a bar of a ramp, a frame's fill), summed over the three channels and stretched so
-    that the strongest is black. Text that reads upwards ('up') is turned a quarter turn clockwise first."""
+    that the strongest is black. Text that reads upwards ('up') is turned a quarter turn clockwise first.
+    A shadow's colour (SHADOW_0) counts as ground: the eye sees the text in its own colour with a
+    black rim beside it, where the ink of a grey picture would join the two into strokes twice
+    as thick."""
     x0, y0, x1, y1 = area[:4]
+    shadow = [f[1] for f in area[4:] if isinstance(f, tuple) and f[0] == 'shadow']
     ink = []
     for row in pixels[y0:y1 + 1]:
         part = row[x0:x1 + 1]
@@ -270,8 +299,9 @@ def page_for_reading(pixels, area, scale=4):
         for p in part[:12] + part[-12:]:
             counts[p] = counts.get(p, 0) + 1
         ground = max(counts, key=counts.get)
-        ink.append([sum(abs(c - g) for c, g in zip(p, ground)) for p in part])
-    if area[4:] == ('up',):
+        ink.append([0 if p in shadow else sum(abs(c - g) for c, g in zip(p, ground))
+                    for p in part])
+    if 'up' in area[4:]:
         ink = [list(r) for r in zip(*ink[::-1])]
     top = max(max(r) for r in ink) or 1
     h, w = len(ink), len(ink[0])
@@ -307,10 +337,21 @@ def edit_distance(a, b):
 
 
 def blanks_as_one(text):
-    """The text with its runs of blanks as one blank, and curly quotes as straight ones."""
+    """The text with its runs of blanks as one blank, curly quotes as straight ones, and a
+    letter-spaced word (three or more single letters one blank apart, as "O P T I O N S") as
+    the word it spells: its blanks are spacing, which the eye and the recogniser read as one
+    word, not characters that can be read right or wrong."""
     for curly, straight in (('\u2018', "'"), ('\u2019', "'"), ('\u201c', '"'), ('\u201d', '"')):
         text = text.replace(curly, straight)
-    return ' '.join(text.split())
+    words, run = [], []
+    for word in text.split() + ['']:
+        if len(word) == 1 and word.isalpha():
+            run.append(word)
+            continue
+        words += [''.join(run)] if len(run) >= 3 else run
+        run = []
+        words.append(word)
+    return ' '.join(w for w in words if w)
 
 
 def run_program(program, args, script, hiscore, shots, bindir, datadir, workdir):

@@ -77,7 +77,9 @@ constexpr Substitute Cp437Substitutes[] = {
 };
 
 // Console glyphs redrawn for reading at one pixel per dot: the parentheses stand straighter,
-// so that they do not read as C, and the Y loses the foot that made it read as a yen sign.
+// so that they do not read as C; the Y's arms open out to the corners of the cell, as a yen
+// sign's do not; the S has a flat top and foot and a full middle bar, as the console's, whose
+// middle is a thin diagonal, read as a 3 where it stands alone.
 struct Redrawn {
     int code;
     uint8_t rows[8];
@@ -85,7 +87,8 @@ struct Redrawn {
 constexpr Redrawn BitmapRedrawn[] = {
     {'(', {0x0c, 0x18, 0x18, 0x18, 0x18, 0x18, 0x0c, 0x00}},
     {')', {0x30, 0x18, 0x18, 0x18, 0x18, 0x18, 0x30, 0x00}},
-    {'Y', {0x66, 0x66, 0x66, 0x3c, 0x18, 0x18, 0x18, 0x00}},
+    {'S', {0x3e, 0x60, 0x60, 0x3c, 0x06, 0x06, 0x7c, 0x00}},
+    {'Y', {0xc3, 0x66, 0x3c, 0x18, 0x18, 0x18, 0x18, 0x00}},
 };
 
 struct Glyph {
