@@ -15,6 +15,8 @@ add_custom_target(gamedata ALL DEPENDS ${RUFO_DATA_OUTPUTS})
 # Every shipped level must pass the level checker.
 add_test(NAME levelcheck_rufo2 COMMAND levelcheck rufo2 --complete WORKING_DIRECTORY ${RUFO_DATA_DIR}/rufo2)
 add_test(NAME levelcheck_rufo1 COMMAND levelcheck rufo1 --complete WORKING_DIRECTORY ${RUFO_DATA_DIR}/rufo1)
+# They take seconds: started among the first (see rufo_test's COST in tests/).
+set_tests_properties(levelcheck_rufo2 levelcheck_rufo1 PROPERTIES COST 40)
 
 # The portraits are compiled into a C++ table by mkdata, into a library of its own that the
 # programs showing them link (mkdata's own libraries do not, so there is no cycle).

@@ -1,6 +1,7 @@
 // The block copy: a whole-row fast path for a block inside the buffer, and the clipped copy.
 #include "platform/blockcopy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/picture.h"
@@ -22,11 +23,33 @@ void CopyBlock16(const PixelBuffer& to, uint16_t x, uint16_t y, const uint8_t* b
         for (int i = 0; i < 16; ++i, row += stride) std::memcpy(row, block + 16 * i, 16);
         return;
     }
+    if (inside) {
+        // Transparent inside the buffer: eight pixels at a time, each byte of the block that is
+        // not 0 (or the recolour in its place) over the buffer's.
+        const size_t stride = to.width;
+        uint8_t* row = to.pixels + stride * y + x;
+        const uint64_t fill = recolour * 0x0101010101010101ull;
+        for (int i = 0; i < 16; ++i, row += stride)
+            for (int half = 0; half < 16; half += 8) {
+                uint64_t b, r;
+                std::memcpy(&b, block + 16 * i + half, 8);
+                std::memcpy(&r, row + half, 8);
+                const uint64_t m = NonZeroBytes(b);
+                r = ((recolour != 0 ? fill : b) & m) | (r & ~m);
+                std::memcpy(row + half, &r, 8);
+            }
+        return;
+    }
+    // The columns j whose x + j (in 16 bits) lies in the buffer: those before its right edge,
+    // or, for a block beyond it, those that wrap past 0xFFFF to its left edge.
+    const int firstJ = x < to.width ? 0 : std::max(0, 0x10000 - x);
+    const int endJ = x < to.width ? std::min(16, to.width - x) : 16;
+    if (firstJ >= endJ) return;
     for (uint16_t i = 0; i < 16; ++i) {
         const uint16_t py = static_cast<uint16_t>(y + i);
         if (py >= to.height) continue;
         uint8_t* row = to.pixels + static_cast<size_t>(to.width) * py;
-        for (uint16_t j = 0; j < 16; ++j) {
+        for (int j = firstJ; j < endJ; ++j) {
             const uint16_t px = static_cast<uint16_t>(x + j);
             if (px >= to.width) continue;
             const uint8_t c = block[16 * i + j];

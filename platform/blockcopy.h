@@ -20,6 +20,13 @@ PixelBuffer PictureBuffer();
 // A 320 x 200 buffer laid out as the picture.
 PixelBuffer ScreenBufferOf(uint8_t* pixels);
 
+// 0xFF in each byte of v that is not 0, 0 in each that is: eight pixels tested at once.
+inline uint64_t NonZeroBytes(uint64_t v) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t high = (((v & Low7) + Low7) | v) & ~Low7;
+    return (high >> 7) * 0xFF;
+}
+
 // Copies block (16 rows of 16 indices, top row first) to (x, y) of the buffer. The sums x + j and
 // y + i wrap in 16 bits, and pixels beyond the buffer's width or height are left out, so a block
 // a little left of or above 0 is clipped too. With recolour non-zero, every pixel the block

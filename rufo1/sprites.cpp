@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontend/screen_utils.h"
+#include "platform/blockcopy.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/shared.h"
@@ -45,6 +46,21 @@ void EraseSprite(int slot) {
         Delay(3);
         s.elapsed = static_cast<int8_t>(s.elapsed + 3);
     }
+    if (sl.lastX <= PictureWidth - 16 && sl.lastY <= PictureHeight - 16) {
+        // Wholly on the picture: the rows without a test of each pixel's place.
+        uint8_t* row = VisiblePicture + PictureWidth * sl.lastY + sl.lastX;
+        for (int i = 0; i < 16; ++i, row += PictureWidth)
+            for (int half = 0; half < 16; half += 8) {
+                uint64_t mask, saved, under;
+                std::memcpy(&mask, &sl.mask[i][half], 8);
+                std::memcpy(&saved, &sl.saved[i][half], 8);
+                std::memcpy(&under, row + half, 8);
+                const uint64_t m = NonZeroBytes(mask);
+                under = (saved & m) | (under & ~m);
+                std::memcpy(row + half, &under, 8);
+            }
+        return;
+    }
     for (int i = 0; i < 16; ++i) {
         for (int j = 0; j < 16; ++j) {
             if (sl.mask[i][j] == 0) continue;
@@ -63,11 +79,15 @@ void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
     for (int n = 1; n <= s.liftCount; ++n) {
         if (BlankedForSave(n)) DrawBlock(s.lifts[n].x, s.lifts[n].y, PlayerPicture(0));
     }
-    for (int i = 0; i < 16; ++i) {
-        for (int j = 0; j < SavedColumns; ++j) {
-            const uint16_t px = static_cast<uint16_t>(x + j);
-            const uint16_t py = static_cast<uint16_t>(y + i);
-            if (OnPicture(px, py)) sl.saved[i][j] = VisiblePicture[PictureWidth * py + px];
+    if (x <= PictureWidth - SavedColumns && y <= PictureHeight - 16) {
+        for (int i = 0; i < 16; ++i) std::memcpy(sl.saved[i], VisiblePicture + PictureWidth * (y + i) + x, SavedColumns);
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            for (int j = 0; j < SavedColumns; ++j) {
+                const uint16_t px = static_cast<uint16_t>(x + j);
+                const uint16_t py = static_cast<uint16_t>(y + i);
+                if (OnPicture(px, py)) sl.saved[i][j] = VisiblePicture[PictureWidth * py + px];
+            }
         }
     }
     for (int n = 1; n <= s.liftCount; ++n) {

@@ -55,17 +55,42 @@ for level in 1 2 3 4 5; do
   untraced=$(median_ns 5 "${replay[@]}")
   traced=$(median_ns 5 "${replay[@]}" --trace="replay$level.trace")
   level_ratio=$(ratio "$((program_ms * 1000000))" "$untraced" "%.0f")
-  row "headless: program time / wall time, rufo2 level $level" "$level_ratio x" "at least 10000 x"
+  row "headless: program time / wall time, rufo2 level $level" "$level_ratio x" "at least 40000 x"
   if [ -z "$slowest_ratio" ] || [ "$level_ratio" -lt "$slowest_ratio" ]; then slowest_ratio=$level_ratio; fi
   program_ms_total=$((program_ms_total + program_ms))
   wall_ns_total=$((wall_ns_total + untraced))
   traced_ns_total=$((traced_ns_total + traced))
 done
 row "headless: program time / wall time, all rufo2 levels" \
-  "$(ratio "$((program_ms_total * 1000000))" "$wall_ns_total" "%.0f") x" "at least 10000 x"
-row "headless: program time / wall time, all rufo1 levels" "(no rufo1 bot)" "at least 10000 x"
-row "traced / untraced wall time, all rufo2 levels" "$(ratio "$traced_ns_total" "$wall_ns_total") x" "at most 1.30 x"
-row "bot: slowest level" "$(ms "$bot_worst_ns")" "at most 1000 ms"
+  "$(ratio "$((program_ms_total * 1000000))" "$wall_ns_total" "%.0f") x" "at least 40000 x"
+row "traced / untraced wall time, all rufo2 levels" "$(ratio "$traced_ns_total" "$wall_ns_total") x" "at most 1.20 x"
+row "bot: slowest rufo2 level" "$(ms "$bot_worst_ns")" "at most 1000 ms"
+
+# ---- The bot's run of every rufo1 screen, headless ----
+if [ -x "$build/bin/rufo1" ]; then
+  mkdir -p rufo1 && cp "$build/data/rufo1/BLOCKS" "$build/data/rufo1/MAPS1" rufo1/
+  screen_worst_ns=0
+  screen_worst=0
+  program_ms_total=0
+  wall_ns_total=0
+  for level in $(seq 1 20); do
+    rm -f rufo1/HISCORE.RF1
+    bot_ns=$(cd rufo1 && wall_ns "$build/bin/playbot" rufo1 "$level" 3 "bot$level.input" --no-replay)
+    if [ "$bot_ns" -gt "$screen_worst_ns" ]; then
+      screen_worst_ns=$bot_ns
+      screen_worst=$level
+    fi
+    replay=("$build/bin/rufo1" --headless --start-level="$level" --random-skip=3 --input="bot$level.input" --quit-at=90000)
+    (cd rufo1 && "${replay[@]}" --trace="replay$level.trace" >/dev/null 2>&1) || true
+    program_ms=$(grep -o '"ms":[0-9]*' "rufo1/replay$level.trace" | tail -1 | cut -d: -f2)
+    untraced=$(cd rufo1 && median_ns 3 "${replay[@]}")
+    program_ms_total=$((program_ms_total + program_ms))
+    wall_ns_total=$((wall_ns_total + untraced))
+  done
+  row "headless: program time / wall time, all rufo1 screens" \
+    "$(ratio "$((program_ms_total * 1000000))" "$wall_ns_total" "%.0f") x" "at least 40000 x"
+  row "bot: slowest rufo1 screen (screen $screen_worst)" "$(ms "$screen_worst_ns")" "at most 100 ms"
+fi
 
 # ---- Peak memory ----
 /usr/bin/time -o peak.txt -f '%M' "$rufo2" --headless --start-level=3 --random-skip=3 --input=bot3.input \
@@ -94,7 +119,7 @@ fi
 if [ -z "${DISPLAY:-}" ]; then
   row "window figures" "(no display)" "install xvfb"
 else
-  row "start-up to the first picture, in a window" "$(ms "$(median_ns 5 "$rufo2" --quit-at=1)")" "at most 100 ms"
+  row "start-up to the first picture, in a window" "$(ms "$(median_ns 5 "$rufo2" --quit-at=1)")" "at most 80 ms"
 
   # ---- CPU per second of play in a window: rufo2 level 1, Rufo standing ----
   hz=$(getconf CLK_TCK)

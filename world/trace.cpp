@@ -19,7 +19,7 @@ char tracePath[1024];  // the trace file, for the report of a failed write
 
 }  // namespace
 
-void TraceLine::Unsigned(unsigned long long v) {
+void TraceLine::UnsignedWide(unsigned long long v) {
     // Two digits at a time from a table of "00" to "99".
     static constexpr char pairs[201] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

@@ -27,8 +27,20 @@ struct TraceLine {
     }
     // One character.
     void Put(char c) { text[length++] = c; }
-    // A number in decimal.
-    void Unsigned(unsigned long long v);
+    // A number in decimal; the one- and two-digit numbers that most fields hold inline.
+    void Unsigned(unsigned long long v) {
+        if (v < 10) {
+            text[length++] = static_cast<char>('0' + v);
+        } else if (v < 100) {
+            text[length] = static_cast<char>('0' + v / 10);
+            text[length + 1] = static_cast<char>('0' + v % 10);
+            length += 2;
+        } else {
+            UnsignedWide(v);
+        }
+    }
+    // A number of three digits or more in decimal.
+    void UnsignedWide(unsigned long long v);
     // A number in decimal, with its sign when negative.
     void Signed(long long v);
     // true or false.

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <queue>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +66,70 @@ inline uint64_t Mix(uint64_t v) {
     v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
     return v ^ (v >> 31);
 }
+
+// A table from 64-bit names to values, by open addressing with linear probing in flat arrays:
+// it stands where millions of names are met and looked up, without a node and a free for each.
+// Clear() forgets every entry at once (a slot counts only when it carries the current round).
+template <typename Value>
+class FlatTable {
+   public:
+    // Forgets every entry.
+    void Clear() {
+        size_ = 0;
+        if (++round_ == 0) {  // the rounds wrapped: mark every slot empty once
+            for (Slot& slot : slots_) slot.round = 0;
+            round_ = 1;
+        }
+    }
+    // The value of name key, or nullptr.
+    const Value* Find(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = Mix(key) & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.round != round_) return nullptr;
+            if (slot.key == key) return &slot.value;
+        }
+    }
+    // The value of name key, made from value when the name is new (*fresh then true).
+    Value* Insert(uint64_t key, const Value& value, bool* fresh) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = Mix(key) & mask_;
+        for (; slots_[i].round == round_; i = (i + 1) & mask_)
+            if (slots_[i].key == key) {
+                *fresh = false;
+                return &slots_[i].value;
+            }
+        slots_[i] = Slot{key, round_, value};
+        ++size_;
+        *fresh = true;
+        return &slots_[i].value;
+    }
+
+   private:
+    // A name, the round that filled the slot, and the name's value: one cache line's part.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t round = 0;
+        Value value{};
+    };
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        const uint32_t was = round_;
+        round_ = 1;
+        for (const Slot& slot : old) {
+            if (slot.round != was) continue;
+            size_t i = Mix(slot.key) & mask_;
+            while (slots_[i].round == round_) i = (i + 1) & mask_;
+            slots_[i] = Slot{slot.key, round_, slot.value};
+        }
+    }
+
+    std::vector<Slot> slots_;
+    uint32_t round_ = 1;
+    size_t size_ = 0, mask_ = 0;
+};
 
 // Prints the cells around Rufo by type, with Rufo (R), the Kelthars (K) and the lifts (L).
 void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
@@ -174,7 +237,7 @@ class MoveMap {
         liftCount_ = Rules->liftCount();
         lifts_.assign(static_cast<size_t>(liftCount_) + 1, BotLift{});
         for (int i = 1; i <= liftCount_; ++i) lifts_[i] = Rules->lift(i);
-        ids_.clear();
+        ids_.Clear();
         nodes_.clear();
         edgeBegin_.clear();
         edges_.clear();
@@ -188,10 +251,9 @@ class MoveMap {
             edgeBegin_.push_back(static_cast<int>(edges_.size()));
             const Micro m = nodes_[u];
             auto add = [&](const Micro& to, int frames, const int16_t* pick, int action, int lift, bool ride) {
-                const uint64_t key = PackMicro(to);
-                auto it = ids_.find(key);
+                const int* known = ids_.Find(PackMicro(to));
                 int v;
-                if (it == ids_.end()) {
+                if (!known) {
                     if (static_cast<int>(nodes_.size()) >= maxNodes) {
                         truncated_ = true;
                         return;
@@ -199,7 +261,7 @@ class MoveMap {
                     v = Intern(to);
                     queue.push_back(v);
                 } else {
-                    v = it->second;
+                    v = *known;
                 }
                 if (action >= 0) succ_[static_cast<size_t>(u) * ActionCount + action] = v;
                 if (v == u) stays_[u] = true;
@@ -251,8 +313,8 @@ class MoveMap {
     bool Truncated() const { return truncated_; }
     // The node of a micro-state, or -1.
     int Find(const Micro& m) const {
-        auto it = ids_.find(PackMicro(m));
-        return it == ids_.end() ? -1 : it->second;
+        const int* id = ids_.Find(PackMicro(m));
+        return id ? *id : -1;
     }
     const Micro& Node(int u) const { return nodes_[u]; }
     // The node that action a leads to from u in the move map (-1: death or not tried).
@@ -289,8 +351,18 @@ class MoveMap {
             }
         }
         touched_.clear();
-        using Item = std::pair<int32_t, int>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+        // A bucket queue: every move costs 1 to 0xFFFF frames, so the entries waiting lie within
+        // 0x10000 frames of the one taken, and bucket d & 0xFFFF holds exactly those of distance
+        // d. Each bucket is sorted when it is reached, so the nodes leave in the order of
+        // (distance, node) as from a binary heap (no move costs nothing, so nothing joins the
+        // bucket being taken).
+        std::vector<std::vector<int>>& buckets = buckets_;
+        buckets.resize(BucketCount);
+        long pending = 0;
+        auto push = [&](int32_t d, int u) {
+            buckets[d & (BucketCount - 1)].push_back(u);
+            ++pending;
+        };
         for (int cell = 0; cell < CellCount; ++cell) {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
@@ -299,55 +371,66 @@ class MoveMap {
                     if ((*dist)[u] == Unreachable) touched_.push_back(u);
                     (*dist)[u] = routes_[e].frames;
                     best[u] = e;
-                    heap.push({(*dist)[u], u});
+                    push((*dist)[u], u);
                 }
             }
         }
         *horizon = Unreachable;
-        std::vector<int> settled;
-        while (!heap.empty()) {
-            auto [d, v] = heap.top();
-            heap.pop();
-            if (d != (*dist)[v]) continue;
-            if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
-                *horizon = d;
-                break;
-            }
-            settled.push_back(v);
-            for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
-                const int e = rev_[k];
-                const int u = routeFrom_[e];
-                const Edge& ed = routes_[e];
-                const int32_t nd = d + ed.frames;
-                const bool better = nd < (*dist)[u] ||
-                                    (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
-                                     routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
-                if (!better) continue;
-                if ((*dist)[u] == Unreachable) touched_.push_back(u);
-                if (nd < (*dist)[u]) heap.push({nd, u});
-                (*dist)[u] = nd;
-                best[u] = e;
-                // The event of u follows from that of v, which is final.
-                LiftEvent& ev = (*events)[u];
-                const LiftEvent& next = (*events)[v];
-                if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
-                    // Boarding for a ride: what counts is when the lift reaches the height where
-                    // he leaves it (he may board it on its way either up or down).
-                    ev = next;
-                    ev.frames += ed.frames;
-                } else if (ed.lift != 0) {
-                    ev.lift = ed.lift;
-                    ev.y = ed.liftY;
-                    ev.frames = 0;
-                } else {
-                    ev = next;
-                    if (ev.lift != 0) ev.frames += ed.frames;
+        std::vector<int>& settled = settled_;
+        settled.clear();
+        bool stopped = false;
+        for (int32_t d = 0; pending > 0 && !stopped; ++d) {
+            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
+            if (bucket.empty()) continue;
+            pending -= static_cast<long>(bucket.size());
+            std::sort(bucket.begin(), bucket.end());
+            for (size_t b = 0; b < bucket.size(); ++b) {
+                const int v = bucket[b];
+                if (d != (*dist)[v]) continue;
+                if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
+                    *horizon = d;
+                    stopped = true;
+                    break;
+                }
+                settled.push_back(v);
+                for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
+                    const int e = rev_[k].route;
+                    const int u = rev_[k].from;
+                    const int32_t nd = d + rev_[k].frames;
+                    const bool better = nd < (*dist)[u] ||
+                                        (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
+                                         routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
+                    if (!better) continue;
+                    const Edge& ed = routes_[e];
+                    if ((*dist)[u] == Unreachable) touched_.push_back(u);
+                    if (nd < (*dist)[u]) push(nd, u);
+                    (*dist)[u] = nd;
+                    best[u] = e;
+                    // The event of u follows from that of v, which is final.
+                    LiftEvent& ev = (*events)[u];
+                    const LiftEvent& next = (*events)[v];
+                    if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
+                        // Boarding for a ride: what counts is when the lift reaches the height where
+                        // he leaves it (he may board it on its way either up or down).
+                        ev = next;
+                        ev.frames += ed.frames;
+                    } else if (ed.lift != 0) {
+                        ev.lift = ed.lift;
+                        ev.y = ed.liftY;
+                        ev.frames = 0;
+                    } else {
+                        ev = next;
+                        if (ev.lift != 0) ev.frames += ed.frames;
+                    }
                 }
             }
+            bucket.clear();
         }
+        if (pending > 0)
+            for (std::vector<int>& bucket : buckets) bucket.clear();
         cellDist->assign(CellCount, Unreachable);
         for (int u : settled) {
-            const int i = CellOf(nodes_[u]);
+            const int i = nodeCell_[u];
             if (i >= 0) (*cellDist)[i] = std::min((*cellDist)[i], (*dist)[u]);
         }
     }
@@ -356,11 +439,24 @@ class MoveMap {
     // nearest first, at most `count` of them.
     std::vector<int> NearestGoals(int from, const std::vector<bool>& goal, int count) const {
         std::vector<int> found;
-        std::unordered_map<int, int32_t> dist;
+        // Distances of the nodes met (Unknown for the others), set back on the way out.
+        constexpr int32_t Unknown = INT32_MAX;
+        std::vector<int32_t>& dist = nearDist_;
+        std::vector<int>& met = nearMet_;
+        if (static_cast<int>(dist.size()) != NodeCount()) dist.assign(NodeCount(), Unknown);
+        met.clear();
+        struct Reset {
+            std::vector<int32_t>& dist;
+            std::vector<int>& met;
+            ~Reset() {
+                for (int u : met) dist[u] = INT32_MAX;
+            }
+        } reset{dist, met};
         using Item = std::pair<int32_t, int>;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> reached;  // frames, cell
         dist[from] = 0;
+        met.push_back(from);
         heap.push({0, from});
         while (!heap.empty()) {
             auto [d, u] = heap.top();
@@ -378,8 +474,8 @@ class MoveMap {
                 const int32_t nd = d + ed.frames;
                 for (int16_t p : ed.pick)
                     if (p >= 0 && goal[p]) reached.push({nd, p});
-                auto it = dist.find(ed.to);
-                if (it == dist.end() || nd < it->second) {
+                if (nd < dist[ed.to]) {
+                    if (dist[ed.to] == Unknown) met.push_back(ed.to);
                     dist[ed.to] = nd;
                     heap.push({nd, ed.to});
                 }
@@ -431,7 +527,8 @@ class MoveMap {
    private:
     int Intern(const Micro& m) {
         const int id = static_cast<int>(nodes_.size());
-        ids_.emplace(PackMicro(m), id);
+        bool fresh;
+        ids_.Insert(PackMicro(m), id, &fresh);
         nodes_.push_back(m);
         succ_.resize(succ_.size() + ActionCount, -1);
         stays_.push_back(false);
@@ -515,9 +612,12 @@ class MoveMap {
         revBegin_.assign(n + 1, 0);
         for (const Edge& e : routes_) ++revBegin_[e.to + 1];
         for (int i = 0; i < n; ++i) revBegin_[i + 1] += revBegin_[i];
-        rev_.assign(routes_.size(), 0);
+        rev_.assign(routes_.size(), Reverse{});
         std::vector<int> fill(revBegin_.begin(), revBegin_.end() - 1);
-        for (int e = 0; e < static_cast<int>(routes_.size()); ++e) rev_[fill[routes_[e].to]++] = e;
+        for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
+            rev_[fill[routes_[e].to]++] = Reverse{e, routeFrom_[e], static_cast<int32_t>(routes_[e].frames)};
+        nodeCell_.resize(n);
+        for (int u = 0; u < n; ++u) nodeCell_[u] = CellOf(nodes_[u]);
         pickers_.assign(CellCount, {});
         for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
             for (int16_t p : routes_[e].pick)
@@ -537,7 +637,7 @@ class MoveMap {
     bool Stays(int u) const { return stays_[u]; }
 
    private:
-    std::unordered_map<uint64_t, int> ids_;
+    FlatTable<int> ids_;
     std::vector<Micro> nodes_;
     std::vector<int> edgeBegin_;
     std::vector<Edge> edges_;
@@ -547,10 +647,23 @@ class MoveMap {
     std::vector<int> routeBegin_;
     std::vector<int> routeFrom_;            // the node each route move leaves
     std::vector<int> revBegin_;
-    std::vector<int> rev_;                  // route moves by the node they lead to
+    // A route move as the search from the goals outward reads it: its number, the node it
+    // leaves and its frames, side by side.
+    struct Reverse {
+        int route = 0, from = 0;
+        int32_t frames = 0;
+    };
+    std::vector<Reverse> rev_;              // route moves by the node they lead to
+    std::vector<int> nodeCell_;             // the map cell of each node (CellOf)
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
     mutable std::vector<int> bestEdge_;
     mutable std::vector<int> touched_;
+    // The room of Distances' bucket queue and settled nodes, and of NearestGoals' distances.
+    static constexpr int32_t BucketCount = 0x10000;
+    mutable std::vector<std::vector<int>> buckets_;
+    mutable std::vector<int> settled_;
+    mutable std::vector<int32_t> nearDist_;
+    mutable std::vector<int> nearMet_;
 
     bool truncated_ = false;
 };
@@ -1156,11 +1269,13 @@ class Planner {
     bool Search(const std::vector<bool>& goal, int root, std::vector<uint8_t>* path) {
         std::vector<Node> nodes;
         std::priority_queue<Open> open;
-        std::unordered_map<uint64_t, double> seen;  // the best promise met for each name
+        FlatTable<double>& seen = seen_;  // the best promise met for each name
+        seen.Clear();
         nodes.push_back(Node{-1, root, 0, 0, 0});
         store_.Load(root);
         const Micro m0 = ReadMicro();
-        seen[Key(m0)] = limits_.weight * Estimate(m0);
+        bool fresh;
+        seen.Insert(Key(m0), limits_.weight * Estimate(m0), &fresh);
         open.push(Open{limits_.weight * Estimate(m0), 0, 0, false});
         std::vector<uint8_t> candidates;
         long expanded = 0, unsafeGoals = 0;
@@ -1192,10 +1307,10 @@ class Planner {
                 const Micro m = ReadMicro();
                 const bool reached = Status().completed || TookGoal(goal, scoreBefore);
                 const double f = reached ? 0 : t + limits_.weight * Estimate(m);
-                auto [it, fresh] = seen.try_emplace(Key(m), f);
+                double* best = seen.Insert(Key(m), f, &fresh);
                 if (!fresh) {
-                    if (f >= it->second - 1e-9) continue;
-                    it->second = f;
+                    if (f >= *best - 1e-9) continue;
+                    *best = f;
                 }
                 const int snap = store_.Save();
                 nodes.push_back(Node{top.node, snap, t, keys, static_cast<uint16_t>(repeat)});
@@ -1279,6 +1394,7 @@ class Planner {
     // Frames beyond Rufo's own distance to which the distances are worked out.
     static constexpr int32_t DistanceMargin = 8 * 150;
     LiftSchedule schedule_;
+    FlatTable<double> seen_;  // the search's names, kept between searches for their room
     long simulated_ = 0;
     std::chrono::steady_clock::time_point started_;
 };
