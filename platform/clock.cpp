@@ -229,6 +229,18 @@ void Delay(unsigned ms) { AdvanceTo(nowNs + static_cast<uint64_t>(ms) * NsPerMs)
 
 void Idle() { AdvanceTo(nowNs + NsPerMs); }
 
+void IdleToEvent() {
+    // Idle steps of 1 ms that reach no event change nothing but the time, so in virtual time the
+    // whole steps up to the first one that reaches the next event are taken at once; the wait
+    // ends at the same moment as the steps would, with every event run at its own time. In real
+    // time, or inside a handler, it is one Idle.
+    StartClockOnce();
+    uint64_t steps = 1;
+    if (!realTime && interruptDepth == 0 && !timeHeld && eventCount > 0 && events[0].ns > nowNs)
+        steps = (events[0].ns - nowNs + NsPerMs - 1) / NsPerMs;
+    AdvanceTo(nowNs + steps * NsPerMs);
+}
+
 bool InRetrace() {
     uint64_t phase = nowNs - FrameStartNs(FrameIndex(nowNs));
     return phase >= RetraceOffsetNs && phase < RetraceOffsetNs + RetraceLengthNs;

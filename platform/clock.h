@@ -25,6 +25,9 @@ void WaitInRetrace();
 bool InRetrace();
 // Polling point for loops that wait on a flag: lets one millisecond pass.
 void Idle();
+// Polling point for loops whose condition only a timed event can change (a flag an interrupt
+// sets): the same as calling Idle until the next event is due, in one step in virtual time.
+void IdleToEvent();
 
 // Advances the clock to absolute time ns, delivering everything due on the way.
 void AdvanceTo(uint64_t ns);

@@ -71,7 +71,7 @@ void RunFrame(int& frame) {
     }
     if (frame == 1) {
         if (PaceByTick) {
-            while (TickCount() < 2) Idle();
+            while (TickCount() < 2) IdleToEvent();
         }
         ResetTickCount();
         RenderView();

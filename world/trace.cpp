@@ -1,7 +1,11 @@
 // The state trace's file and its line builder.
 #include "world/trace.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/exit.h"
 #include "platform/files.h"
@@ -16,6 +20,75 @@ namespace {
 
 std::FILE* traceFile = nullptr;
 char tracePath[1024];  // the trace file, for the report of a failed write
+
+// The lines are gathered in one of two large buffers; a full one is handed to a writer thread,
+// which writes it while the game fills the other, so that the game does not wait for the kernel.
+// Only the writer thread touches the file while it runs; the game touches it again only after
+// the writer has ended. Without a thread (none could be started) the buffers are written in place.
+constexpr size_t BufferBytes = 1 << 20;
+char buffers[2][BufferBytes];
+int filling = 0;    // the buffer the lines go into
+size_t filled = 0;  // its bytes so far
+
+pthread_t writer;
+bool writerRunning = false;
+std::mutex handOver;
+std::condition_variable handedOver;  // a buffer handed over, or its writing finished, or the end
+const char* pending = nullptr;       // the buffer being written, nullptr when the writer is free
+size_t pendingBytes = 0;
+bool writerStop = false;
+
+void* WriterThread(void*) {
+    std::unique_lock<std::mutex> lock(handOver);
+    for (;;) {
+        handedOver.wait(lock, [] { return pending != nullptr || writerStop; });
+        if (!pending) return nullptr;  // stopped with nothing left to write
+        const char* data = pending;
+        const size_t bytes = pendingBytes;
+        lock.unlock();
+        std::fwrite(data, 1, bytes, traceFile);  // a failure stays in the file's error flag
+        lock.lock();
+        pending = nullptr;
+        handedOver.notify_all();
+    }
+}
+
+// Waits until the writer has finished the buffer it was given.
+void WaitWritten(std::unique_lock<std::mutex>& lock) {
+    handedOver.wait(lock, [] { return pending == nullptr; });
+}
+
+// Hands the filled buffer to the writer (or writes it) and starts on the other one.
+void HandOver() {
+    if (filled == 0) return;
+    if (!writerRunning) {
+        std::fwrite(buffers[filling], 1, filled, traceFile);
+    } else {
+        std::unique_lock<std::mutex> lock(handOver);
+        WaitWritten(lock);
+        pending = buffers[filling];
+        pendingBytes = filled;
+        handedOver.notify_all();
+    }
+    filling ^= 1;
+    filled = 0;
+}
+
+// Appends bytes to the trace, handing over the buffer first when they do not fit.
+void Append(const char* text, size_t length) {
+    if (filled + length > BufferBytes) HandOver();
+    std::memcpy(buffers[filling] + filled, text, length);
+    filled += length;
+}
+
+// Writes everything gathered so far and waits until it is written.
+void FlushTrace() {
+    HandOver();
+    if (writerRunning) {
+        std::unique_lock<std::mutex> lock(handOver);
+        WaitWritten(lock);
+    }
+}
 
 }  // namespace
 
@@ -91,14 +164,27 @@ void OpenTrace(const char* path) {
         ReportOutputFailure("--trace", path);
         return;
     }
-    // A frame line is about 500 bytes and there are up to 73 frames a second of program time: a
-    // large buffer writes them in few calls.
-    static char buffer[1 << 20];
-    std::setvbuf(traceFile, buffer, _IOFBF, sizeof buffer);
+    // The lines are buffered here, so the file writes each handed-over buffer in one call.
+    std::setvbuf(traceFile, nullptr, _IONBF, 0);
+    filling = 0;
+    filled = 0;
+    pending = nullptr;
+    writerStop = false;
+    writerRunning = pthread_create(&writer, nullptr, WriterThread, nullptr) == 0;
 }
 
 void CloseTrace() {
     if (!traceFile) return;
+    HandOver();
+    if (writerRunning) {
+        {
+            std::lock_guard<std::mutex> lock(handOver);
+            writerStop = true;
+            handedOver.notify_all();
+        }
+        pthread_join(writer, nullptr);
+        writerRunning = false;
+    }
     const bool ok = CloseOutput(traceFile);
     traceFile = nullptr;
     if (!ok) ReportOutputFailure("--trace", tracePath);
@@ -106,16 +192,17 @@ void CloseTrace() {
 
 bool TraceOpen() { return traceFile != nullptr; }
 
-void WriteTraceLine(const TraceLine& line) {
-    fwrite_unlocked(line.text, 1, line.length, traceFile);  // one thread writes it
-}
+void WriteTraceLine(const TraceLine& line) { Append(line.text, line.length); }
 
 void TraceAttemptEnd(int level, unsigned result) {
     if (!traceFile) return;
-    std::fprintf(traceFile, "{\"event\":\"attemptEnd\",\"level\":%d,\"result\":%u,\"score\":%ld,"
-                 "\"lives\":%u}\n",
-                 level, result, static_cast<long>(GameValues.score), GameValues.lives);
-    std::fflush(traceFile);
+    char line[160];
+    const int length = std::snprintf(
+        line, sizeof line, "{\"event\":\"attemptEnd\",\"level\":%d,\"result\":%u,\"score\":%ld,"
+        "\"lives\":%u}\n",
+        level, result, static_cast<long>(GameValues.score), GameValues.lives);
+    Append(line, static_cast<size_t>(length));
+    FlushTrace();
 }
 
 }  // namespace world
