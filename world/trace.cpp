@@ -98,6 +98,18 @@ void TraceLine::UnsignedWide(unsigned long long v) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    if (v < 10000) {  // positions and lifts: three or four digits without the loop
+        const unsigned high = static_cast<unsigned>(v) / 100, low = static_cast<unsigned>(v) % 100;
+        if (high < 10) {
+            text[length++] = static_cast<char>('0' + high);
+        } else {
+            std::memcpy(text + length, pairs + high * 2, 2);
+            length += 2;
+        }
+        std::memcpy(text + length, pairs + low * 2, 2);
+        length += 2;
+        return;
+    }
     char digits[20];
     int n = 20;
     while (v >= 100) {
@@ -135,6 +147,14 @@ void TraceLine::Bool(bool b) {
 
 void TraceLine::Keys(const KeyFlagSet& k) {
     const bool f = ActiveGame().functionKeys;
+    // The keys are the same on every frame of a pass: the list is formatted when they change.
+    const long shown = static_cast<long>(k.bits) | (f ? 1l << 16 : 0);
+    if (shown == keysShown) {
+        std::memcpy(text + length, keysText, keysLength);
+        length += keysLength;
+        return;
+    }
+    const size_t start = length;
     const struct {
         bool held;
         const char* name;
@@ -154,6 +174,12 @@ void TraceLine::Keys(const KeyFlagSet& k) {
         Put('"');
     }
     Put(']');
+    keysShown = -1;
+    if (length - start <= sizeof keysText) {
+        keysLength = length - start;
+        std::memcpy(keysText, text + start, keysLength);
+        keysShown = shown;
+    }
 }
 
 void OpenTrace(const char* path) {

@@ -3,6 +3,7 @@
 // writes its own frame line with it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "world/keyflags.h"
@@ -53,24 +54,70 @@ struct TraceLine {
     template <typename Guard, typename Lift>
     void Figures(const Guard* guards, int guardCount, const Lift* lifts, int liftCount,
                  const KeyFlagSet& keys) {
-        Put(",\"guards\":[");
-        for (int i = 1; i <= guardCount; ++i) {
-            if (i > 1) Put(',');
-            Put('[');
-            Unsigned(guards[i].x);
-            Put(',');
-            Unsigned(guards[i].y);
+        static_assert(sizeof(guards->x) <= 4 && sizeof(lifts->y) <= 4);
+        // Most frames move no Kelthar and no lift: then the text of the last frame that did is
+        // copied instead of formatted again. The values it showed decide.
+        uint32_t values[FigureValuesMax];
+        int count = 0;
+        const bool kept = guardCount >= 0 && liftCount >= 0 &&
+                          2 * guardCount + liftCount + 2 <= FigureValuesMax;
+        if (kept) {
+            values[count++] = static_cast<uint32_t>(guardCount);
+            values[count++] = static_cast<uint32_t>(liftCount);
+            for (int i = 1; i <= guardCount; ++i) {
+                values[count++] = guards[i].x;
+                values[count++] = guards[i].y;
+            }
+            for (int i = 1; i <= liftCount; ++i) values[count++] = lifts[i].y;
+        }
+        if (kept && count == figureCount &&
+            std::memcmp(values, figureValues, sizeof values[0] * count) == 0) {
+            std::memcpy(text + length, figureText, figureLength);
+            length += figureLength;
+        } else {
+            const size_t start = length;
+            Put(",\"guards\":[");
+            for (int i = 1; i <= guardCount; ++i) {
+                if (i > 1) Put(',');
+                Put('[');
+                Unsigned(guards[i].x);
+                Put(',');
+                Unsigned(guards[i].y);
+                Put(']');
+            }
+            Put("],\"lifts\":[");
+            for (int i = 1; i <= liftCount; ++i) {
+                if (i > 1) Put(',');
+                Unsigned(lifts[i].y);
+            }
             Put(']');
+            figureCount = -1;
+            if (kept && length - start <= sizeof figureText) {
+                figureLength = length - start;
+                std::memcpy(figureText, text + start, figureLength);
+                std::memcpy(figureValues, values, sizeof values[0] * count);
+                figureCount = count;
+            }
         }
-        Put("],\"lifts\":[");
-        for (int i = 1; i <= liftCount; ++i) {
-            if (i > 1) Put(',');
-            Unsigned(lifts[i].y);
-        }
-        Put("],\"keys\":");
+        Put(",\"keys\":");
         Keys(keys);
         Put("}\n");
     }
+
+  private:
+    // The Kelthars' and lifts' part of the last line that formatted it, and the values it shows
+    // (the two counts, then each Kelthar's x and y, then each lift's y); figureCount is -1 when
+    // none is kept.
+    static constexpr int FigureValuesMax = 512;
+    uint32_t figureValues[FigureValuesMax];
+    int figureCount = -1;
+    char figureText[4096];
+    size_t figureLength = 0;
+    // The keys' list of the last line and what it shows (the key bits, and whether the function
+    // keys are named), -1 when none is kept.
+    long keysShown = -1;
+    char keysText[96];
+    size_t keysLength = 0;
 };
 
 // Opens the trace file (replacing it); without this call nothing is written.
