@@ -132,6 +132,23 @@ void TraceLine::UnsignedWide(unsigned long long v) {
     length += 20 - n;
 }
 
+bool TraceLine::Reuse(const TracePart& part, const long long* values, int count) {
+    if (count != part.count || std::memcmp(values, part.values, sizeof values[0] * count) != 0)
+        return false;
+    std::memcpy(text + length, part.text, part.length);
+    length += part.length;
+    return true;
+}
+
+void TraceLine::Keep(TracePart& part, size_t start, const long long* values, int count) const {
+    part.count = -1;
+    if (count > TracePart::MaxValues || length - start > sizeof part.text) return;
+    part.length = length - start;
+    std::memcpy(part.text, text + start, part.length);
+    std::memcpy(part.values, values, sizeof values[0] * count);
+    part.count = count;
+}
+
 void TraceLine::Signed(long long v) {
     if (v < 0) {
         Put('-');

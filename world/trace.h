@@ -11,6 +11,16 @@
 
 namespace world {
 
+// A part of a frame line kept with the values it shows, so that the next line can copy it while
+// they stay the same.
+struct TracePart {
+    static constexpr int MaxValues = 32;  // the most values a part may show
+    long long values[MaxValues];
+    int count = -1;  // the values kept, -1 when no part is
+    char text[1024];
+    size_t length = 0;
+};
+
 // A trace line built in place: text and decimal numbers appended without a format string, as
 // the trace is written at every frame and formatting is most of its cost.
 struct TraceLine {
@@ -41,6 +51,11 @@ struct TraceLine {
             UnsignedWide(v);
         }
     }
+    // Appends part's text when it was kept showing exactly values[0..count) and returns true;
+    // false when they differ, and then the caller formats the part and keeps it with Keep.
+    bool Reuse(const TracePart& part, const long long* values, int count);
+    // Keeps the line's text from start to its end in part, as showing values[0..count).
+    void Keep(TracePart& part, size_t start, const long long* values, int count) const;
     // A number of three digits or more in decimal.
     void UnsignedWide(unsigned long long v);
     // A number in decimal, with its sign when negative.
