@@ -120,6 +120,29 @@ Keys Jump() { Keys k; k.jump = true; return k; }
 
 // ---- Movement ----
 
+// The trace's numbers at the edges of each way of writing them: one and two digits inline, three
+// and four without a loop, five and more counted first, and the sign.
+TEST(TraceNumbers, EveryWidthIsWrittenInFull) {
+    const struct {
+        long long value;
+        const char* text;
+    } cases[] = {{0, "0"},          {9, "9"},           {10, "10"},         {99, "99"},
+                 {100, "100"},      {909, "909"},       {1000, "1000"},     {9999, "9999"},
+                 {10000, "10000"},  {99999, "99999"},   {100000, "100000"}, {1234567, "1234567"},
+                 {-1, "-1"},        {-10000, "-10000"}, {9223372036854775807ll, "9223372036854775807"},
+                 {-9223372036854775807ll - 1, "-9223372036854775808"}};
+    for (const auto& c : cases) {
+        TraceLine line;
+        line.Put('[');
+        line.Signed(c.value);
+        line.Put(']');
+        EXPECT_EQ(std::string(line.text, line.length), "[" + std::string(c.text) + "]") << c.value;
+    }
+    TraceLine line;
+    line.Unsigned(18446744073709551615ull);
+    EXPECT_EQ(std::string(line.text, line.length), "18446744073709551615");
+}
+
 TEST_F(Rufo2Rules, ClimbingUnderACeilingRightStepKeepsTheClimbLeftStepEndsIt) {
     // A ladder that runs up into a wall; walls to the left at the top.
     Start({"##.",

@@ -113,23 +113,24 @@ void TraceLine::UnsignedWide(unsigned long long v) {
         length += 2;
         return;
     }
-    char digits[20];
-    int n = 20;
+    // Five digits or more (the time): counted first, then written in place from the last one.
+    int count = 5;
+    for (unsigned long long rest = v / 100000; rest != 0; rest /= 10) ++count;
+    char* end = text + length + count;
+    length += count;
     while (v >= 100) {
         const unsigned k = static_cast<unsigned>(v % 100) * 2;
         v /= 100;
-        digits[--n] = pairs[k + 1];
-        digits[--n] = pairs[k];
+        *--end = pairs[k + 1];
+        *--end = pairs[k];
     }
     if (v >= 10) {
         const unsigned k = static_cast<unsigned>(v) * 2;
-        digits[--n] = pairs[k + 1];
-        digits[--n] = pairs[k];
+        *--end = pairs[k + 1];
+        *--end = pairs[k];
     } else {
-        digits[--n] = static_cast<char>('0' + v);
+        *--end = static_cast<char>('0' + v);
     }
-    std::memcpy(text + length, digits + n, 20 - n);
-    length += 20 - n;
 }
 
 bool TraceLine::Reuse(const TracePart& part, const long long* values, int count) {
