@@ -1,4 +1,5 @@
 // The lines of a text, for the tools that take texts apart line by line.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <string>
 #include <vector>
