@@ -139,6 +139,8 @@ SDL_Texture* scaledTexture = nullptr;   // the picture enlarged by whole multipl
 SDL_Texture* pointerTexture = nullptr;  // the mouse pointer's arrow
 int scaledW = 0, scaledH = 0;
 bool videoUp = false;
+bool videoStarted = false;  // SDL's video is up (the display check leaves it up for the window)
+bool audioKept = false;     // SDL's audio is up with no device open (a failed open)
 bool fullscreen = false;
 bool systemCursorShown = true;
 bool enterConsumed = false;  // the Enter of Alt+Enter went to the window; so will its release
@@ -721,7 +723,8 @@ void Tone(uint64_t ns, unsigned hz) {
 
 // Opens the audio device and starts it; false when there is none.
 bool OpenAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!audioKept && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audioKept = false;
     StreamReset(&stream, AudioBufferSamples, WallNowNs());
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -733,7 +736,9 @@ bool OpenAudioDevice() {
     SDL_AudioSpec have;
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audioDevice) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Stopping the audio part now would wait up to 100 ms for the driver's device watch to
+        // notice; it is left up and goes with the process (QuitSdl).
+        audioKept = true;
         return false;
     }
     SetOutputGain();
@@ -757,6 +762,18 @@ void CloseAudio() {
     SDL_CloseAudioDevice(audioDevice);
     audioDevice = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL stopped; the audio part left up after a failed open stays (its stop would stall the
+// program's end by up to 100 ms, and the next open uses it).
+void QuitSdl() {
+    videoStarted = false;
+    if (!audioKept) {
+        SDL_Quit();
+        return;
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- Opening and closing ----
@@ -839,9 +856,9 @@ bool Open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     int started = 0;
-    {
+    if (!videoStarted) {
         QuietStderr quiet;
-        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
     }
     if (started != 0) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -874,9 +891,10 @@ bool Open() {
         if (window) SDL_DestroyWindow(window);
         renderer = nullptr;
         window = nullptr;
-        SDL_Quit();
+        QuitSdl();
         return false;
     }
+    videoStarted = true;
     SDL_SetWindowMinimumSize(window, PictureWidth, PictureHeight);
     SDL_StopTextInput();  // raw keys only: no input method composing text over the picture
     fullscreen = false;
@@ -903,7 +921,7 @@ void Close() {
     renderer = nullptr;
     window = nullptr;
     videoUp = false;
-    SDL_Quit();
+    QuitSdl();
 }
 
 // True when there is a display to open the window on.
@@ -913,6 +931,8 @@ bool WindowDisplayPresent() {
         if (*chosen) return true;
     }
     // Otherwise SDL falls back on drivers that draw nowhere when no display answers.
+    // A display that answers stays open for the window: SDL's video starts once.
+    if (videoStarted) return true;
     bool present = false;
     {
         QuietStderr quiet;
@@ -920,7 +940,8 @@ bool WindowDisplayPresent() {
             const char* driver = SDL_GetCurrentVideoDriver();
             present = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
                       SDL_GetNumVideoDisplays() > 0;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (present) videoStarted = true;
+            else SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
     return present;
