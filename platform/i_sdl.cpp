@@ -458,16 +458,30 @@ void Present() {
     OutputSize(&outW, &outH);
     int pointerX = -1, pointerY = -1;
     if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
-    bool whole = redrawNeeded || outW != shownOutW || outH != shownOutH ||
-                 std::memcmp(shownPalette, pal, 768) != 0;
+    const bool whole = redrawNeeded || outW != shownOutW || outH != shownOutH;
+    // A new palette redraws only the rows that show a colour it changed.
+    static uint32_t colour[256];
+    bool recoloured[256] = {};
+    bool anyRecoloured = false;
+    if (whole || std::memcmp(shownPalette, pal, 768) != 0) {
+        for (int i = 0; i < 256; i++) {
+            const uint32_t c = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
+                               (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
+            recoloured[i] = c != colour[i];
+            anyRecoloured |= recoloured[i];
+            colour[i] = c;
+        }
+    }
     int r0 = PictureHeight, r1 = -1;  // the picture rows to draw again
     if (whole) {
         r0 = 0;
         r1 = PictureHeight - 1;
     } else {
         for (int r = 0; r < PictureHeight; r++) {
-            if (std::memcmp(shownPicture + r * PictureWidth, VisiblePicture + r * PictureWidth, PictureWidth) == 0)
-                continue;
+            const uint8_t* row = VisiblePicture + r * PictureWidth;
+            bool changed = std::memcmp(shownPicture + r * PictureWidth, row, PictureWidth) != 0;
+            for (int x = 0; !changed && anyRecoloured && x < PictureWidth; x++) changed = recoloured[row[x]];
+            if (!changed) continue;
             if (r < r0) r0 = r;
             r1 = r;
         }
@@ -486,14 +500,7 @@ void Present() {
     std::memcpy(shownPicture + r0 * PictureWidth, VisiblePicture + r0 * PictureWidth,
                 (size_t)(r1 - r0 + 1) * PictureWidth);
 
-    // The picture through the palette, 6-bit levels widened to 8 bits.
-    static uint32_t colour[256];
-    if (whole) {
-        for (int i = 0; i < 256; i++) {
-            colour[i] = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
-                        (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
-        }
-    }
+    // The picture through the palette (its 6-bit levels widened to 8 bits above).
     for (int i = r0 * PictureWidth; i < (r1 + 1) * PictureWidth; i++) pixels[i] = colour[VisiblePicture[i]];
 
     layout = ComputeLayout(outW, outH);
@@ -751,8 +758,11 @@ void PauseAudioWhileHeld();
 
 void Pump() {
     if (!videoUp) return;
+    // One look at the display's queue, then the events it brought (SDL_PollEvent would look
+    // again for each).
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
             case SDL_QUIT:
                 RequestQuit();
