@@ -1067,6 +1067,7 @@ bool Open() {
         if (window) SDL_DestroyWindow(window);
         renderer = nullptr;
         window = nullptr;
+        surfaceMode = false;
         QuitSdl();
         return false;
     }
