@@ -18,6 +18,7 @@
 #                            command runs them last)
 #   ./build.sh deb           the Debian package (dpkg-buildpackage, in build-deb/), checked by
 #                            lintian; prints the package's path
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}

@@ -3,6 +3,7 @@
 # quoted as the Desktop Entry Specification asks, so that any prefix works: inside double quotes
 # a '"', '`', '$' or '\' is escaped by a backslash, a '%' is written "%%" (it would start a
 # field code), and then every backslash is doubled again, the escape of all string values.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(arg "${RUFO_LAUNCHER}")
 string(REPLACE "\\" "\\\\" arg "${arg}")
 string(REPLACE "\"" "\\\"" arg "${arg}")

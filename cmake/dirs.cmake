@@ -1,6 +1,7 @@
 # The installed folders, relative to the prefix: the GNU folders, or those of Debian's games
 # with RUFO_GAMES_DIRS. Known before the subfolders are read, so that the tests of the install
 # know them too.
+# SPDX-License-Identifier: GPL-2.0-or-later
 include(GNUInstallDirs)
 
 option(RUFO_GAMES_DIRS "Install as Debian installs games: launchers in games/, programs in lib/games/rufo, data in share/games/rufo" OFF)

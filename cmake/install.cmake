@@ -6,6 +6,7 @@
 # bash completion and AppStream metadata; the documentation with NOTICE beside it. Nothing is
 # ever installed into the player's folder. `cmake --build build --target uninstall` removes
 # what the last install put in, and the folders it made when they are left empty.
+# SPDX-License-Identifier: GPL-2.0-or-later
 
 # The launchers find the programs and the data from their own folder, so that the installed
 # tree can be moved as a whole (`cmake --install --prefix` chooses the prefix after the build).

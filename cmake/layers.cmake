@@ -5,6 +5,7 @@
 # A row is allowed_FOLDER: the folders whose headers it may include; "none" for a folder that
 # holds no C or C++ source at all. Hidden folders and the build trees (build, build-*) are no
 # part of the source.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(allowed_platform platform)
 set(allowed_world platform world)
 set(allowed_frontend platform world frontend)

@@ -2,6 +2,7 @@
 # is about to make (each of RUFO_INSTALL_DIRS and the folders above it up to the first one that
 # is there), added to those of the installs before, so that the uninstall can remove them again
 # once they are empty and leaves alone every folder that was there before.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(made)
 if(EXISTS "${RUFO_DIRS_FILE}")

@@ -1,6 +1,7 @@
 # `cmake --build build --target uninstall`: removes every file that the last install wrote
 # (MANIFEST, install_manifest.txt) and then each folder that the installs made (DIRS_FILE) when
 # it is empty, the deepest first. The player's folders are never in either list.
+# SPDX-License-Identifier: GPL-2.0-or-later
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
 endif()

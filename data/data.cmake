@@ -1,5 +1,6 @@
 # The game data: mkdata compiles the text sources of this folder into one directory per game,
 # ${RUFO_DATA_DIR}/rufo2 and ${RUFO_DATA_DIR}/rufo1, each with BLOCKS and that game's MAPS1.
+# SPDX-License-Identifier: GPL-2.0-or-later
 file(GLOB_RECURSE RUFO_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.txt)
 set(RUFO_DATA_OUTPUTS
     ${RUFO_DATA_DIR}/rufo2/BLOCKS ${RUFO_DATA_DIR}/rufo2/MAPS1

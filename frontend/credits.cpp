@@ -1,6 +1,7 @@
 // The credits of both games: a grey scale for the portraits, a red-to-yellow ramp for the
 // heading and a dark-to-light background ramp; a heading, the introduction and two contributors
 // a page, and on rufo1's third page the three who helped.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/credits.h"
 
 #include <cstring>

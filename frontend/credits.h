@@ -1,4 +1,5 @@
 // The credits: who made the game, with their roles and the portraits of the first four.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace frontend {

@@ -1,5 +1,6 @@
 // The screens that end a game: "GAME OVER" over the last picture, and the page of a game that
 // was completed, with each game's own texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/endscreens.h"
 
 #include "frontend/screen_utils.h"

@@ -1,4 +1,5 @@
 // The screens that end a game: game over and game completed.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace frontend {

@@ -1,4 +1,5 @@
 // The game that the front end serves, its high-score style, and the two looks of the screens.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/frontend_game.h"
 
 #include "frontend/highscores.h"

@@ -1,5 +1,6 @@
 // What the front end needs from the game it serves: the game's definition (world/rules.h), whose
 // screens record says how each screen looks for it, so that every screen is written once.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

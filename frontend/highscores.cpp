@@ -1,5 +1,6 @@
 // High scores: the table of the ten best scores, its 250-byte file (written whole through a
 // temporary file and a rename), the name entry of a new score and the table screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/highscores.h"
 
 #include <cstdio>

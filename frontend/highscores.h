@@ -1,4 +1,5 @@
 // High scores: the table, its 250-byte file, the name entry and the table screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

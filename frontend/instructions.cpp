@@ -1,6 +1,7 @@
 // The instructions of both games: five pages of fixed text and the legend, which shows Rufo, a
 // Kelthar and four blocks read from BLOCKS beside their meaning. Every text is drawn in colour
 // 255 while that entry is black, and the frame then tints it row by row.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/instructions.h"
 
 #include "frontend/frontend_game.h"

@@ -1,5 +1,6 @@
 // The six pages of instructions: the story, points and side effects, the default keys and the
 // legend of the pictures, each game with its own texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace frontend {

@@ -1,6 +1,7 @@
 // The key selection page of both games. While it runs the game's keyboard handler is in place,
 // so that every byte the keyboard sends reaches LastScanCode; the page takes the make codes it
 // does not refuse and shows their names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/key_selection.h"
 
 #include "frontend/frontend_game.h"

@@ -1,5 +1,6 @@
 // The key selection page: the five movement keys chosen for the rest of the run, read as raw
 // scan codes, with the names of the keys taken.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The two screens that frame every level of both games: the level start with its password and
 // the level-complete box with the bonuses over the last view.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/level_screens.h"
 
 #include <cstdio>

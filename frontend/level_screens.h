@@ -1,4 +1,5 @@
 // The level-start screen with its password and the level-complete box with its bonuses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

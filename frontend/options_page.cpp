@@ -1,6 +1,7 @@
 // The options page of both games: the menu drawn in a red-to-yellow tint, the stripes, the
 // figure walking to and fro and rufo2's marquee. One typed character is read per tick; the keys
 // of the menu dissolve the page and run their screen, after which the page is drawn again.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/options_page.h"
 
 #include <cstring>

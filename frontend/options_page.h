@@ -1,5 +1,6 @@
 // The options page: the main menu of both games, with its walking figure and, in rufo2, the
 // marquee along the bottom line.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The password start of both games: the typed line is stripped of its blanks, upper-cased and
 // compared with every level's password; the game then starts at the level found.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/password_start.h"
 
 #include <cstring>

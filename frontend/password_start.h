@@ -1,4 +1,5 @@
 // The password start: a level's password typed on its own screen starts a game at that level.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace frontend {

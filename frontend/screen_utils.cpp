@@ -1,5 +1,6 @@
 // Screen utilities of the front end: opaque blocks, the square dissolve that changes pages, the
 // start palette, the 64-entry colour ramps and the tinting of text drawn in colour 255.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/screen_utils.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // Screen utilities of the front end: opaque blocks, the square dissolve, the start palette,
 // colour ramps and marked (tinted) drawing.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // The quit prompt and the pause of a level in play.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/status_prompts.h"
 
 #include "frontend/screen_utils.h"

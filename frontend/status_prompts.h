@@ -1,5 +1,6 @@
 // The prompts of a level in play, written over the status line: the quit prompt and the pause.
 // The level's own status line comes back afterwards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace frontend {

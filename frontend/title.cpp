@@ -3,6 +3,7 @@
 // bottom between the banners; rufo1 shows the maker's label with the four portraits and then
 // its title, whose upper half ripples from side to side. A key in any of the show's waits ends
 // it: the key is used up, the picture dissolves and the start palette comes back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/title.h"
 
 #include <cmath>

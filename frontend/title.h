@@ -1,5 +1,6 @@
 // The title show that each game plays once after start-up: rufo2's chain of banners over a red
 // sky with the rising logo, rufo1's maker's label with the portraits and its rippling title.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // Fuzz target: BLOCKS of any length and content read whole and record by record, the figure
 // pictures taken from it and the records read stamped into a picture, clipped at its edges.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
 #include "fuzz_common.h"

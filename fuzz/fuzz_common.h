@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a private working directory (and the paths of the command
 // line made absolute before it is entered), whole files written from the fuzzed bytes, the fuzzed
 // bytes split into several texts, and the headless platform started once.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <cstdio>

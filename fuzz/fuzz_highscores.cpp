@@ -1,5 +1,6 @@
 // Fuzz target: a high-score file of either game, of any length and content, loaded, packed back
 // and shown as the table screen draws its lines.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
 #include "frontend/highscores.h"

@@ -1,4 +1,5 @@
 // Fuzz target: the input-script parser over any bytes, line by line as a script file is read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fuzz_common.h"
 #include "platform/input_script.h"
 

@@ -1,5 +1,6 @@
 // Fuzz target: a "MAP." file of any length and content, and the way back from it to a map source
 // that includes the shipped legends, which must compile again to the same cells.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 #include <map>
 

@@ -1,5 +1,6 @@
 // The in-memory files of the data-compiler fuzz targets: the fuzzed texts named m.txt (the main
 // source), 1.txt, 2.txt and so on, read through the compilers' own reader interface.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 // Fuzz target: the block source compiler over any text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fuzz_mkdata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

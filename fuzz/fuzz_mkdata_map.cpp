@@ -1,6 +1,7 @@
 // Fuzz target: the map source compiler over any text and up to eight files it may include, for
 // a ScreenMap and for a map of a size taken from the input; a map that compiles must also come
 // back through the way from cells to a source that includes the same legends.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
 #include "fuzz_mkdata.h"

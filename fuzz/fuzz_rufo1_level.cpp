@@ -1,5 +1,6 @@
 // Fuzz target: a rufo1 screen of any cells, loaded from its MAPS1 record as the game loads it,
 // built up and played in-process for a few passes with fuzzed keys.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
 #include "fuzz_common.h"

@@ -1,5 +1,6 @@
 // Fuzz target: a rufo2 level of any cells played in-process for a few passes with fuzzed keys,
 // as the game plays it but without its pacing, the view drawn in the first and the last passes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
 #include "fuzz_common.h"

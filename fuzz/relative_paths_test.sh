@@ -2,6 +2,7 @@
 # Runs a fuzz target from a directory of its own with relative corpus paths: the seed must be
 # read and new inputs written into the relative output directory, not into the target's own.
 # Usage: relative_paths_test.sh TARGET SEED
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -eu
 target=$1 seed=$2
 dir=$(mktemp -d)

@@ -1,6 +1,7 @@
 // The block editor on BLOCKS: the block picker (the 198 blocks in 11 rows of 18), the colour
 // picker (the 256 colours in 16 rows of 16), the pixel editor with its seven copies of the block,
 // and clearing and copying. BLOCKS is opened for every step; nothing is kept between operations.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/block_editor.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The block editor: the block and colour pickers, editing one block pixel by pixel, and
 // clearing and copying blocks of BLOCKS.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace mapedit {

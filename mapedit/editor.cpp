@@ -1,6 +1,7 @@
 // The editor's shared services: the run-time error report that ends it after a file failure,
 // text that fades in and out through palette entry 255, messages, the yes/no question, blocks
 // drawn opaque, and typed keys read so that a cursor or function key never counts as a letter.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/editor.h"
 
 #include <cstdio>

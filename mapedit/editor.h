@@ -1,5 +1,6 @@
 // What every operation of the editor shares: the block buffer, the run-time error report, the
 // fading text, the message and question screens, the block drawing and the typed keys.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The undo history as a ring of whole states: an editor's state is at most one rufo2 level
 // (7920 bytes), so whole copies are simple and cost at most 2 MB for 256 steps.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/history.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The undo history of an editor: the states of what it edits, one after every step, so that
 // Ctrl+Z steps back and Ctrl+Y forward again.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The map editor: the map name typed in 8 x 8 character cells, the map read from "MAP." and the
 // name (a new map of zeros when there is none), drawn from BLOCKS cell by cell, edited by click
 // or drag with the block chosen in the block picker, and saved with S.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/map_editor.h"
 
 #include <cstdio>

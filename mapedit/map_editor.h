@@ -1,5 +1,6 @@
 // The map editor: one single-screen map of a "MAP." file or one rufo2 level of MAPS1, drawn
 // block by block and edited by placing the chosen block with the mouse.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The editor's start-up and its menus. A menu is drawn in colour 255 while entry 255 is black
 // and then faded in; the choice fades it out again. The text style that a menu leaves (the
 // bitmap font, left-aligned, vertically centred) is the style of every message after it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/menus.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // The editor's start-up and its three menus: main, blocks and maps.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace mapedit {

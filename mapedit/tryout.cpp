@@ -4,6 +4,7 @@
 // program, runs there as a child process, and the folder goes when it ends. The editor's own
 // files are never touched. Headless, the child runs headless too, for at most a few minutes of
 // its program time; --try-options gives it more options.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mapedit/tryout.h"
 
 #include <dirent.h>

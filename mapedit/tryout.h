@@ -1,5 +1,6 @@
 // Trying a map at once: the game started on the map being edited, or the player bot asked
 // whether it can be finished, each in a temporary folder of its own with copies of the files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

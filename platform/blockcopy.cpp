@@ -1,4 +1,5 @@
 // The block copy: a whole-row fast path for a block inside the buffer, and the clipped copy.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/blockcopy.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The one copy of a 16 x 16 block of palette indices into a buffer of pixels, for every caller:
 // opaque or with colour 0 transparent, in its own colours or recoloured.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // program from outside (the timer tick, keyboard bytes, mouse events, screenshots, display
 // refreshes) is a timed event in one queue, run in time order at the wait points. In real-time
 // mode a wait also sleeps until the wall clock has caught up with the virtual time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/clock.h"
 
 #include <chrono>

@@ -2,6 +2,7 @@
 // Time is virtual and advances only at waits; in real-time mode a wait also sleeps until the
 // wall clock catches up, so a recorded run replays exactly. Due interrupts (timer tick, keyboard,
 // mouse) and scheduled platform work are delivered at these wait points, in time order.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The display backend in use and the clean ending of a program on request (window closed, the
 // end of a scripted run).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/display.h"
 
 #include "platform/exit.h"

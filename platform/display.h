@@ -1,5 +1,6 @@
 // The display backends (SDL2 window, browser page or headless): how the picture, the tone and the input of
 // the real machine meet the platform. Only i_*.cpp files implement this.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // The closing steps of the modules and the one exit of every program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/exit.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The program's one way out: every module that opens something registers its own closing, and
 // ExitProgram runs them (last opened, first closed) before the process ends.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace platform {

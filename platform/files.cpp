@@ -1,6 +1,7 @@
 // The file layer: a file is opened for reading without waiting (a named pipe would otherwise
 // block until a writer comes) and read only when it is a regular file; every write goes through
 // one crash-safe writer: a temporary file beside the old one, flushed to the disk, renamed over it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 // a file's place is refused at once instead of blocking or reading without end), and replacing a
 // file crash-safely. Failures are run-time error numbers, as the Pascal-family run-time library
 // numbers them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <cstdio>

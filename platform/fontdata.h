@@ -1,6 +1,7 @@
 // Glyph tables of the three fonts. They are converted at build time from the Debian console
 // and Hershey font files and from the small font's own pixel pictures, and compiled into every
 // program, so no font file is read at run time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

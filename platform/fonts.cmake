@@ -1,6 +1,7 @@
 # The fonts: tools/fontgen converts the Debian console font (console-data), the Hershey triplex
 # font (hershey-fonts-data) and the small font's pictures (tools/fontgen/smallfont.txt) into
 # glyph tables compiled into the platform library.
+# SPDX-License-Identifier: GPL-2.0-or-later
 find_package(ZLIB REQUIRED)
 
 set(RUFO_CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts")

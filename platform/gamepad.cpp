@@ -1,6 +1,7 @@
 // The game controller's buttons and stick turned into key presses through the keyboard layer,
 // each action holding its key while any control that stands for it is held; the key is the one
 // the screen shown acts on. On a typed line the d-pad picks letters instead.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/gamepad.h"
 
 #include <cstring>

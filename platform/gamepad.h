@@ -1,6 +1,7 @@
 // A game controller as the games see it: every button and direction sends the scan code of a
 // key, the key that the screen shown acts on, so that a pad alone takes a player through every
 // screen into a game and back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The drawing operations of the BGI-style graphics component on the visible picture: clear,
 // colours, solid bars, outlines, and opening and closing the display. The text
 // operations live in text.cpp.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/graph.h"
 
 #include <cstdio>

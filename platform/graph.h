@@ -1,5 +1,6 @@
 // The BGI-style graphics and text operations on the visible picture. The viewport is the whole
 // picture; coordinates are inclusive, origin top left, and everything is clipped to the picture.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

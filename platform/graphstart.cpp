@@ -1,6 +1,7 @@
 // Graphics start-up of the games: the built-in driver and fonts are registered, the display is
 // checked (this platform always has a 256-colour picture, so the "-v" switch stays harmless),
 // the picture is opened, and the TunePlayer state is reset.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/exit.h"
 #include "platform/graphstart.h"
 

@@ -1,5 +1,6 @@
 // Graphics start-up of the games: built-in driver and fonts, the display check and the
 // TunePlayer reset.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace platform {

@@ -1,6 +1,7 @@
 // The headless display: no window and no SDL. The picture lives only in memory and is seen
 // through screenshots; tones are heard through the sound log and the WAV file. The window's
 // changes (minimised, focus) come from a queue that tests fill, reported at the waits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <chrono>
 
 #include "platform/clock.h"

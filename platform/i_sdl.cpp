@@ -1,6 +1,7 @@
 // The SDL2 window backend: shows the picture in the shape it had on a PC monitor with sharp
 // pixels, turns SDL's keyboard and mouse into the PC's scan codes and pointer, and sounds the
 // speaker through an audio device. The only file of the project that includes SDL.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>

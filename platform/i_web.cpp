@@ -2,6 +2,7 @@
 // page's canvas, shown at 4:3 with sharp pixels, in or out of fullscreen; the page's keys, its
 // on-screen pad and its controllers as set-1 scan codes, its mouse and taps in picture pixels; the
 // speaker through Web Audio. The only file that speaks to the page.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <emscripten.h>
 
 #include <chrono>

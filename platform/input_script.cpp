@@ -1,6 +1,7 @@
 // Scripted input and recording. A script is read whole at start-up, checked line by line, and
 // its events are delivered one after another through the clock at their exact virtual times;
 // a recording writes the events of a window session in the same format.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/input_script.h"
 
 #include <algorithm>

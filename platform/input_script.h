@@ -1,5 +1,6 @@
 // Scripted input and recording: --input=FILE feeds timed key and mouse events in virtual time;
 // --record=FILE writes the real events of a window session in the same format (docs/INPUT.md).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The interrupt vector table.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/interrupts.h"
 
 namespace platform {

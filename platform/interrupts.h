@@ -1,5 +1,6 @@
 // The interrupt vector table, as the PC gave it. Handlers are plain functions; the clock calls
 // them at its wait points with delivery held off.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

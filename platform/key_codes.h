@@ -1,6 +1,7 @@
 // The PC keyboard's set-1 make codes of the keys the programs name (a key's break code is its
 // make code with bit 7 set); the one table of them for the games, the screens, the tools and the
 // tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

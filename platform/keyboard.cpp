@@ -2,6 +2,7 @@
 // keyboard sends (prefixes, break codes, typematic repeat), one byte per keyboard interrupt; the
 // system's own handler in vector 9 keeps the shift state and fills the buffer of typed
 // characters; KeyWaiting and ReadChar read that buffer as the two DOS calls did.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/keyboard.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The keyboard as the PC gave it: raw set-1 bytes, one per keyboard interrupt, with the
 // typematic repeat; the system's own handler that fills the typed-character buffer; and the
 // two DOS calls that read that buffer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 // A mouse is installed unless the platform's start-up says otherwise (--no-mouse). A change of
 // the button is kept until the program has read it, so that a click whose press and release come
 // between two reads is still seen as down at one read and up at the next.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/mouse.h"
 
 #include "platform/picture.h"

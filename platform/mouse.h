@@ -1,5 +1,6 @@
 // The mouse driver's services: reset, counted pointer, position in picture pixels, left button,
 // and confinement.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace platform {

@@ -3,6 +3,7 @@
 // keeps them for the program to ask about, answers --help and --version, and starts the clock,
 // the display backend and the schedules that the options ask for (screenshots, the end of the
 // run).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/options.h"
 
 #include <climits>

@@ -1,6 +1,7 @@
 // Command-line options: every argument that begins with "--" is an option, checked against the
 // platform's table and the program's own and removed before the program reads its switches;
 // programs ask for the values afterwards. Unknown or malformed arguments end the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace platform {

@@ -1,5 +1,6 @@
 // The picture and palette: the 320 x 200 bytes, the 256 palette entries of 6-bit levels, the
 // default palette of the 256-colour mode, and the picture as a PNG file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The 320 x 200 picture of 256 colours: one palette index per pixel, and the palette of
 // 256 entries of 6-bit levels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Indexed PNG files through libpng (the native build).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <png.h>
 
 #include <csetjmp>

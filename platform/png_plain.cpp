@@ -1,5 +1,6 @@
 // Indexed PNG files without libpng (the browser build): the image data in stored deflate blocks,
 // so that any PNG reader sees the same pixels and palette as in the native build's files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <cstring>
 

@@ -1,5 +1,6 @@
 // The two I/O ports the programs read: the last byte the keyboard sent, and the retrace bit
 // of the display at the current time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/ports.h"
 
 #include "platform/clock.h"

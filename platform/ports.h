@@ -1,5 +1,6 @@
 // The I/O ports that the programs read, as the PC gave them: the keyboard data byte and the
 // input status register of the display.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

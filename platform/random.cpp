@@ -1,5 +1,6 @@
 // The program's one pseudo-random generator. The seed starts at 0 and is never taken from the
 // clock, so every run draws the same sequence for the same calls.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/random.h"
 
 namespace platform {

@@ -1,4 +1,5 @@
 // The program's one pseudo-random generator: a 32-bit linear congruential seed that starts at 0.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

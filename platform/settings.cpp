@@ -1,6 +1,7 @@
 // The player's settings file: plain text of "name = value" lines read at start-up, every line
 // on its own (a bad one is said and skipped), and written whole through the crash-safe writer
 // whenever a setting changes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/settings.h"
 
 #include <cerrno>

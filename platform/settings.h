@@ -2,6 +2,7 @@
 // window's mode, the sound and its volume, and when program time stands still while the window
 // is away. Without --settings every value is the program's own default and nothing is read or
 // written.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

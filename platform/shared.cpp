@@ -1,5 +1,6 @@
 // Routines both games share: the picture stamp with colour 0 transparent, the fade of palette
 // entries 255 and 254, the neutral Ctrl-Break handler and the one fatal exit of the games.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/shared.h"
 
 #include <unistd.h>

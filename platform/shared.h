@@ -1,5 +1,6 @@
 // Small routines both games share: the picture stamp, the palette fade, the break key and the
 // fatal disk-error exit.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // Numbered screenshots: the first free name of the program's series, then the picture as PNG.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/snapshot.h"
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 // The screenshot key of the window: the picture written as the next numbered PNG in the
 // current directory, where the high scores are kept.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 

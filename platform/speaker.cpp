@@ -1,5 +1,6 @@
 // The PC speaker as a sound: a square wave built from band-limited steps at 48 kHz, shaped
 // by the filters of a small speaker cone, and rendered live or into a 16-bit WAV file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/speaker.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // The PC speaker as a sound: turns a list of tone changes into samples, with band-limited
 // edges and the small cone's filtering, for the window's audio device and for WAV files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -12,6 +12,7 @@
 //   of the capitals), centre the middle of the capital height. Descenders hang below.
 // - Vertical text is the horizontal text turned a quarter turn anticlockwise about (x, y), so
 //   it reads upwards; the justification is applied before the turn, to the text's own frame.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdint>
 
 #include "platform/fontdata.h"

@@ -1,6 +1,7 @@
 // The tone generator: every change of the tone is kept with its virtual time, passed on to the
 // display backend (which sounds it in a window), written to the sound log and, at the end of the
 // program, rendered to a WAV file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/tone.h"
 
 #include <cstdio>

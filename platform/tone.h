@@ -1,4 +1,5 @@
 // The one-voice tone generator (the PC speaker): a square wave of f Hz, or silence.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

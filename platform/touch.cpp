@@ -1,4 +1,5 @@
 // The tap targets and the text-entry flag that the screens set for a touch screen's backend.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/touch.h"
 
 namespace platform {

@@ -1,6 +1,7 @@
 // What a touch screen needs from the screens beyond the keyboard: the picture's lines that a tap
 // turns into a key (the options page's menu), and whether a screen is reading typed text (so that
 // the page can open a phone's own keyboard). Backends without a touch screen ignore both.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

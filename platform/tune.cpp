@@ -1,5 +1,6 @@
 // The TunePlayer: the user timer tick handler that plays the looping background tune (a rhythm
 // track and a melody track, handed over by the game) and the jingles on the one-voice tone generator, and counts the ticks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/tune.h"
 
 #include "platform/clock.h"

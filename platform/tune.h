@@ -1,5 +1,6 @@
 // The timer tick handler: the TunePlayer that plays the background tune and the jingles, and
 // the tick counter of the level loop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // Finding the window backend: in the browser the page, otherwise the SDL module beside the
 // program, loaded only when a window is wanted.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window.h"
 
 #ifndef RUFO_NO_WINDOW

@@ -1,5 +1,6 @@
 // The window backend of a program that shows a window: the SDL2 module beside the program, or the
 // page in the browser build.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace platform {

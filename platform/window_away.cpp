@@ -1,5 +1,6 @@
 // Whether program time stands still: the window's state (minimised, focused) against the
 // settings' choice.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window_away.h"
 
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 // The window going away and coming back: minimised or hidden, the focus lost or regained. Program
 // time stands still while the window is minimised, and also while it is unfocused when the
 // settings ask for it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

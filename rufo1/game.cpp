@@ -1,6 +1,7 @@
 // The run of one game: level after level, each with its start screen, build-up and as many
 // attempts as it takes (a failed attempt's points are lost), then the game-over or
 // game-completed screen and the high-score entry.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/game.h"
 
 #include "frontend/endscreens.h"

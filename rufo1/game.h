@@ -1,4 +1,5 @@
 // One game of rufo1: from the start level to level 20, attempt after attempt, and its passwords.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "frontend/endscreens.h"

@@ -1,5 +1,6 @@
 // rufo1's definition: what the programs, the front end and the tools read of the single-screen
 // game.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "world/rules.h"

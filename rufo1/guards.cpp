@@ -1,5 +1,6 @@
 // Kelthars walk their floors and turn where the floor ahead ends; lifts travel between the top
 // and the bottom of their shaft, drawn opaque, and carry Rufo; a Kelthar touching Rufo kills.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/guards.h"
 
 #include <cstdint>

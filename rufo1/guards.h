@@ -1,4 +1,5 @@
 // Kelthars and lifts of a single screen: the Kelthars' walk and their catch, the lifts' travel.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo1 {

@@ -2,6 +2,7 @@
 // moving Rufo and the Kelthars, then running eight frames. A frame is paced by its own waits: the
 // retrace waits of every erase, the 3 ms extras for figures near the top, and a frame wait of
 // 9 ms (18 ms on low energy) less those extras.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/level_loop.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // One attempt at a single-screen level: set-up, passes of eight frames, each frame paced by its
 // own waits, and the end sequence. The pass is a function of its own so that a program driving
 // the game through the key flags can run the same rules in-process.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

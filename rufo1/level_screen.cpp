@@ -1,4 +1,5 @@
 // The attempt being played, the walking pictures' cycle and the loss of a life.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/level_screen.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // One attempt at one single-screen level: its lifts, Kelthars, sprite slots and pictures, Rufo's
 // movement state and the end conditions, with the picture cycle of walking figures.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Rufo's movement on a single screen. Positions are his sprite's top-left pixel; he stands at
 // playerY mod 16 = 8 on the cell below his lower half, or on a lift 8 pixels above its top.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/movement.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Rufo's movement on a single screen: standing, falling, steps, ladders and the jump.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo1 {

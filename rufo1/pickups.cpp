@@ -1,5 +1,6 @@
 // Pickups under Rufo's feet, the spikes, the energy that drains every 60 frames and freezes the
 // Kelthars after a capsule, and the status line below the play area.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/pickups.h"
 
 #include <cstdio>

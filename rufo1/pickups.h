@@ -1,4 +1,5 @@
 // Pickups, spikes, energy and the status line of a single screen.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo1 {

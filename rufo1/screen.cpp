@@ -1,5 +1,6 @@
 // The level screen: figure pictures and maps read from their files record by record, the screen
 // built up cell by cell in random order, and the moving things of a level taken out of its map.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/screen.h"
 
 #include <cstring>

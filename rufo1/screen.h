@@ -1,5 +1,6 @@
 // The level screen: the figures' pictures, a level's map read from MAPS1, the build-up of the
 // screen block by block, and the set-up of lifts, ambrel, Kelthars and Rufo from the map.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo1 {

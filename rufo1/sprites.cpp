@@ -1,6 +1,7 @@
 // Save-under drawing on the visible picture. Only 13 pixels of each row are saved; lifts are
 // left out of the saved background (blanked while it is taken) unless Rufo rides them, and every
 // erase first waits for the start of the display's next retrace.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/sprites.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The moving figures drawn in place on the picture with save-under: the background under each
 // figure is kept in its slot and put back, after a wait for the display's retrace, when it moves.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

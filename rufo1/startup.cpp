@@ -1,6 +1,7 @@
 // Start-up and end of rufo1: graphics first, the start palette, the high scores, the figure
 // pictures, the tick (only with sound on) and the break key; then the games; then the orderly end.
 // rufo1 reserves no picture buffers and keeps no copy of BLOCKS: it reads blocks as it needs them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/startup.h"
 
 #include <cstdlib>

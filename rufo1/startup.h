@@ -1,4 +1,5 @@
 // The entry and exit of rufo1.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo1 {

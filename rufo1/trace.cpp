@@ -1,5 +1,6 @@
 // The state trace's frame line: the attempt's state, the game values and the keys of the pass,
 // one JSON object per frame, so that tests can follow a run frame by frame.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo1/trace.h"
 
 #include "platform/clock.h"

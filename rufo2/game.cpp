@@ -1,5 +1,6 @@
 // The run of one game: level after level, each with its start screen and as many attempts as
 // it takes, then the game-over or game-completed screen and the high-score entry.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/game.h"
 
 #include <cstring>

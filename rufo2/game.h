@@ -1,4 +1,5 @@
 // One game of rufo2: from the start level to level 5, attempt after attempt.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // rufo2's definition record.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/game_def.h"
 
 #include "frontend/frontend_game.h"

@@ -1,4 +1,5 @@
 // rufo2's definition: what the programs, the front end and the tools read of the scrolling game.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "world/rules.h"

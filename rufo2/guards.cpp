@@ -1,5 +1,6 @@
 // Kelthars walk their floors and turn where the floor ahead ends; lifts travel between the top
 // and the bottom of their shaft and carry Rufo; a Kelthar touching Rufo catches him.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/guards.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Kelthars and lifts: their set-up from the map's marker cells, their motion and the catch.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo2 {

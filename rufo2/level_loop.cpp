@@ -1,6 +1,7 @@
 // The level loop: an attempt runs in passes, each reading the keys once, moving Rufo and the
 // Kelthars, then running eight frames of gravity, jumps, lifts, pickups, hazards and energy,
 // with one view per pass paced by the timer tick.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/level_loop.h"
 
 #include "platform/clock.h"

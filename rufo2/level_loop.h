@@ -1,6 +1,7 @@
 // One attempt at a level: set-up, passes of eight frames with one view each, and the end
 // sequence. The pass and the frame are functions of their own so that a program driving the
 // game through the key flags can run the same rules in-process.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The level state, the map cells as the rules read them, and the parts of the level set-up that
 // find Rufo's start and count the ambrel.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/level_state.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The level being played: its lifts, Kelthars and pickup effects, Rufo's movement state and the
 // end conditions of an attempt; the map cells as the rules see them; the level set-up.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstdint>

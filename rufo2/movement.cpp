@@ -1,5 +1,6 @@
 // Rufo's movement rules, all on his position (the top-left pixel of his picture) and the cell
 // types under the four probes. Positions are unsigned 16-bit and wrap as such.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/movement.h"
 
 #include <cstdint>

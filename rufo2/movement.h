@@ -1,4 +1,5 @@
 // Rufo's movement: standing, falling, steps, climbing, jumping and the spikes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo2 {

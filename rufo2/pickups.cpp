@@ -1,5 +1,6 @@
 // What Rufo collects and what it gives him, the energy that drains, the status line under the
 // view, and the teleport with its closing and opening wipes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/pickups.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Pickups, energy, score, lives, the status line and the teleport.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo2 {

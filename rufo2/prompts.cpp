@@ -1,5 +1,6 @@
 // The overview map, the quit prompt and the pause: each stops the game while it waits; the
 // timer tick and its jingles go on.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/prompts.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // What the player can do from a running level besides playing: the overview map (F1), the
 // quit prompt (Esc) and the pause (P).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace rufo2 {

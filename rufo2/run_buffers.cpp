@@ -1,4 +1,5 @@
 // The run's reserved memory.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/run_buffers.h"
 
 #include <cstdlib>

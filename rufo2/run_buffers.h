@@ -1,5 +1,6 @@
 // The run's reserved memory: the two screen buffers every level is drawn through, and the block
 // store, reserved once at start-up and freed at the end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

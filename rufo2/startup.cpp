@@ -1,5 +1,6 @@
 // Start-up and end of rufo2: the memory it reserves, the passwords it restores, the blocks and
 // maps it loads, the sound switch, the handlers it installs, and the orderly end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/startup.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The entry and exit of rufo2, its pieces, the level map's loading and the level passwords.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // The scrolling view: map cells, lifts, Kelthars, Rufo and the pickup effects composed in
 // BackBuffer around Rufo's position, the frame edges on top, then one block copy to the picture.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "rufo2/view.h"
 
 #include <cstring>

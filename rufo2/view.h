@@ -1,5 +1,6 @@
 // The level view: a window of 18 by 9 blocks around Rufo, composed in BackBuffer and copied to
 // the picture, with the frame around it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

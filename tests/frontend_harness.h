@@ -1,6 +1,7 @@
 // Shared pieces of the front-end tests: a headless platform started once, keys typed at given
 // program times, snapshots of the picture and palette taken while a screen runs, and a
 // watchdog that stops a screen that waits for ever.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <gtest/gtest.h>
 

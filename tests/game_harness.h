@@ -1,6 +1,7 @@
 // What the tests of both games share: the cells of levels drawn as text pictures, a block file
 // whose pictures are easy to recognise, files and screenshots read back, and a reader for the
 // trace's JSON lines.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // The start of the emulated PC for the test programs: the platform headless, once per program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "platform/options.h"

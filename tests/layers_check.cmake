@@ -5,6 +5,7 @@
 # A case: its name, the outcome ("holds" or the lines the check must print, separated by "|"),
 # and its files as PATH=INCLUDED,INCLUDED... (each file holds one #include line per name), the
 # parts separated by "&".
+# SPDX-License-Identifier: GPL-2.0-or-later
 set(cases
   "good&holds&platform/a.h=&world/b.cpp=platform/a.h,cstdio&tests/t.cpp=world/b.h,gtest/gtest.h&docs/x.md="
   "new game folder without a row, included from below&rufo3/: a folder the layer table has no row for|world/w.cpp: includes rufo3/ (world may use platform, world)&rufo3/game.cpp=rufo2/game.h,mapedit/editor.h&rufo2/game.h=&mapedit/editor.h=&world/w.cpp=rufo3/game.h"

@@ -2,6 +2,7 @@
 # --build BUILD --target levelpictures` draws each level with the level renderer into
 # BUILD/levels/levelN.png and BUILD/levels/rufo1-levelNN.png, from the BLOCKS and MAPS1 that the
 # game data target has just compiled. Not part of the default build.
+# SPDX-License-Identifier: GPL-2.0-or-later
 if(TARGET gamedata AND TARGET levelshot)
   set(RUFO_LEVEL_PICTURES ${CMAKE_BINARY_DIR}/levels)
   set(RUFO_LEVEL_PICTURE_COMMANDS)

@@ -1,5 +1,6 @@
 // Runs a program of the project as a shell command for the end-to-end tests, and gives back its
 // exit status with everything it printed.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <sys/wait.h>
 

@@ -1,5 +1,6 @@
 // The block and map files: every layout written and read back, records found at their byte
 // offsets, and short or missing files reported as failures.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The screen utilities (blocks, dissolve, palettes, tinting), the level start and level complete
 // screens, and the game over and game completed screens, run headless in virtual time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <unistd.h>
 
 #include <cstring>

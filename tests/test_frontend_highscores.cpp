@@ -1,5 +1,6 @@
 // High scores: the 250-byte file and its crash-safe replacement, the ranks a new score takes,
 // the line entry with its editing keys, and the table screen with its padded names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

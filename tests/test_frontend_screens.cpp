@@ -1,6 +1,7 @@
 // The menu screens of both games run in-process with each game's parameters: the title shows,
 // the options page with its walking figure and marquee, the instructions and their legend, the
 // key selection, the password start and the credits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>

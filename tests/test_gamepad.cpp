@@ -1,6 +1,7 @@
 // The game controller in-process: each control sends the key it stands for through the keyboard
 // layer, so that the game's own handler sees the bound keys; the movement keys follow the keys
 // chosen for the run; the numbered screenshots of the window's screenshot key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <unistd.h>

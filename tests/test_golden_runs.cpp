@@ -7,6 +7,7 @@
 //   RUFO_GOLDEN_KEEP=/tmp/golden build/bin/test_golden_runs
 //   (cd /tmp/golden && sha256sum *.trace *.sound *.png *.hiscore) > tests/fixtures/golden/expected.sha256
 // RUFO_GOLDEN_PROGRAM=PATH runs another build's rufo2 in the same way.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

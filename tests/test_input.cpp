@@ -1,6 +1,7 @@
 // Scripted input and recording: events delivered at their exact times, typed text, the mouse,
 // the messages for bad lines, a recording that replays to the same bytes, and a whole program
 // run twice from one script giving the same sound log.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

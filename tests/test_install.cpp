@@ -3,6 +3,7 @@
 // anywhere, makes the player's own folder with the data files and runs the game there, so that
 // its high scores are kept from one run to the next; reinstalling never touches that folder and
 // the uninstall removes everything it installed. The manual pages say what --help says.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 // The keyboard: the bytes a key sends and their typematic repeat, the system's typed-character
 // buffer read through KeyWaiting and ReadChar, the break key, and the game's key flags with the
 // start and end of an attempt.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

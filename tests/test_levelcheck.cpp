@@ -1,5 +1,6 @@
 // The level checker: a small sound level of each game passes, and each way of breaking it is
 // reported at the cell where it happens; the program's report and exit status.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // mapedit run headless with scripted mouse and keys in a directory of its own: the block and map
 // files it leaves, byte by byte, what it prints, and its exit status.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
 #include <gtest/gtest.h>
 

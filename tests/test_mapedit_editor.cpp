@@ -1,5 +1,6 @@
 // The editor's operations in-process, headless, with the mouse and keys posted at program times:
 // what the picture shows while a drag places blocks, and saves that are cut off midway.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // The data compiler: what its sources compile to, the sentences with which it refuses bad ones,
 // and the rules that the shipped block pictures keep.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -3,6 +3,7 @@
 // program time, any number of them. End to end: rufo2 and mapedit refuse what they do not know
 // with status 2, answer --help and --version, and says in one line what is missing (a data file, a display,
 // a sound device).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

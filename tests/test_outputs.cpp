@@ -2,6 +2,7 @@
 // on a run that ends before anything is written and on one that writes, each output given as
 // /dev/full is reported in one line naming it, and the run still goes to its orderly end and
 // then ends with status 2.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <filesystem>

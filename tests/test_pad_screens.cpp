@@ -1,6 +1,7 @@
 // A game controller alone through the front end, in-process: the options page into a game, the
 // game's quit prompt answered, back to the page and out; letters picked on a typed line; the key
 // selection page deaf to the pad.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 #include <string>
 

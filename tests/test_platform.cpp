@@ -1,5 +1,6 @@
 // The platform core: the virtual clock and its retrace waits, interrupt delivery at wait points,
 // the random generator, the drawing operations, the stamp and the fade.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -4,6 +4,7 @@
 // lost, within the time bound. Fixture levels check the bot itself: a Kelthar to jump, a lift as
 // the only way, and a piece of ambrel that cannot be reached (in either game), which the bot
 // must refuse and name.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "run_command.h"

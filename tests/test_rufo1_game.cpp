@@ -1,5 +1,6 @@
 // rufo1 end to end: the real program run headless on small screens, driven by input scripts,
 // watched through its state trace, its screenshots, its sound log and its output.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <set>

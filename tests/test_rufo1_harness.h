@@ -1,5 +1,6 @@
 // Shared pieces of the rufo1 tests: screens drawn as small text pictures, a MAPS1 of them, runs
 // of the real program headless with an input script and a trace, and the in-process start.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The rules of a rufo1 level run in-process: a screen drawn as a small text picture, loaded as
 // the game loads it, then single rules or whole passes run with the key flags set directly, and
 // the attempt's state and the picture read back.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // by input scripts through the title show, the options page and its screens, and seen through
 // its screenshots, its trace and its exit. "-s" keeps the tick silent, so that every wait of
 // the screens lasts exactly its own time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

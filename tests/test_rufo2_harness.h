@@ -1,6 +1,7 @@
 // Shared pieces of the rufo2 tests: levels drawn as small text pictures, runs of the real program
 // headless with an input script and a trace, and the rules started in-process; what the tests of
 // both games share is in game_harness.h.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <gtest/gtest.h>
 

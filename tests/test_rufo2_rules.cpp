@@ -1,6 +1,7 @@
 // The rules of a rufo2 level run in-process: a level drawn as a small text picture, passes run
 // with the key flags set directly (unpaced), and the state read back after each pass or from
 // the frame trace.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // rufo2 rules checked against their exact figures: in-process the teleport's wipes and tones,
 // the count-up after a completed level and the extra life; end to end the death sequence's two
 // views, the game over after the last life and the extra life of a level bonus.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // rufo2's start-up pieces in-process: the memory it reserves (with real allocation failures,
 // made in a child process whose heap is used up), the passwords it restores, the pictures and
 // the maps it loads.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -1,6 +1,7 @@
 // The player's settings file and the window going away: the file read, written and kept from one
 // run to the next (in-process and through rufo2 itself), its bad lines and unreadable files, no
 // file looked at without --settings, and program time standing still while the window is away.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 // The soak's memory check, run on a stand-in for the four programs: a program whose peak memory
 // stays the same from run to run passes, one that grows by 16 MB a run fails, named with its run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // Checks of the speaker sound: the spectrum of its square wave (harmonics where they belong,
 // no aliasing), the timing of tone changes, click-free starts and stops, and the WAV files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/speaker.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Text drawing: the texts of the screens fit their frames, justification puts the reference
 // point where it says for every font and direction, sizes scale as stated, and only glyph
 // pixels inside the picture change.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // crash-safe writer: a symbolic link at the output is written through and stays, and a named
 // pipe, a directory or a read-only file there is refused with one line and status 2, unchanged,
 // nothing added beside it. The special files are made in a folder of the test's own.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 // The TunePlayer as heard through the tone changes: the opening of the background tune, the
 // jingles in and out of a game, the gap between repeated notes, the held speaker, the sound
 // switch, the loop length, and installation on the timer tick.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <vector>

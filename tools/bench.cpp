@@ -2,6 +2,7 @@
 // a pass of each game, the build-up of a rufo1 screen, a second of the speaker's sound and the
 // bot's planning of each rufo2 level. Each game reads its data from the build's data folder.
 //   bench [--benchmark_filter=REGEX] [other Google Benchmark options]
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -3,6 +3,7 @@
 # beside its goal, so that a change that slows one shows:  tools/benchfigures.sh BUILD_DIR
 # The window figures need an X display; without one they run under Xvfb when it is installed.
 # PLAY_SECONDS (default 20) is the length of the play measured in a window.
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 build=$(cd "${1:?usage: benchfigures.sh BUILD_DIR}" && pwd)
 play_seconds=${PLAY_SECONDS:-20}

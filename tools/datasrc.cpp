@@ -1,6 +1,7 @@
 // The compilers of the game data's text sources: block pictures drawn as characters with a colour
 // legend, maps drawn as characters with a block legend, manifests that put maps together into a
 // MAPS1 file, the grey portraits, and the way back from compiled data to a source.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/datasrc.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // into a MAPS1 file, and the grey portraits; and the way back from BLOCKS and maps to a source.
 // Shared by mkdata and the tests; every compiler refuses a bad source with its file, line,
 // column and a sentence.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 //
 // fontsheet FILE.png   writes all pages side by side into one PNG and exits
 // fontsheet            shows the pages in the window, one after the other (a key turns the page)
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <cstring>
 #include <vector>

@@ -1,4 +1,5 @@
 // The games the tools know, and the look-up by name.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/games.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The games the tools know: each game's definition, found by the name the tools' command lines
 // give it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "world/rules.h"

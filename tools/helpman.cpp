@@ -11,6 +11,7 @@
 // whose first line ends in ':' and whose other lines are indented is a list of "TERM  text"
 // items (a deeper indented line goes on the item before it); "Examples:" lists commands; any
 // other block is a paragraph.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -3,6 +3,7 @@
 // BLOCK is 0..197; SIZE is a multiple of 16 (16 to 512). Every pixel of the block becomes a
 // square of SIZE / 16 pixels in the display's default palette; colour 0, which the games draw as
 // transparent, stays transparent.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include <cstdio>
 #include <cstdlib>

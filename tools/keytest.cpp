@@ -1,6 +1,7 @@
 // keytest: tries the keyboard, the mouse and the speaker. It plays the background tune, prints
 // every typed character, every change of the game's key flags and of the mouse with its program
 // time, and starts a jingle on the keys 1 to 4; G toggles "in a game". Esc ends it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 
 #include "platform/clock.h"

@@ -11,6 +11,7 @@
 // checks every level of the game, each of which the file must hold.
 // Exit status 0 only when every level checked passes; 1 when one fails, a level asked for is
 // not in the file, or the file holds no level at all.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -1,5 +1,6 @@
 // The checks of the level checker: what makes a level of rufo1 or rufo2 unplayable, found on the
 // map as the game would set it up. Shared by levelcheck, levelshot and the tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 // read them. LEVEL 0 draws the 198 blocks in the editor's grid of 18 by 11. A level is drawn as
 // its game shows it at the start, with Rufo's start (white), the Kelthars (red) and the lift
 // shafts (yellow) outlined. --scale enlarges every pixel; --gaps puts a line between grid blocks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -23,6 +23,7 @@
 //   mkdata mapfiles OUTPUT MAPFILE...    "MAP." files, in order, into a MAPS1 of rufo1's layout
 //                                        ("-" for a record of zeros)
 // A source that cannot be compiled is refused with "file:line:column: sentence" and status 1.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 # Runs a fixed set of scripted runs and writes their traces, sound logs and screenshots to OUTDIR,
 # so that two builds can be compared byte for byte (a refactor or an optimisation must not change
 # any of them):  tools/replayruns.sh BUILD_DIR OUTDIR ;  diff -r OUTDIR_BEFORE OUTDIR_AFTER
+# SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 build=$(cd "${1:?usage: replayruns.sh BUILD_DIR OUTDIR}" && pwd)
 mkdir -p "${2:?usage: replayruns.sh BUILD_DIR OUTDIR}"

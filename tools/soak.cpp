@@ -11,6 +11,7 @@
 // largest resident set the kernel reports for a run counts the image the run was forked from,
 // and that is then the launcher's small one, never the soak's own, which grows as it reads the
 // runs' outputs (and more so under the sanitizers).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -11,6 +11,7 @@
 # letter-spaced word as its word (blanks_as_one). --keep
 # writes the pages read to DIR, --show prints what was read; SCREEN words pick the screens
 # whose names contain them. docs/FONTS.md has the figures.
+# SPDX-License-Identifier: GPL-2.0-or-later
 import argparse
 import os
 import shutil

@@ -3,6 +3,7 @@
 // version installed, whatever the address's parameters (a ?game= bookmark is index.html), so
 // they start without a network; a changed stamp makes the browser install the new version
 // behind the running one, and the page says when it is ready.
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 const VERSION = '@RUFO_SITE_VERSION@';
 const CACHE = 'rufo-site-' + VERSION;

@@ -1,4 +1,5 @@
 // The attempt's skeleton that both games run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/attempt.h"
 
 #include "platform/keyboard.h"

@@ -1,6 +1,7 @@
 // One attempt at a level as both games run it: the keyboard taken over, passes of eight frames
 // until the attempt is over, the game's end of it, the keyboard given back and the trace's line.
 // Each game hands the skeleton the operations that are its own rules.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

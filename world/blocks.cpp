@@ -1,4 +1,5 @@
 // The block store: the BlockSet read whole from BLOCKS and the figure pictures copied out of it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/blocks.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The block store of the games: the BlockSet that holds every block of BLOCKS, and the picture
 // table of the moving figures taken from it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // The values of the game in progress, shared by both games' level loops and the front end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/cells.h"
 
 #include "platform/picture.h"

@@ -1,5 +1,6 @@
 // What a map cell means in play, for both games: the cell type of a value, the five sets of
 // types the rules test, the four cell probes of a position, and the values of one game.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 #include <initializer_list>

@@ -2,6 +2,7 @@
 // Every operation opens the file, does its work and closes it, except the block file that a game
 // holds open while it reads a level's blocks one by one. Every write goes through the platform's
 // crash-safe writer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/files.h"
 
 #include <unistd.h>

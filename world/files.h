@@ -1,6 +1,7 @@
 // The block and map files: BLOCKS, the two MAPS1 layouts and "MAP." files, read and written as
 // whole fixed-size records with explicit byte layouts; every write replaces the file crash-safely
 // through the platform's file layer. Each operation reports failure to its caller.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

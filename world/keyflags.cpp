@@ -1,6 +1,7 @@
 // The game's keyboard handler: on every byte the keyboard sends it sets or clears the flag of
 // each game key whose make or break code it is, notes the byte, and passes the byte on to the
 // handler that was in place before, so that typed characters keep reaching the system's buffer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/keyflags.h"
 
 #include "platform/gamepad.h"

@@ -1,4 +1,5 @@
 // The game's own keyboard handler and the key flags it keeps: which game keys are held now.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/key_codes.h"
 #include <cstdint>

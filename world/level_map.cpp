@@ -1,4 +1,5 @@
 // The LevelMap grid: cell access by column and row inside the grid's own shape.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/level_map.h"
 
 #include <cstring>

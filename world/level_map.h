@@ -1,5 +1,6 @@
 // The map of the level being played, for both games: one byte per cell, stored column after
 // column, in a grid that knows its own columns and rows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

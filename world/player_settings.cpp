@@ -1,4 +1,5 @@
 // The games' part of the player's settings: the movement keys between the file and the run.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/player_settings.h"
 
 #include "platform/settings.h"

@@ -1,5 +1,6 @@
 // The player's settings file as the games use it: the movement keys it holds become the run's
 // keys, and the keys chosen on the key selection page are kept in it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace world {

@@ -1,5 +1,6 @@
 // The four portraits of the game's characters that the title and the credits show (grey
 // pictures compiled from data/portraits.txt at build time), and the names of the makers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

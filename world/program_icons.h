@@ -1,5 +1,6 @@
 // The block of BLOCKS that each program shows as its icon: on its window, and drawn by the build
 // for the desktop's menu (cmake/install.cmake reads the numbers from these lines).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 namespace world {

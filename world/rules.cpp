@@ -1,4 +1,5 @@
 // The choice of the game in force, the level reader of its MAPS1, and the steps both games share.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/rules.h"
 
 #include "platform/gamepad.h"

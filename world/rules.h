@@ -1,5 +1,6 @@
 // What differs between the games, as one definition record per game (each game fills its own in
 // its folder), and the record of the game this program plays.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // The state trace's file and its line builder.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/trace.h"
 
 #include <cstdio>

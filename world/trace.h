@@ -1,6 +1,7 @@
 // The state trace's writer for both games (--trace=FILE, docs/TRACE.md): the file, a line built
 // in place, the names of the keys of a pass, and the line at the end of an attempt. Each game
 // writes its own frame line with it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstring>

@@ -1,5 +1,6 @@
 // The games' tune as data: a major scale of 28 notes, a rhythm of 32 ticks, and a melody of
 // 319 entries (832 ticks) followed by the jingles, built and checked at compile time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/tune_data.h"
 
 using namespace platform;

@@ -1,5 +1,6 @@
 // The games' tune: the rhythm and melody tracks of the looping background tune, the four jingles
 // behind it in the melody track, and the tones of the notes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 // arrives through the offline cache; a link writes no file; damaged storage is repaired from
 // the page; the editor's files survive a reload and go in and out of the page, junk refused.
 //   node tests/web/browser_test.mjs NATIVE_BUILD SITE_DIR
+// SPDX-License-Identifier: GPL-2.0-or-later
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';

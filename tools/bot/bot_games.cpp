@@ -1,4 +1,5 @@
 // The games the player bot plays, and the look-up by definition.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/bot/bot_games.h"
 
 #include "rufo1/game_def.h"

@@ -1,5 +1,6 @@
 // The games the player bot's planner plays: each game's definition beside its rules record for
 // the planner and its start-up for a plan, for the bot and the level checker's proof.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "tools/bot/planner.h"

@@ -4,6 +4,7 @@
 // needed) gives each position its distance to the ambrel still to take; a best-first search over
 // whole passes of the real rules, Kelthars and lifts included, follows it to the next piece and
 // keeps only the states in which Rufo lives on.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/bot/planner.h"
 
 #include <algorithm>

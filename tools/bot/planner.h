@@ -1,5 +1,6 @@
 // The planner of playbot: it plays an attempt in-process on a game's own rules, reached through a
 // record of the operations it needs, and chooses the keys of every pass by searching ahead.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>

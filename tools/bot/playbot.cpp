@@ -18,6 +18,7 @@
 // The exit status is 0 only when all three agree that the level was completed without a death.
 // The bot plays in a temporary directory of its own with copies of BLOCKS and MAPS1, so that the
 // games' own files where it was started (the high scores) are never touched.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>

@@ -1,4 +1,5 @@
 // The parts of the bot's rules records that are the same for both games.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/bot/playbot_game.h"
 
 #include "world/level_map.h"

@@ -1,6 +1,7 @@
 // What the bot's rules records of both games share: the bot's keys as a set of game keys, the
 // goals and probes of world's cells, and the accessors of an attempt's record, written once for
 // any record whose fields both games name alike.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // rufo1 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on the attempt's record, the game values and the screen's map.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/bot/playbot_rufo1.h"
 
 #include <cstring>

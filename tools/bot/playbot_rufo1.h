@@ -1,4 +1,5 @@
 // rufo1 as the player bot plays it: the record of its rules that the planner works through.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "tools/bot/planner.h"

@@ -1,5 +1,6 @@
 // rufo2 as the player bot plays it: each operation of the planner's rules record done by the
 // game's own functions on its level state, game values and map.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/bot/playbot_rufo2.h"
 
 #include <cstring>

@@ -9,6 +9,7 @@
 //   TRIPLEX a Hershey font in JHF form, one glyph per record, ASCII 32 upwards;
 //   SMALL   the pixel pictures of the small font (tools/fontgen/smallfont.txt), one per code
 //           32..126, each turned into strokes between neighbouring pixels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <zlib.h>
 
 #include <cstdint>
