@@ -36,7 +36,7 @@ int PasswordLevel(const char* typed) {
     word[n] = 0;
     if (n == 0) return 0;
     int level = 1;
-    for (int l = 1; l <= FrontEnd().levels; ++l)
+    for (int l = 1; l <= FrontEnd().maps.levels; ++l)
         if (std::strcmp(word, FrontEnd().password(l)) == 0) level = l;
     return level;
 }

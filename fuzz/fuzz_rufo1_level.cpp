@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first 220 bytes are the screen (missing ones empty): the MAPS1 record of level 1;
     // every further byte is one pass.
     const size_t cells = size < static_cast<size_t>(ScreenMapBytes) ? size : ScreenMapBytes;
-    const int record = MapsRecord(rufo1::Rufo1Def, 1);
-    const size_t bytes = static_cast<size_t>(record + 1) * ScreenMapBytes;
-    static uint8_t maps[(rufo1::Rufo1Levels + 2) * ScreenMapBytes];
+    const long first = MapsLevelOffset(Rufo1Maps, 1);
+    const size_t bytes = static_cast<size_t>(MapsLevelOffset(Rufo1Maps, 2));
+    static uint8_t maps[MapsFileBytes(Rufo1Maps)];
     std::memset(maps, 0, bytes);
     // A cell beyond the 198 blocks ends the build-up with the game's failure path ("Disk access
     // error.", its reading of that block fails), so the target takes every cell modulo 198.
-    for (size_t i = 0; i < cells; ++i) maps[record * ScreenMapBytes + i] = static_cast<uint8_t>(data[i] % BlockCount);
+    for (size_t i = 0; i < cells; ++i) maps[first + static_cast<long>(i)] = static_cast<uint8_t>(data[i] % BlockCount);
     fuzzing::WriteFile("MAPS1", maps, bytes);
     rufo1::NewGame();
     GameValues.startLevel = 1;

@@ -39,7 +39,7 @@ constexpr const char* TempEnding = ".tmp";
 // MAPS1 (120 x 66), column after column, shown 20 x 11 cells at a time from the view's top-left
 // cell (both counted from 0).
 struct EditedMap {
-    uint8_t cells[LevelRecordBytes];
+    uint8_t cells[MapsRecordBytes(Rufo2Maps)];
     int columns, rows;
     int viewColumn, viewRow;
     int level;  // the rufo2 level (1..5), or 0 for a screen
@@ -48,9 +48,10 @@ struct EditedMap {
 EditedMap edited;
 char mapFileName[5 + MaxMapNameLength];
 // The map as last saved, and the undo history of the map.
-uint8_t savedCells[LevelRecordBytes];
-uint8_t mapStates[(HistorySteps + 1) * LevelRecordBytes];
-History mapHistory = {mapStates, LevelRecordBytes, 0, 0, 0};
+uint8_t savedCells[MapsRecordBytes(Rufo2Maps)];
+uint8_t mapStates[(HistorySteps + 1) * MapsRecordBytes(Rufo2Maps)];
+History mapHistory = {mapStates, MapsRecordBytes(Rufo2Maps), 0, 0, 0};
+static_assert(ScreenMapBytes <= MapsRecordBytes(Rufo2Maps), "a screen fits the map's buffers");
 // The row of the status line, in the free band between the map and the key line, and its colour.
 constexpr int StatusY = 181;
 constexpr uint8_t StatusColour = 10;
@@ -167,8 +168,8 @@ void SaveMap() {
     if (edited.level == 0) {
         e = ReplaceFile(mapFileName, edited.cells, ScreenMapBytes);
     } else {
-        e = PatchFile(Rufo2MapsFileName, static_cast<long>(edited.level - 1) * LevelRecordBytes, edited.cells,
-                      LevelRecordBytes);
+        e = PatchFile(Rufo2MapsFileName, MapsLevelOffset(Rufo2Maps, edited.level), edited.cells,
+                      MapsRecordBytes(Rufo2Maps));
     }
     if (e != 0) RuntimeError(e);
     std::memcpy(savedCells, edited.cells, static_cast<size_t>(Bytes()));
@@ -381,19 +382,19 @@ void EditLevel() {
     uint8_t name[MaxMapNameLength];
     const int length = Prompt("Enter rufo2 level to edit (1-5)", name);
     if (length == 0) return;
-    if (length != 1 || name[0] < '1' || name[0] > '5') {
+    if (length != 1 || name[0] < '1' || name[0] > '0' + Rufo2Maps.levels) {
         ShowMessage("Not a level number.", 1, 0, 0);
         return;
     }
-    edited.columns = LevelColumns;
-    edited.rows = LevelRows;
+    edited.columns = Rufo2Maps.columns;
+    edited.rows = Rufo2Maps.rows;
     edited.viewColumn = edited.viewRow = 0;
     edited.level = name[0] - '0';
     // A level save that a crash cut off is taken back first.
     int e = RecoverPatch(Rufo2MapsFileName);
     if (e == 0)
-        e = ReadFileBytes(Rufo2MapsFileName, static_cast<long>(edited.level - 1) * LevelRecordBytes, edited.cells,
-                          LevelRecordBytes);
+        e = ReadFileBytes(Rufo2MapsFileName, MapsLevelOffset(Rufo2Maps, edited.level), edited.cells,
+                          MapsRecordBytes(Rufo2Maps));
     if (e == ErrorFileNotFound) {
         ShowMessage("Cannot open MAPS1.", 1, 0, 0);
         return;

@@ -29,8 +29,6 @@ namespace mapedit {
 
 namespace {
 
-constexpr int Rufo2Levels = 5;
-constexpr int Rufo1Records = 22;
 // The program time after which a headless child is ended.
 constexpr const char* HeadlessQuitAt = "--quit-at=300000";
 
@@ -38,7 +36,9 @@ constexpr const char* HeadlessQuitAt = "--quit-at=300000";
 constexpr int FolderSize = 512;
 
 uint8_t blocks[BlocksFileBytes];
-uint8_t maps[Rufo2Levels * LevelRecordBytes];
+// The MAPS1 of the try, of either game (rufo2's is the larger).
+uint8_t maps[MapsFileBytes(Rufo2Maps)];
+static_assert(MapsFileBytes(Rufo1Maps) <= sizeof maps);
 
 // The folder of this program (where the games and playbot are built beside it).
 bool ProgramFolder(char* out, size_t size) {
@@ -75,13 +75,14 @@ bool MakeFolder(const TryMap& m, char* folder, char* status, int size) {
     long mapsBytes = 0;
     if (m.rufo2) {
         // The other levels as the MAPS1 here has them.
-        mapsBytes = Rufo2Levels * LevelRecordBytes;
+        mapsBytes = MapsFileBytes(Rufo2Maps);
         if (ReadFileBytes("MAPS1", 0, maps, mapsBytes) != 0) std::memset(maps, 0, sizeof maps);
-        std::memcpy(maps + static_cast<long>(m.level - 1) * LevelRecordBytes, m.cells, LevelRecordBytes);
+        std::memcpy(maps + MapsLevelOffset(Rufo2Maps, m.level), m.cells, MapsRecordBytes(Rufo2Maps));
     } else {
-        mapsBytes = Rufo1Records * ScreenMapBytes;
+        mapsBytes = MapsFileBytes(Rufo1Maps);
         std::memset(maps, 0, static_cast<size_t>(mapsBytes));
-        for (int r = 2; r < Rufo1Records; ++r) std::memcpy(maps + r * ScreenMapBytes, m.cells, ScreenMapBytes);
+        for (int l = 1; l <= Rufo1Maps.levels; ++l)
+            std::memcpy(maps + MapsLevelOffset(Rufo1Maps, l), m.cells, MapsRecordBytes(Rufo1Maps));
     }
     const char* tmp = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
     const int n = std::snprintf(folder, FolderSize, "%s/mapedit-try-XXXXXX", tmp);

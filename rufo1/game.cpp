@@ -56,7 +56,7 @@ void NewGame() {
 
 void StartAttempt(int level) {
     GameValues.energy = 100;
-    LoadLevelMap(MapsRecord(Rufo1Def, level));
+    LoadLevelMap(MapsRecord(Rufo1Def.maps, level));
     BuildScreen();
 }
 

@@ -16,7 +16,7 @@ constexpr int MaxGuards = 10;
 // Sprite slots: slot 1 is Rufo, slot 1 + n is Kelthar n.
 constexpr int SlotCount = 1 + MaxGuards;
 // Levels of a game.
-constexpr int Rufo1Levels = 20;
+constexpr int Rufo1Levels = world::Rufo1Maps.levels;
 
 // Results of an attempt.
 constexpr uint16_t ResultCompleted = 0;

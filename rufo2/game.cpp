@@ -65,7 +65,7 @@ void StartAttempt(int level) {
     // A restart after a death keeps the level as the death left it.
     s.restart = LastResult == ResultDied;
     if (!s.restart) {
-        LoadLevelMap(MapsRecord(Rufo2Def, level));
+        LoadLevelMap(MapsRecord(Rufo2Def.maps, level));
         s.ambrelCollected = 0;
     }
 }

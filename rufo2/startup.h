@@ -9,7 +9,7 @@
 namespace rufo2 {
 
 // Levels of the game.
-constexpr int Rufo2Levels = 5;
+constexpr int Rufo2Levels = world::Rufo2Maps.levels;
 // One password: its length and its characters (a terminating 0 follows them).
 struct PasswordString {
     uint8_t length;

@@ -73,7 +73,7 @@ GameDef TestGame(const char* name, const char* title, const ScreenStyle& style, 
     g.name = name;
     g.title = title;
     g.map = map;
-    g.levels = 5;
+    g.maps.levels = 5;
     g.functionKeys = functionKeys;
     g.highScoreFile = "HISCORE.TST";
     g.password = TestPassword;

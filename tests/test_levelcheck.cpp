@@ -36,9 +36,9 @@ struct TestLevel {
     Game game;
     std::vector<uint8_t> cells;
     explicit TestLevel(Game g)
-        : game(g), cells(static_cast<size_t>(g->recordColumns) * g->recordRows, 0) {}
-    int Cols() const { return game->recordColumns; }
-    int Rows() const { return game->recordRows; }
+        : game(g), cells(static_cast<size_t>(g->maps.columns) * g->maps.rows, 0) {}
+    int Cols() const { return game->maps.columns; }
+    int Rows() const { return game->maps.rows; }
     void Set(int c, int r, int v) { cells[static_cast<size_t>(Rows()) * (c - 1) + (r - 1)] = static_cast<uint8_t>(v); }
     std::vector<Finding> Check() const {
         std::vector<Finding> out;

@@ -217,13 +217,18 @@ struct CutCase {
     void (*operation)();  // schedules its keys and runs
 };
 
-void SaveMapThree() {
+// Types 3 at the prompt, paints one cell and saves with S.
+void PaintThreeAndSave() {
     KeyAt(100, Key3);
     KeyAt(200, KeyEnter);
     MoveAt(300, 100, 100);
     ButtonAt(310, true);
     ButtonAt(360, false);
     KeyAt(500, KeyS);
+}
+
+void SaveMapThree() {
+    PaintThreeAndSave();
     mapedit::EditMap();
 }
 
@@ -236,12 +241,7 @@ void ClearBlockForty() {
 }
 
 void SaveLevelThree() {
-    KeyAt(100, Key3);
-    KeyAt(200, KeyEnter);
-    MoveAt(300, 100, 100);
-    ButtonAt(310, true);
-    ButtonAt(360, false);
-    KeyAt(500, KeyS);
+    PaintThreeAndSave();
     mapedit::EditLevel();
 }
 

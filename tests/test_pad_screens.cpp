@@ -50,7 +50,7 @@ GameDef PadGameDef() {
     g.name = "rufo2";
     g.title = "Pad test";
     g.map = {1, LevelColumns, 1, LevelRows};
-    g.levels = 5;
+    g.maps.levels = 5;
     g.functionKeys = true;
     g.highScoreFile = "HISCORE.PAD";
     g.password = Password;

@@ -165,7 +165,7 @@ BENCHMARK(Rufo1Pass);
 // The build-up of a rufo1 screen: the picture cleared and every cell drawn in random order.
 void Rufo1ScreenBuildUp(benchmark::State& state) {
     EnterGame(rufo1::Rufo1Def);
-    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def, Rufo1BenchLevel));
+    rufo1::LoadLevelMap(MapsRecord(rufo1::Rufo1Def.maps, Rufo1BenchLevel));
     for (auto _ : state) {
         rufo1::BuildScreen();
         benchmark::ClobberMemory();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "tools/text_lines.h"
 #include "world/files.h"
 
 using namespace world;
@@ -481,19 +482,6 @@ struct ModelBlock {
     int colourOf[128];
 };
 
-// The raw lines of a text, split at '\n' with nothing dropped.
-std::vector<std::string> RawLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A base's block line without d in its "under" list (and without "under" when none is left).
 std::string WithoutCarried(const std::string& line, int d) {
     const size_t colon = line.find(':');
@@ -527,7 +515,7 @@ bool BlocksSourceLike(const std::string& modelFile, const std::string& model, co
     static uint8_t modelBytes[BlocksFileBytes];
     if (!CompileBlocks(modelFile, model, modelBytes, err)) return false;
     const std::vector<SourceLine> lines = SplitLines(model);
-    std::vector<std::string> raw = RawLines(model);
+    std::vector<std::string> raw = TextLines(model);
     // The blocks of the model in their order, each with the legend in force at it.
     std::vector<ModelBlock> order;
     int colourOf[128];
@@ -740,7 +728,7 @@ bool MapSourceLike(const std::string& modelFile, const std::string& model, const
     if (width * height > LevelRecordBytes) return Fail(err, modelFile, 0, 0, "the map is too large");
     if (!CompileMap(modelFile, model, width, height, read, compiled, err)) return false;
     const std::vector<SourceLine> lines = SplitLines(model);
-    std::vector<std::string> raw = RawLines(model);
+    std::vector<std::string> raw = TextLines(model);
     Legend legend;
     size_t mapLine;
     int includesLeft = MaxIncludedFiles;

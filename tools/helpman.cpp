@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/options.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -50,21 +51,9 @@ bool RunHelp(const std::string& program, std::string* out) {
     return pclose(pipe) == 0;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Takes a help text apart; false when it does not begin with a usage line and a summary.
 bool ParseHelp(const std::string& text, Help* help) {
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = tools::TextLines(text);
     size_t i = 0;
     if (lines.empty() || lines[0].rfind("usage: ", 0) != 0) return false;
     help->usage.push_back(lines[i++].substr(7));

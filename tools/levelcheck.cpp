@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
                      "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]   (checks MAPS1 in the current directory)\n");
         return 2;
     }
-    const int levels = game->levels;
-    const long recordBytes = MapsRecordBytes(*game);
+    const int levels = game->maps.levels;
     std::vector<int> asked;
     for (int i = 2; i < argc; i++) {
         if (std::string(argv[i]) == "--complete") {
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
     const long size = stat("MAPS1", &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
     if (asked.empty())
         for (int level = 1; level <= levels; level++)
-            if ((MapsRecord(*game, level) + 1) * recordBytes <= size) asked.push_back(level);
+            if (MapsLevelOffset(game->maps, level + 1) <= size) asked.push_back(level);
     if (asked.empty()) {
         std::printf("MAPS1 holds no level of %s\n", argv[1]);
         return 1;
@@ -89,8 +88,8 @@ int main(int argc, char** argv) {
     bool started = false;
     for (int level : asked) {
         static uint8_t cells[LevelRecordBytes];
-        int record = MapsRecord(*game, level);
-        if (!ReadMapsLevel(*game, "MAPS1", level, cells)) {
+        int record = MapsRecord(game->maps, level);
+        if (!ReadMapsLevel(game->maps, "MAPS1", level, cells)) {
             std::printf("MAPS1 level %d: cannot be read (record %d lies beyond the end of the file)\n",
                         level, record);
             failed++;

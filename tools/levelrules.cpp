@@ -35,7 +35,7 @@ int LiftStopRow(const LevelView& m, int c, int r) {
 
 // The map after set-up has taken out the lifts, the Kelthars and the first Rufo start.
 std::vector<uint8_t> AfterSetUp(const LevelView& m) {
-    int cols = m.game.recordColumns, rows = m.game.recordRows;
+    int cols = m.game.maps.columns, rows = m.game.maps.rows;
     std::vector<uint8_t> after(m.cells, m.cells + cols * rows);
     bool placed = false;
     for (int c = 1; c <= cols; c++)
@@ -57,7 +57,7 @@ std::vector<uint8_t> AfterSetUp(const LevelView& m) {
 // Checks one level; appends what it finds to out.
 void CheckLevel(const Game& game, const uint8_t* cells, std::vector<Finding>* out) {
     LevelView m{game, cells};
-    int cols = game.recordColumns, rows = game.recordRows;
+    int cols = game.maps.columns, rows = game.maps.rows;
     int lifts = 0, guards = 0, starts = 0;
     int firstStartC = 0, firstStartR = 0;
     for (int c = 1; c <= cols; c++)

@@ -30,7 +30,7 @@ struct LevelView {
     const Game& game;
     const uint8_t* cells;
     // The value of cell (c, r), both from 1.
-    int At(int c, int r) const { return cells[game.recordRows * (c - 1) + (r - 1)]; }
+    int At(int c, int r) const { return cells[game.maps.rows * (c - 1) + (r - 1)]; }
 };
 
 // A lift's track as set-up finds it: the row of the LiftStop that gives its top, or 0.

@@ -93,7 +93,7 @@ void DrawGrid(bool gaps) {
 
 // Draws a level as its game shows it when the level starts.
 void DrawLevel(const Game& game, const uint8_t* cells) {
-    int cols = game.recordColumns, rows = game.recordRows;
+    int cols = game.maps.columns, rows = game.maps.rows;
     const bool asPlaced = game.levelTools.figuresAsPlaced;
     Shot.Resize(16 * cols, 16 * rows);
     levelrules::LevelView map{game, cells};
@@ -200,9 +200,9 @@ int main(int argc, char** argv) {
     const Game& game = *found;
     char* end = nullptr;
     long level = std::strtol(args[1].c_str(), &end, 10);
-    if (*end != 0 || level < 0 || level > game.levels) {
+    if (*end != 0 || level < 0 || level > game.maps.levels) {
         std::fprintf(stderr, "levelshot: %s has levels 1..%d (0 for the block grid)\n",
-                     args[0].c_str(), game.levels);
+                     args[0].c_str(), game.maps.levels);
         return 2;
     }
     if (!ReadBlocksFile("BLOCKS", Blocks)) {
@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
         DrawGrid(gaps);
     } else {
         static uint8_t cells[LevelRecordBytes];
-        int record = MapsRecord(game, static_cast<int>(level));
-        if (!ReadMapsLevel(game, "MAPS1", static_cast<int>(level), cells)) {
+        int record = MapsRecord(game.maps, static_cast<int>(level));
+        if (!ReadMapsLevel(game.maps, "MAPS1", static_cast<int>(level), cells)) {
             std::fprintf(stderr, "levelshot: cannot read level %ld (record %d) of MAPS1\n", level, record);
             return 1;
         }

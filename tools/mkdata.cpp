@@ -35,6 +35,7 @@
 #include "platform/files.h"
 #include "platform/options.h"
 #include "tools/datasrc.h"
+#include "tools/text_lines.h"
 #include "world/files.h"
 
 using namespace platform;
@@ -140,12 +141,12 @@ bool ReadMapArgument(const std::string& name, uint8_t* cells, int* width, int* h
     if (colon != std::string::npos && stat(name.c_str(), &st) != 0) {
         const std::string file = name.substr(0, colon), level = name.substr(colon + 1);
         const int l = level.size() == 1 && level[0] >= '1' && level[0] <= '9' ? level[0] - '0' : 0;
-        if (l == 0 || !ReadLevelRecord(file.c_str(), l - 1, cells)) {
+        if (l == 0 || !ReadMapsLevel(Rufo2Maps, file.c_str(), l, cells)) {
             std::fprintf(stderr, "mkdata: cannot read level %s of %s (a rufo2 MAPS1)\n", level.c_str(), file.c_str());
             return false;
         }
-        *width = LevelColumns;
-        *height = LevelRows;
+        *width = Rufo2Maps.columns;
+        *height = Rufo2Maps.rows;
         return true;
     }
     if (!ReadMapFile(name.c_str(), cells)) {
@@ -185,8 +186,8 @@ const char* const Styles[] = {"rock", "steel", "ice", "brick", "jungle", "growth
 // new one that the manifest then names) gets the map, and the manifest must still compile.
 int PutLevel(const std::string& game, int n, const std::string& mapName, const std::string& dataDir) {
     const bool rufo2 = game == "rufo2";
-    const int levels = rufo2 ? 5 : 20;
-    if ((game != "rufo1" && !rufo2) || n < 1 || n > levels) return Usage();
+    const MapsLayout& layout = rufo2 ? Rufo2Maps : Rufo1Maps;
+    if ((game != "rufo1" && !rufo2) || n < 1 || n > layout.levels) return Usage();
     static uint8_t cells[LevelRecordBytes];
     int width = 0, height = 0;
     if (rufo2) {
@@ -196,7 +197,7 @@ int PutLevel(const std::string& game, int n, const std::string& mapName, const s
     } else if (!ReadMapArgument(mapName, cells, &width, &height)) {
         return 1;
     }
-    if (width != (rufo2 ? LevelColumns : ScreenColumns)) {
+    if (width != layout.columns) {
         std::fprintf(stderr, "mkdata: %s is not a map of %s\n", mapName.c_str(), game.c_str());
         return 1;
     }
@@ -204,14 +205,8 @@ int PutLevel(const std::string& game, int n, const std::string& mapName, const s
     std::string manifest;
     if (!ReadSource(manifestPath, &manifest)) return 1;
     // The manifest's record lines: which one is level n, and what it names.
-    const int record = rufo2 ? n - 1 : n + 1;
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < manifest.size();) {
-        size_t end = manifest.find('\n', start);
-        if (end == std::string::npos) end = manifest.size();
-        lines.push_back(manifest.substr(start, end - start));
-        start = end + 1;
-    }
+    const int record = MapsRecord(layout, n);
+    std::vector<std::string> lines = tools::TextLines(manifest);
     int seen = 0;
     size_t lastRecord = 0;
     std::string named;

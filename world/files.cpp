@@ -80,6 +80,11 @@ bool ReadScreenRecord(const char* path, int record, uint8_t* map) {
     return ReadAt(path, static_cast<long>(record) * ScreenMapBytes, map, ScreenMapBytes);
 }
 
+bool ReadMapsLevel(const MapsLayout& m, const char* path, int level, uint8_t* cells) {
+    if (level < 1) return false;
+    return ReadFileBytes(path, MapsLevelOffset(m, level), cells, MapsRecordBytes(m)) == 0;
+}
+
 bool ReadMapFile(const char* path, uint8_t* map) {
     return ReadAt(path, 0, map, ScreenMapBytes);
 }

@@ -26,6 +26,32 @@ constexpr int ScreenRows = 11;
 // Bytes in a ScreenMap.
 constexpr int ScreenMapBytes = ScreenColumns * ScreenRows;
 
+// The layout of a game's MAPS1: one record of columns x rows cells a level, stored column after
+// column, level 1 at record firstLevelRecord (0-based) and each level after it in the next.
+struct MapsLayout {
+    int16_t columns;           // columns of one level's record
+    int16_t rows;              // rows of one level's record
+    int16_t firstLevelRecord;  // record (0-based) of level 1
+    int16_t levels;            // levels the file holds
+};
+// rufo2's MAPS1: five levels of 120 x 66 cells from the first record on.
+constexpr MapsLayout Rufo2Maps = {LevelColumns, LevelRows, 0, 5};
+// rufo1's MAPS1: twenty ScreenMaps after two records that no level reads.
+constexpr MapsLayout Rufo1Maps = {ScreenColumns, ScreenRows, 2, 20};
+// The record (0-based) of level (1..) in a MAPS1 of this layout.
+constexpr int MapsRecord(const MapsLayout& m, int level) { return m.firstLevelRecord + level - 1; }
+// Bytes of one level's record.
+constexpr int MapsRecordBytes(const MapsLayout& m) { return m.columns * m.rows; }
+// Where the record of level (1..) begins in the file.
+constexpr long MapsLevelOffset(const MapsLayout& m, int level) {
+    return static_cast<long>(MapsRecord(m, level)) * MapsRecordBytes(m);
+}
+// Bytes of a whole MAPS1: every record up to the last level's.
+constexpr long MapsFileBytes(const MapsLayout& m) { return MapsLevelOffset(m, m.levels + 1); }
+// Reads level (1..) from the MAPS1 at path, as stored; false when the level is below 1, the file
+// is too short or it cannot be read.
+bool ReadMapsLevel(const MapsLayout& m, const char* path, int level, uint8_t* cells);
+
 // Reads the first 50688 bytes of the file into blocks; false when missing or short.
 bool ReadBlocksFile(const char* path, uint8_t* blocks);
 // Writes a whole block file (replacing it); false on failure.

@@ -1,4 +1,4 @@
-// The choice of the game in force, the level reader of its MAPS1, and the steps both games share.
+// The choice of the game in force and the steps both games share.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/rules.h"
 
@@ -45,12 +45,6 @@ PadKey GamePadKey(PadAction action) {
 }  // namespace
 
 const GameDef& ActiveGame() { return *active; }
-
-bool ReadMapsLevel(const GameDef& game, const char* path, int level, uint8_t* cells) {
-    if (level < 1) return false;
-    const long bytes = MapsRecordBytes(game);
-    return ReadFileBytes(path, MapsRecord(game, level) * bytes, cells, bytes) == 0;
-}
 
 void EndGameDevices() {
     if (KeyboardHandlerInstalled()) RemoveKeyboardHandler();

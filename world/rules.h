@@ -35,10 +35,7 @@ struct GameDef {
     const char* name;              // the program's name, and the tools' word for the game
     const char* title;             // the game's full name (the credits' introduction)
     MapShape map;                  // the LevelMap while a level is played
-    int16_t recordColumns;         // columns of one level's record in MAPS1
-    int16_t recordRows;            // rows of one level's record in MAPS1
-    int16_t levels;                // levels of a game
-    int16_t firstLevelRecord;      // MAPS1 record (0-based) of level 1
+    MapsLayout maps;               // the layout of the game's MAPS1 (and its levels)
     int16_t maxLifts;              // most lifts a level holds
     int16_t maxGuards;             // most Kelthars a level holds
     uint16_t startLives;           // lives at the start of a game
@@ -56,14 +53,6 @@ struct GameDef {
     void (*backdrop)();                      // draws the level-1 frame behind texts, or nullptr
     void (*programMain)(int argc, char** argv);  // the whole program; it never returns
 };
-
-// The MAPS1 record (0-based) of level (1..) of a game.
-inline int MapsRecord(const GameDef& game, int level) { return game.firstLevelRecord + level - 1; }
-// Bytes of one level's record in a game's MAPS1.
-inline int MapsRecordBytes(const GameDef& game) { return game.recordColumns * game.recordRows; }
-// Reads level (1..) of a game from the MAPS1 at path, as stored (column after column of
-// recordRows cells); false when the file is too short or cannot be read.
-bool ReadMapsLevel(const GameDef& game, const char* path, int level, uint8_t* cells);
 
 // The lines with which both games refuse a display without 256 colours.
 inline constexpr const char* DisplayRefusal[4] = {

@@ -575,7 +575,7 @@ int main(int argc, char** argv) {
     if (positional.size() == 4)
         for (const BotGame& g : Games)
             if (std::strcmp(positional[0], g.bot->def->name) == 0) o.game = &g;
-    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->bot->def->levels ||
+    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->bot->def->maps.levels ||
         !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);

@@ -30,6 +30,18 @@ int TopRow(uint16_t y) { return topRow(y); }
 int CentreColumn(uint16_t x) { return centreColumn(x); }
 int CentreRow(uint16_t y) { return centreRow(y); }
 
+void NotePickup(uint16_t x, uint16_t y, int columns, int rows, int storedRows, int16_t pick[2]) {
+    if (x % 16 > 4 || y % 16 != 8) return;
+    const int c = leftColumn(x), r = centreRow(y);  // both from 1 on
+    const uint8_t t = CellTypeAt(c, r);
+    if ((t != TypeAmbrelFloor && t != TypeCapsuleFloor) || c > columns || r > rows) return;
+    const int16_t i = static_cast<int16_t>(storedRows * (c - 1) + (r - 1));
+    if (pick[0] < 0)
+        pick[0] = i;
+    else if (pick[0] != i && pick[1] < 0)
+        pick[1] = i;
+}
+
 char CellGlyph(int c, int r) {
     static const char glyph[18] = {'.', '.', '^', 'u', 'H', '=', '+', 'F', '|',
                                    '#', '#', 'S', '+', 'a', 'e', '#', '#', 'b'};

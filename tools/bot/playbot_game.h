@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/options.h"
 #include "tools/bot/planner.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
@@ -24,6 +25,27 @@ int CentreColumn(uint16_t x);
 int CentreRow(uint16_t y);
 // The cell by its type ('!' for the top of a lift's track), for the planner's pictures.
 char CellGlyph(int c, int r);
+
+// Notes in pick the ambrel or capsule cell that Rufo at (x, y) stands on, within columns x rows,
+// as its index in a map of storedRows cells a column; a pass notes two distinct cells at most.
+void NotePickup(uint16_t x, uint16_t y, int columns, int rows, int storedRows, int16_t pick[2]);
+
+// One pass of a game (its RunPass) with the key flags as the keyboard handler would leave them
+// with these keys held.
+template <void (*RunPass)()>
+void PassOf(uint8_t keys) {
+    world::WriteKeyFlags(HeldKeys(keys));
+    RunPass();
+}
+
+// The start-up of a game (its StartUp and StartPlay) as far as a game from a start level needs
+// it, headless (sound on), with skip draws first; program names the program in its messages.
+template <void (*StartUp)(long), void (*StartPlay)()>
+void StartForBotOf(long skip, const char* program) {
+    platform::StartPlatformHeadless(program);
+    StartUp(skip);
+    StartPlay();
+}
 
 // The records are the attempt's A and the level's L (rufo2's Attempt and Level); a game whose
 // attempt record holds the level too (rufo1's Attempt) names it twice.
@@ -135,6 +157,54 @@ template <size_t (*Bytes)(), void (*Restore)(const uint8_t*)>
 void RestoreStateOf(const uint8_t* in) {
     Restore(in);
     std::memcpy(&world::GameValues, in + Bytes(), sizeof(world::GameValuesRec));
+}
+
+// What a game gives its rules record itself; RulesOf fills in the rest.
+struct GamePlay {
+    int passFrames;                                      // frames in a pass
+    int liftFrames;                                      // frames between two moves of a lift
+    int columns, rows;                                   // the map as the planner numbers it
+    uint8_t* cells;                                      // cell (1, 1) of the map
+    void (*setUpAttempt)(int level);                     // before the first attempt at a level
+    void (*pass)(uint8_t keys);                          // one pass with these keys held
+    bool (*ownMovesPass)(uint8_t keys, int16_t pick[2]);  // one pass of Rufo's own moves
+    bool (*attemptOver)();                               // the attempt has ended
+    void (*moveLifts)();                                 // one move of every lift
+};
+
+// A game's rules record: what the game gives, with the accessors of its records A and L, its
+// saved state (Bytes, Save, Restore) and world's cell probes.
+template <auto& A, auto& L, size_t (*Bytes)(), void (*Save)(uint8_t*), void (*Restore)(const uint8_t*)>
+constexpr PlayRules RulesOf(const GamePlay& g) {
+    return {
+        .passFrames = g.passFrames,
+        .liftFrames = g.liftFrames,
+        .columns = g.columns,
+        .rows = g.rows,
+        .cells = g.cells,
+        .setUpAttempt = g.setUpAttempt,
+        .pass = g.pass,
+        .ownMovesPass = g.ownMovesPass,
+        .attemptOver = g.attemptOver,
+        .status = StatusOf<A, L>,
+        .player = PlayerOf<A, L>,
+        .placePlayer = PlacePlayerOf<A, L>,
+        .liftCount = LiftCountOf<L>,
+        .lift = LiftOf<L>,
+        .setLift = SetLiftOf<L>,
+        .moveLifts = g.moveLifts,
+        .guardCount = GuardCountOf<L>,
+        .guard = GuardOf<L>,
+        .stateBytes = StateBytesOf<Bytes>,
+        .saveState = SaveStateOf<Bytes, Save>,
+        .restoreState = RestoreStateOf<Bytes, Restore>,
+        .goalKind = GoalKind,
+        .leftColumn = LeftColumn,
+        .topRow = TopRow,
+        .centreColumn = CentreColumn,
+        .centreRow = CentreRow,
+        .cellGlyph = CellGlyph,
+    };
 }
 
 }  // namespace tools::playbot

@@ -51,13 +51,6 @@ void SetUpFirstAttempt(int level) {
     SetUpAttempt(level);
 }
 
-// One pass of the game with the key flags as the keyboard handler would leave them with these
-// keys held.
-void Pass(uint8_t keys) {
-    WriteKeyFlags(HeldKeys(keys));
-    RunPass();
-}
-
 // One pass of Rufo's own rules: the keys' moves as RunPass makes them, then the frames without
 // the Kelthars, the energy and the pickups themselves; notes the ambrel and capsule cells he
 // stands on. False when he dies (spikes, the bottom of the screen). A pass begins at a frame
@@ -69,18 +62,7 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
-        if (s.playerX % 16 <= 4 && s.playerY % 16 == 8) {
-            const int c = leftColumn(s.playerX), r = centreRow(s.playerY);
-            const uint8_t t = CellTypeAt(c, r);
-            if ((t == TypeAmbrelFloor || t == TypeCapsuleFloor) && c >= 1 && c <= ScreenColumns && r >= 1 &&
-                r <= ScreenRows) {
-                const int16_t i = static_cast<int16_t>(StoredRows * (c - 1) + (r - 1));
-                if (pick[0] < 0)
-                    pick[0] = i;
-                else if (pick[0] != i && pick[1] < 0)
-                    pick[1] = i;
-            }
-        }
+        NotePickup(s.playerX, s.playerY, ScreenColumns, ScreenRows, StoredRows, pick);
         if (f % 2 == 0 && s.jumping) JumpStep();
         if (s.liftCount > 0 && (s.jumping || s.falling ? f % 7 == 0 : f == 0)) MoveLifts();
         if (f % 2 == 0 && !s.jumping) Fall();
@@ -93,40 +75,19 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 
 }  // namespace
 
-void StartRufo1ForBot(long skip, const char* program) {
-    StartPlatformHeadless(program);
-    StartUp(skip);
-    StartPlay();
-}
+void (*const StartRufo1ForBot)(long skip, const char* program) = StartForBotOf<StartUp, StartPlay>;
 
-const PlayRules Rufo1PlayRules = {
+const PlayRules Rufo1PlayRules = RulesOf<Attempt, Attempt, AttemptSavedBytes, SaveAttempt, RestoreAttempt>({
     .passFrames = PassFrames,
     .liftFrames = LiftFrames,
     .columns = ScreenColumns,
     .rows = StoredRows,
     .cells = LevelMap.cells + FirstCell,
     .setUpAttempt = SetUpFirstAttempt,
-    .pass = Pass,
+    .pass = PassOf<RunPass>,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<Attempt, Attempt>,
-    .player = PlayerOf<Attempt, Attempt>,
-    .placePlayer = PlacePlayerOf<Attempt, Attempt>,
-    .liftCount = LiftCountOf<Attempt>,
-    .lift = LiftOf<Attempt>,
-    .setLift = SetLiftOf<Attempt>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<Attempt>,
-    .guard = GuardOf<Attempt>,
-    .stateBytes = StateBytesOf<AttemptSavedBytes>,
-    .saveState = SaveStateOf<AttemptSavedBytes, SaveAttempt>,
-    .restoreState = RestoreStateOf<AttemptSavedBytes, RestoreAttempt>,
-    .goalKind = GoalKind,
-    .leftColumn = LeftColumn,
-    .topRow = TopRow,
-    .centreColumn = CentreColumn,
-    .centreRow = CentreRow,
-    .cellGlyph = CellGlyph,
-};
+});
 
 }  // namespace tools::playbot

@@ -11,6 +11,6 @@ extern const PlayRules Rufo1PlayRules;
 
 // The start-up of rufo1 as far as a game from a start level needs it, headless (sound on),
 // with K draws first; program names the program in its messages.
-void StartRufo1ForBot(long skip, const char* program);
+extern void (*const StartRufo1ForBot)(long skip, const char* program);
 
 }  // namespace tools::playbot

@@ -49,13 +49,6 @@ void SetUpFirstAttempt(int level) {
     ViewDrawing = false;  // the planner never looks at the picture
 }
 
-// One pass of the game with the key flags as the keyboard handler would leave them with these
-// keys held.
-void Pass(uint8_t keys) {
-    WriteKeyFlags(HeldKeys(keys));
-    RunPass();
-}
-
 // One pass of Rufo's own rules: the keys' moves as RunPass makes them, then the frames without
 // the Kelthars, the energy and the pickups themselves; notes the ambrel and capsule cells he
 // stands on. False when he dies (spikes, the bottom of the map).
@@ -64,17 +57,7 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
     pick[0] = pick[1] = -1;
     MoveByKeys(HeldKeys(keys));
     for (int f = 0; f < PassFrames; ++f) {
-        if (s.playerX % 16 <= 4 && s.playerY % 16 == 8) {
-            const int c = leftColumn(s.playerX), r = centreRow(s.playerY);
-            const uint8_t t = CellTypeAt(c, r);
-            if ((t == TypeAmbrelFloor || t == TypeCapsuleFloor) && c <= LevelColumns && r <= LevelRows) {
-                const int16_t i = static_cast<int16_t>(LevelRows * (c - 1) + (r - 1));
-                if (pick[0] < 0)
-                    pick[0] = i;
-                else if (pick[0] != i && pick[1] < 0)
-                    pick[1] = i;
-            }
-        }
+        NotePickup(s.playerX, s.playerY, LevelColumns, LevelRows, LevelRows, pick);
         if (f % 2 == 0 && Attempt.jumping) JumpStep();
         if (f % LiftFrames == 0 && s.liftCount > 0) MoveLifts();
         if (f % 2 == 0 && !Attempt.jumping) Fall();
@@ -88,40 +71,19 @@ bool OwnMovesPass(uint8_t keys, int16_t pick[2]) {
 
 }  // namespace
 
-void StartRufo2ForBot(long skip, const char* program) {
-    StartPlatformHeadless(program);
-    StartUp(skip);
-    StartPlay();
-}
+void (*const StartRufo2ForBot)(long skip, const char* program) = StartForBotOf<StartUp, StartPlay>;
 
-const PlayRules Rufo2PlayRules = {
+const PlayRules Rufo2PlayRules = RulesOf<Attempt, Level, LevelStateSavedBytes, SaveLevelState, RestoreLevelState>({
     .passFrames = PassFrames,
     .liftFrames = LiftFrames,
     .columns = LevelColumns,
     .rows = LevelRows,
     .cells = LevelMap.cells,
     .setUpAttempt = SetUpFirstAttempt,
-    .pass = Pass,
+    .pass = PassOf<RunPass>,
     .ownMovesPass = OwnMovesPass,
     .attemptOver = AttemptOver,
-    .status = StatusOf<Attempt, Level>,
-    .player = PlayerOf<Attempt, Level>,
-    .placePlayer = PlacePlayerOf<Attempt, Level>,
-    .liftCount = LiftCountOf<Level>,
-    .lift = LiftOf<Level>,
-    .setLift = SetLiftOf<Level>,
     .moveLifts = MoveLifts,
-    .guardCount = GuardCountOf<Level>,
-    .guard = GuardOf<Level>,
-    .stateBytes = StateBytesOf<LevelStateSavedBytes>,
-    .saveState = SaveStateOf<LevelStateSavedBytes, SaveLevelState>,
-    .restoreState = RestoreStateOf<LevelStateSavedBytes, RestoreLevelState>,
-    .goalKind = GoalKind,
-    .leftColumn = LeftColumn,
-    .topRow = TopRow,
-    .centreColumn = CentreColumn,
-    .centreRow = CentreRow,
-    .cellGlyph = CellGlyph,
-};
+});
 
 }  // namespace tools::playbot

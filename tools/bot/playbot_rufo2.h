@@ -11,6 +11,6 @@ extern const PlayRules Rufo2PlayRules;
 
 // The start-up of rufo2 as far as the game needs it, headless, with K draws first; program names
 // the program in its messages.
-void StartRufo2ForBot(long skip, const char* program);
+extern void (*const StartRufo2ForBot)(long skip, const char* program);
 
 }  // namespace tools::playbot
