@@ -140,6 +140,8 @@ SDL_Texture* scaledTexture = nullptr;   // the picture enlarged by whole multipl
 SDL_Texture* pointerTexture = nullptr;  // the mouse pointer's arrow
 int scaledW = 0, scaledH = 0;
 bool videoUp = false;
+bool videoStarted = false;  // SDL's video is up (the display check leaves it up for the window)
+bool audioKept = false;     // SDL's audio is up with no device open (a failed open)
 bool fullscreen = false;
 bool systemCursorShown = true;
 bool enterConsumed = false;  // the Enter of Alt+Enter went to the window; so will its release
@@ -311,19 +313,184 @@ void ShowIcon() {
     SDL_FreeSurface(icon);
 }
 
+// ---- Drawing straight into the window's surface, when SDL would draw in software ----
+
+// Without a graphics device the window is drawn here rather than through SDL's software
+// renderer: the same two steps (whole multiples, then a smooth last step) done once into the
+// window's own pixels, only for the rows that changed, and only those rows sent to the display.
+bool surfaceMode = false;
+
+// The smooth last step, per window column and per window row: the two picture pixels it blends
+// and the second one's weight (0..127, in 128ths as SDL weighs). A whole-multiple step blends nothing.
+constexpr int MaxOutput = 8192;
+struct ScaleStep {
+    int16_t a, b;
+    int16_t weight;
+};
+ScaleStep columnStep[MaxOutput];
+ScaleStep rowStep[MaxOutput];
+int stepW = 0, stepH = 0, stepMx = 0, stepMy = 0;
+uint32_t lineA[MaxOutput], lineB[MaxOutput];  // picture rows enlarged to the window's width
+
+// Linear steps from n source pixels (each picture pixel m of them) onto out pixels, sampled
+// at the centres in SDL's 16.16 fixed point (its truncated step, added up), so that the
+// window shows what SDL's own smooth scaling shows.
+void BuildSteps(ScaleStep* steps, int out, int n, int m) {
+    const int64_t step = ((int64_t)n << 16) / out;
+    for (int i = 0; i < out; i++) {
+        int64_t s = step * i + step / 2 - 32768;
+        if (s < 0) s = 0;
+        int i0 = (int)(s >> 16);
+        if (i0 > n - 1) i0 = n - 1;
+        const int i1 = i0 + 1 < n ? i0 + 1 : n - 1;
+        ScaleStep& st = steps[i];
+        st.a = (int16_t)(i0 / m);
+        st.b = (int16_t)(i1 / m);
+        st.weight = st.a == st.b ? 0 : (int16_t)((s >> 9) & 127);
+    }
+}
+
+// a and b mixed, weight/128 of b.
+inline uint32_t Mix(uint32_t a, uint32_t b, int weight) {
+    if (weight == 0) return a;
+    const uint32_t w = (uint32_t)weight, v = 128 - w;
+    const uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 7) & 0xFF00FFu;
+    const uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 7) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
+}
+
+// Picture row r (of pixels) enlarged to the window's width through the column steps.
+void EnlargeRow(int r, uint32_t* line) {
+    const uint32_t* src = pixels + r * PictureWidth;
+    for (int x = 0; x < layout.dest.w; x++) {
+        const ScaleStep& st = columnStep[x];
+        line[x] = Mix(src[st.a], src[st.b], st.weight);
+    }
+}
+
+// The picture rows r0..r1 into the window's surface, the whole window when whole.
+bool PresentSurface(bool whole, int r0, int r1) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || layout.dest.w > MaxOutput ||
+        layout.dest.h > MaxOutput || layout.dest.x + layout.dest.w > surface->w ||
+        layout.dest.y + layout.dest.h > surface->h)
+        return false;
+    const int w = layout.dest.w, h = layout.dest.h;
+    if (stepW != w || stepH != h || stepMx != layout.mx || stepMy != layout.my) {
+        BuildSteps(columnStep, w, PictureWidth * layout.mx, layout.mx);
+        BuildSteps(rowStep, h, PictureHeight * layout.my, layout.my);
+        stepW = w;
+        stepH = h;
+        stepMx = layout.mx;
+        stepMy = layout.my;
+        whole = true;
+    }
+    // The window rows that show picture rows r0..r1.
+    int y0 = 0;
+    while (y0 < h && rowStep[y0].b < r0) y0++;
+    int y1 = h - 1;
+    while (y1 >= y0 && rowStep[y1].a > r1) y1--;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) SDL_FillRect(surface, nullptr, 0xFF000000u);
+    int shownA = -1, shownB = -1;
+    uint8_t* base = static_cast<uint8_t*>(surface->pixels) + layout.dest.x * 4;
+    for (int y = y0; y <= y1; y++) {
+        const ScaleStep& st = rowStep[y];
+        if (st.a != shownA) {
+            if (st.a == shownB) std::memcpy(lineA, lineB, (size_t)w * 4);
+            else EnlargeRow(st.a, lineA);
+            shownA = st.a;
+        }
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + (size_t)(layout.dest.y + y) * surface->pitch);
+        if (st.weight == 0) {
+            std::memcpy(out, lineA, (size_t)w * 4);
+            continue;
+        }
+        if (st.b != shownB) {
+            EnlargeRow(st.b, lineB);
+            shownB = st.b;
+        }
+        for (int x = 0; x < w; x++) out[x] = Mix(lineA[x], lineB[x], st.weight);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+        SDL_UpdateWindowSurface(window);
+    } else if (y1 >= y0) {
+        SDL_Rect band = {layout.dest.x, layout.dest.y + y0, w, y1 - y0 + 1};
+        SDL_UpdateWindowSurfaceRects(window, &band, 1);
+    }
+    return true;
+}
+
+// The drawable size of the window in pixels.
+void OutputSize(int* w, int* h) {
+    *w = *h = 0;
+    if (renderer) SDL_GetRendererOutputSize(renderer, w, h);
+    else SDL_GetWindowSizeInPixels(window, w, h);
+}
+
+// The pointer's arrow over the picture's pixels (the window's own drawing puts it there; the
+// renderer draws it as a texture of its own).
+void DrawPointerOver(int px, int py) {
+    for (int y = 0; y < PointerH; y++) {
+        if (py + y < 0 || py + y >= PictureHeight) continue;
+        for (int x = 0; x < PointerW; x++) {
+            if (px + x < 0 || px + x >= PictureWidth) continue;
+            const char c = pointerShape[y][x];
+            if (c != ' ') pixels[(py + y) * PictureWidth + px + x] = c == '#' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+}
+
+// Widens picture rows lo..hi of the pointer's rows at py into the changed range r0..r1.
+void TakeRows(int py, int* r0, int* r1) {
+    if (py < 0) return;
+    const int lo = py, hi = py + PointerH - 1 < PictureHeight - 1 ? py + PointerH - 1 : PictureHeight - 1;
+    if (lo < *r0) *r0 = lo;
+    if (hi > *r1) *r1 = hi;
+}
+
 void Present() {
     if (!videoUp) return;
     ShowIcon();
 
     const uint8_t* pal = PaletteLevels();
     int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    OutputSize(&outW, &outH);
     int pointerX = -1, pointerY = -1;
     if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
-    if (!redrawNeeded && outW == shownOutW && outH == shownOutH && pointerX == shownPointerX &&
-        pointerY == shownPointerY && std::memcmp(shownPalette, pal, 768) == 0 &&
-        std::memcmp(shownPicture, VisiblePicture, PictureBytes) == 0) {
-        return;
+    const bool whole = redrawNeeded || outW != shownOutW || outH != shownOutH;
+    // A new palette redraws only the rows that show a colour it changed.
+    static uint32_t colour[256];
+    bool recoloured[256] = {};
+    bool anyRecoloured = false;
+    if (whole || std::memcmp(shownPalette, pal, 768) != 0) {
+        for (int i = 0; i < 256; i++) {
+            const uint32_t c = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
+                               (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
+            recoloured[i] = c != colour[i];
+            anyRecoloured |= recoloured[i];
+            colour[i] = c;
+        }
+    }
+    int r0 = PictureHeight, r1 = -1;  // the picture rows to draw again
+    if (whole) {
+        r0 = 0;
+        r1 = PictureHeight - 1;
+    } else {
+        for (int r = 0; r < PictureHeight; r++) {
+            const uint8_t* row = VisiblePicture + r * PictureWidth;
+            bool changed = std::memcmp(shownPicture + r * PictureWidth, row, PictureWidth) != 0;
+            for (int x = 0; !changed && anyRecoloured && x < PictureWidth; x++) changed = recoloured[row[x]];
+            if (!changed) continue;
+            if (r < r0) r0 = r;
+            r1 = r;
+        }
+        if (pointerX != shownPointerX || pointerY != shownPointerY) {
+            TakeRows(shownPointerY, &r0, &r1);
+            TakeRows(pointerY, &r0, &r1);
+        }
+        if (r1 < 0) return;
     }
     redrawNeeded = false;
     shownOutW = outW;
@@ -331,18 +498,21 @@ void Present() {
     shownPointerX = pointerX;
     shownPointerY = pointerY;
     std::memcpy(shownPalette, pal, 768);
-    std::memcpy(shownPicture, VisiblePicture, PictureBytes);
+    std::memcpy(shownPicture + r0 * PictureWidth, VisiblePicture + r0 * PictureWidth,
+                (size_t)(r1 - r0 + 1) * PictureWidth);
 
-    // The picture through the palette, 6-bit levels widened to 8 bits.
-    uint32_t colour[256];
-    for (int i = 0; i < 256; i++) {
-        colour[i] = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
-                    (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
-    }
-    for (int i = 0; i < PictureBytes; i++) pixels[i] = colour[VisiblePicture[i]];
-    SDL_UpdateTexture(pictureTexture, nullptr, pixels, PictureWidth * 4);
+    // The picture through the palette (its 6-bit levels widened to 8 bits above).
+    for (int i = r0 * PictureWidth; i < (r1 + 1) * PictureWidth; i++) pixels[i] = colour[VisiblePicture[i]];
 
     layout = ComputeLayout(outW, outH);
+    if (surfaceMode) {
+        if (pointerX >= 0) DrawPointerOver(pointerX, pointerY);
+        if (!PresentSurface(whole, r0, r1)) redrawNeeded = true;
+        UpdateSystemCursor();
+        return;
+    }
+    SDL_Rect band = {0, r0, PictureWidth, r1 - r0 + 1};
+    SDL_UpdateTexture(pictureTexture, &band, pixels + r0 * PictureWidth, PictureWidth * 4);
     const int w = PictureWidth * layout.mx, h = PictureHeight * layout.my;
 
     SDL_SetRenderTarget(renderer, nullptr);
@@ -389,7 +559,7 @@ void Refresh() {
 void WindowToPicture(int wx, int wy, int* px, int* py) {
     int winW = 1, winH = 1, outW = 1, outH = 1;
     SDL_GetWindowSize(window, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    OutputSize(&outW, &outH);
     if (winW < 1) winW = 1;
     if (winH < 1) winH = 1;
     // Drawable pixels at the centre of the point.
@@ -589,8 +759,11 @@ void PauseAudioWhileHeld();
 
 void Pump() {
     if (!videoUp) return;
+    // One look at the display's queue, then the events it brought (SDL_PollEvent would look
+    // again for each).
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
             case SDL_QUIT:
                 RequestQuit();
@@ -645,7 +818,7 @@ void Pump() {
                 break;
             case SDL_RENDER_DEVICE_RESET:
                 DestroyTextures();
-                CreateTextures();
+                if (renderer) CreateTextures();
                 redrawNeeded = true;
                 break;
             default:
@@ -722,7 +895,8 @@ void Tone(uint64_t ns, unsigned hz) {
 
 // Opens the audio device and starts it; false when there is none.
 bool OpenAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!audioKept && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audioKept = false;
     StreamReset(&stream, AudioBufferSamples, WallNowNs());
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -734,7 +908,9 @@ bool OpenAudioDevice() {
     SDL_AudioSpec have;
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audioDevice) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Stopping the audio part now would wait up to 100 ms for the driver's device watch to
+        // notice; it is left up and goes with the process (QuitSdl).
+        audioKept = true;
         return false;
     }
     SetOutputGain();
@@ -758,6 +934,18 @@ void CloseAudio() {
     SDL_CloseAudioDevice(audioDevice);
     audioDevice = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL stopped; the audio part left up after a failed open stays (its stop would stall the
+// program's end by up to 100 ms, and the next open uses it).
+void QuitSdl() {
+    videoStarted = false;
+    if (!audioKept) {
+        SDL_Quit();
+        return;
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- Opening and closing ----
@@ -840,9 +1028,9 @@ bool Open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     int started = 0;
-    {
+    if (!videoStarted) {
         QuietStderr quiet;
-        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
     }
     if (started != 0) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -866,18 +1054,25 @@ bool Open() {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
-        if (!renderer) renderer = SoftwareRenderer(window);
+        // Drawing in software: by hand into the window's surface, cheaper than SDL's software
+        // renderer (a renderer asked for by name is kept, or SDL's software one in its place).
+        surfaceMode = !renderer && !chosen;
+        if (surfaceMode) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        else if (!renderer) renderer = SoftwareRenderer(window);
     }
-    if (!window || !renderer || !CreateTextures()) {
+    if (!window || (!surfaceMode && (!renderer || !CreateTextures())) ||
+        (surfaceMode && !SDL_GetWindowSurface(window))) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
         DestroyTextures();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         renderer = nullptr;
         window = nullptr;
-        SDL_Quit();
+        surfaceMode = false;
+        QuitSdl();
         return false;
     }
+    videoStarted = true;
     SDL_SetWindowMinimumSize(window, PictureWidth, PictureHeight);
     SDL_StopTextInput();  // raw keys only: no input method composing text over the picture
     fullscreen = false;
@@ -899,12 +1094,14 @@ void Close() {
     ClosePads();
     CloseAudio();
     DestroyTextures();
-    SDL_DestroyRenderer(renderer);
+    if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     renderer = nullptr;
     window = nullptr;
     videoUp = false;
-    SDL_Quit();
+    surfaceMode = false;
+    stepW = stepH = 0;
+    QuitSdl();
 }
 
 // True when there is a display to open the window on.
@@ -914,6 +1111,8 @@ bool WindowDisplayPresent() {
         if (*chosen) return true;
     }
     // Otherwise SDL falls back on drivers that draw nowhere when no display answers.
+    // A display that answers stays open for the window: SDL's video starts once.
+    if (videoStarted) return true;
     bool present = false;
     {
         QuietStderr quiet;
@@ -921,7 +1120,8 @@ bool WindowDisplayPresent() {
             const char* driver = SDL_GetCurrentVideoDriver();
             present = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
                       SDL_GetNumVideoDisplays() > 0;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (present) videoStarted = true;
+            else SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
     return present;
