@@ -295,28 +295,6 @@ bool CloseOutput(std::FILE* f) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::FILE* OpenForRewriting(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* f = fdopen(fd, "w");
-    if (!f) close(fd);
-    return f;
-}
-
-bool CloseRewritten(std::FILE* f, uint64_t length) {
-    bool cut = std::fflush(f) == 0;
-    struct stat st;
-    const int fd = fileno(f);
-    if (cut && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) != length) {
-        int r;
-        do r = ftruncate(fd, static_cast<off_t>(length));
-        while (r < 0 && errno == EINTR);
-        cut = r == 0;
-    }
-    return CloseOutput(f) && cut;
-}
-
 int OpenForReading(const char* path, int* fd) {
     *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0) return ErrorNumber(errno, ErrorAccessDenied);

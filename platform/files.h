@@ -27,13 +27,6 @@ const char* WriteErrorText(int error);
 // file and it still takes more. A last write of no bytes asks the file: a device that is full
 // refuses even that, so an output that received nothing is checked too.
 bool CloseOutput(std::FILE* f);
-// Opens an output for writing, creating it, without emptying an existing file first: a large
-// output written again over its old pages costs the kernel far less than emptied and refilled.
-// Close it with CloseRewritten, which cuts it to what was written; nullptr when it cannot be opened.
-std::FILE* OpenForRewriting(const char* path);
-// Cuts a file opened with OpenForRewriting to its first length bytes (a regular file only), then
-// closes it as CloseOutput does: true when every byte reached the file.
-bool CloseRewritten(std::FILE* f, uint64_t length);
 // Opens an existing regular file for reading as a descriptor (*fd): 0, or the error number of the
 // open (2, 3, 4, 5; 5 for a file that is not a regular one). Never waits for a writer.
 int OpenForReading(const char* path, int* fd);

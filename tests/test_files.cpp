@@ -3,7 +3,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -604,33 +603,6 @@ TEST_F(FilesTest, OnANearlyFullDiskABlockIsChangedInPlace) {
     EXPECT_EQ(now, want);
     EXPECT_FALSE(fs::exists(mnt / "BLOCKS.jnl"));
     EXPECT_FALSE(fs::exists(mnt / "BLOCKS.tmp"));
-}
-
-// An output written over an old file holds exactly the new bytes: a longer old file's tail is
-// cut off, a shorter one grows, and an output of nothing leaves an empty file.
-TEST_F(FilesTest, ARewrittenOutputHoldsOnlyTheNewBytes) {
-    const struct {
-        const char* name;
-        size_t oldBytes;  // SIZE_MAX: no old file
-        size_t newBytes;
-    } cases[] = {{"longer", 3 << 20, 1000}, {"shorter", 10, 5000}, {"same", 700, 700},
-                 {"absent", SIZE_MAX, 300}, {"emptied", 4096, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.oldBytes != SIZE_MAX) WriteBytes(dir / c.name, std::vector<uint8_t>(c.oldBytes, 0xEE));
-        std::vector<uint8_t> bytes(c.newBytes);
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-        FILE* f = OpenForRewriting(Path(c.name).c_str());
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        EXPECT_TRUE(CloseRewritten(f, bytes.size()));
-        EXPECT_EQ(Bytes(c.name), bytes);
-    }
-    EXPECT_EQ(OpenForRewriting((dir / "no such folder" / "t").c_str()), nullptr);
-    FILE* full = OpenForRewriting("/dev/full");
-    ASSERT_NE(full, nullptr);
-    std::fputs("x", full);
-    EXPECT_FALSE(CloseRewritten(full, 1));
 }
 
 }  // namespace

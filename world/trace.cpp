@@ -30,7 +30,6 @@ constexpr size_t BufferBytes = 1 << 20;
 char buffers[2][BufferBytes];
 int filling = 0;    // the buffer the lines go into
 size_t filled = 0;  // its bytes so far
-uint64_t handed = 0;  // the bytes handed over since the file was opened
 
 pthread_t writer;
 bool writerRunning = false;
@@ -63,7 +62,6 @@ void WaitWritten(std::unique_lock<std::mutex>& lock) {
 // Hands the filled buffer to the writer (or writes it) and starts on the other one.
 void HandOver() {
     if (filled == 0) return;
-    handed += filled;
     if (!writerRunning) {
         std::fwrite(buffers[filling], 1, filled, traceFile);
     } else {
@@ -206,7 +204,7 @@ void TraceLine::Keys(const KeyFlagSet& k) {
 void OpenTrace(const char* path) {
     CloseTrace();
     std::snprintf(tracePath, sizeof tracePath, "%s", path);
-    traceFile = OpenForRewriting(path);
+    traceFile = std::fopen(path, "w");
     if (!traceFile) {
         ReportOutputFailure("--trace", path);
         return;
@@ -215,7 +213,6 @@ void OpenTrace(const char* path) {
     std::setvbuf(traceFile, nullptr, _IONBF, 0);
     filling = 0;
     filled = 0;
-    handed = 0;
     pending = nullptr;
     writerStop = false;
     writerRunning = pthread_create(&writer, nullptr, WriterThread, nullptr) == 0;
@@ -233,7 +230,7 @@ void CloseTrace() {
         pthread_join(writer, nullptr);
         writerRunning = false;
     }
-    const bool ok = CloseRewritten(traceFile, handed);
+    const bool ok = CloseOutput(traceFile);
     traceFile = nullptr;
     if (!ok) ReportOutputFailure("--trace", tracePath);
 }
