@@ -17,20 +17,6 @@ void SetMapShape(const MapShape& shape) {
 
 int MapCellCount() { return LevelMap.shape.columns * LevelMap.shape.rows; }
 
-bool InMap(int c, int r) {
-    const MapShape& m = LevelMap.shape;
-    return c >= m.firstColumn && c < m.firstColumn + m.columns && r >= m.firstRow &&
-           r < m.firstRow + m.rows;
-}
-
-uint8_t CellValue(int c, int r) {
-    if (!InMap(c, r)) return 0;
-    const MapShape& m = LevelMap.shape;
-    return LevelMap.cells[m.rows * (c - m.firstColumn) + (r - m.firstRow)];
-}
-
-uint8_t CellTypeAt(int c, int r) { return CellType(CellValue(c, r)); }
-
 void SetCellValue(int c, int r, uint8_t v) {
     if (!InMap(c, r)) return;
     const MapShape& m = LevelMap.shape;

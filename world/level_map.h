@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "world/cells.h"
 #include "world/files.h"
 #include "world/rules.h"
 
@@ -24,12 +25,21 @@ extern LevelMapRec LevelMap;
 void SetMapShape(const MapShape& shape);
 // Cells in the map (columns x rows).
 int MapCellCount();
-// True when (c, r) is a cell of the map.
-bool InMap(int c, int r);
+// True when (c, r) is a cell of the map. (These three are inline: the rules ask them several
+// times a frame, and a planner runs millions of frames.)
+inline bool InMap(int c, int r) {
+    const MapShape& m = LevelMap.shape;
+    return c >= m.firstColumn && c < m.firstColumn + m.columns && r >= m.firstRow &&
+           r < m.firstRow + m.rows;
+}
 // The value of cell (c, r); 0 beyond the grid.
-uint8_t CellValue(int c, int r);
+inline uint8_t CellValue(int c, int r) {
+    if (!InMap(c, r)) return 0;
+    const MapShape& m = LevelMap.shape;
+    return LevelMap.cells[m.rows * (c - m.firstColumn) + (r - m.firstRow)];
+}
 // The cell type of cell (c, r).
-uint8_t CellTypeAt(int c, int r);
+inline uint8_t CellTypeAt(int c, int r) { return CellType(CellValue(c, r)); }
 // Sets cell (c, r); a cell beyond the grid is left alone.
 void SetCellValue(int c, int r, uint8_t v);
 // Number of the map's last column.

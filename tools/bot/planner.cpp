@@ -82,6 +82,17 @@ class FlatTable {
             round_ = 1;
         }
     }
+    // Asks the memory for the slot where name key would be looked for first, so that a look-up
+    // that follows other work finds it at hand.
+    void Prefetch(uint64_t key) const {
+        if (slots_.empty()) return;
+        const Slot* slot = slots_.data() + (Mix(key) & mask_);
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*slot));  // GCC drops the builtin here as dead code
+#else
+        __builtin_prefetch(slot);
+#endif
+    }
     // The value of name key, or nullptr.
     const Value* Find(uint64_t key) const {
         if (slots_.empty()) return nullptr;
@@ -247,36 +258,43 @@ class MoveMap {
         truncated_ = false;
         std::vector<int> queue;
         queue.push_back(Intern(start));
-        for (size_t head = 0; head < queue.size(); ++head) {
-            const int u = queue[head];
+        // The moves of a node are tried first and entered into the map while the next node's are
+        // tried: the look-ups of the states they reach, spread over a table far larger than the
+        // caches, are asked for one node ahead and are at hand when they are made. The nodes,
+        // their moves and their numbers are entered in the order they are found.
+        std::vector<Found> ready, next;
+        int readyNode = -1;
+        Micro readyMicro;
+        auto enter = [&] {
             edgeBegin_.push_back(static_cast<int>(edges_.size()));
+            for (const Found& f : ready) Enter(readyNode, readyMicro, f, maxNodes, &queue);
+            readyNode = -1;
+        };
+        for (size_t head = 0;; ++head) {
+            if (head >= queue.size() && readyNode >= 0) enter();
+            if (head >= queue.size()) break;
+            const int u = queue[head];
             const Micro m = nodes_[u];
-            auto add = [&](const Micro& to, int frames, const int16_t* pick, int action, int lift, bool ride) {
-                const int* known = ids_.Find(PackMicro(to));
-                int v;
-                if (!known) {
-                    if (static_cast<int>(nodes_.size()) >= maxNodes) {
-                        truncated_ = true;
-                        return;
-                    }
-                    v = Intern(to);
-                    queue.push_back(v);
-                } else {
-                    v = *known;
-                }
-                if (action >= 0) succ_[static_cast<size_t>(u) * ActionCount + action] = v;
-                if (v == u) stays_[u] = true;
-                if (v == u && pick[0] < 0) return;
-                const uint16_t ly = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
-                edges_.push_back(Edge{v, static_cast<uint16_t>(frames), {pick[0], pick[1]},
-                                      static_cast<uint8_t>(lift), ly, ride});
+            next.clear();
+            auto found = [&](int frames, const int16_t* pick, int action, int lift, bool ride) {
+                Found f;
+                f.to = ReadMicro();
+                f.key = PackMicro(f.to);
+                f.frames = static_cast<uint16_t>(frames);
+                f.pick[0] = pick[0];
+                f.pick[1] = pick[1];
+                f.action = static_cast<int8_t>(action);
+                f.lift = static_cast<uint8_t>(lift);
+                f.ride = ride;
+                ids_.Prefetch(f.key);
+                next.push_back(f);
             };
             int16_t pick[2];
             const int actions = InFlight(m) ? 1 : ActionCount;
             for (int a = 0; a < actions; ++a) {
                 Place(m, m.lift);
                 const int lift = m.lift != 0 && lifts_[m.lift].speed != 0 ? m.lift : 0;
-                if (Rules->ownMovesPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, a, lift, false);
+                if (Rules->ownMovesPass(Actions[a], pick)) found(PassFrames, pick, a, lift, false);
             }
             // A moving lift that could meet him here: he steps or drops onto it. (Not in a jump:
             // a lift placed at every height of a jump would carry him up as fast as he jumps.)
@@ -286,7 +304,7 @@ class MoveMap {
                     const int n = InFlight(m) ? 1 : 3;
                     for (int a = 0; a < n; ++a) {
                         Place(m, i);
-                        if (Rules->ownMovesPass(Actions[a], pick)) add(ReadMicro(), PassFrames, pick, -1, i, false);
+                        if (Rules->ownMovesPass(Actions[a], pick)) found(PassFrames, pick, -1, i, false);
                     }
                 }
             }
@@ -302,9 +320,13 @@ class MoveMap {
                     Rules->setLift(m.lift, riding);
                     Rules->moveLifts();
                     const int16_t none[2] = {-1, -1};
-                    add(ReadMicro(), LiftFrames, none, -1, 0, true);
+                    found(LiftFrames, none, -1, 0, true);
                 }
             }
+            if (readyNode >= 0) enter();
+            std::swap(ready, next);
+            readyNode = u;
+            readyMicro = m;
         }
         edgeBegin_.push_back(static_cast<int>(edges_.size()));
         BuildRoutes();
@@ -333,23 +355,16 @@ class MoveMap {
     // Distances in frames from the nodes to the nearest move that takes a goal cell, with the
     // first lift event on each best route; also the nearest distance per map cell (for states
     // the map does not hold). The search outward from the goals stops `margin` frames beyond
-    // node `from`: the nodes left have a distance of at least *horizon (Unreachable when the
-    // search ran to its end).
-    void Distances(const std::vector<bool>& goal, int from, int32_t margin, std::vector<int32_t>* dist,
-                   std::vector<int32_t>* cellDist, std::vector<LiftEvent>* events, int32_t* horizon) const {
-        const int n = NodeCount();
+    // node `from`: the nodes left have a distance of at least Horizon() (Unreachable when the
+    // search ran to its end). Distance, Event, CellDistance and Horizon read the result.
+    void Distances(const std::vector<bool>& goal, int from, int32_t margin) {
+        const int n = ChoiceCount();
+        const int fromChoice = from >= 0 ? choice_[from] : -1;
         // Only the entries the last call touched need setting back.
-        std::vector<int>& best = bestEdge_;
-        if (static_cast<int>(dist->size()) != n || static_cast<int>(best.size()) != n) {
-            dist->assign(n, Unreachable);
-            events->assign(n, LiftEvent{});
-            best.assign(n, -1);
+        if (static_cast<int>(reach_.size()) != n) {
+            reach_.assign(n, Reach{});
         } else {
-            for (int u : touched_) {
-                (*dist)[u] = Unreachable;
-                (*events)[u] = LiftEvent{};
-                best[u] = -1;
-            }
+            for (int u : touched_) reach_[u] = Reach{};
         }
         touched_.clear();
         // A bucket queue: every move costs 1 to 0xFFFF frames, so the entries waiting lie within
@@ -364,19 +379,25 @@ class MoveMap {
             buckets[d & (BucketCount - 1)].push_back(u);
             ++pending;
         };
+        // Whether a best move gives way to another of the same length: one that needs a
+        // travelling lift, leads elsewhere and takes no goal gives way to one that needs none.
+        auto yields = [&](int e, bool liftMove) {
+            return liftMove && routeTo_[e] != routeFrom_[e] && !Takes(routes_[e], goal);
+        };
         for (int cell = 0; cell < CellCount; ++cell) {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
                 const int u = routeFrom_[e];
-                if (routes_[e].frames < (*dist)[u]) {
-                    if ((*dist)[u] == Unreachable) touched_.push_back(u);
-                    (*dist)[u] = routes_[e].frames;
-                    best[u] = e;
-                    push((*dist)[u], u);
+                Reach& r = reach_[u];
+                if (routes_[e].frames < r.dist) {
+                    if (r.dist == Unreachable) touched_.push_back(u);
+                    r.dist = routes_[e].frames;
+                    r.yields = yields(e, LiftMove(e));
+                    push(r.dist, u);
                 }
             }
         }
-        *horizon = Unreachable;
+        horizon_ = Unreachable;
         std::vector<int>& settled = settled_;
         settled.clear();
         bool stopped = false;
@@ -387,41 +408,40 @@ class MoveMap {
             std::sort(bucket.begin(), bucket.end());
             for (size_t b = 0; b < bucket.size(); ++b) {
                 const int v = bucket[b];
-                if (d != (*dist)[v]) continue;
-                if (from >= 0 && (*dist)[from] < Unreachable && d > (*dist)[from] + margin) {
-                    *horizon = d;
+                if (d != reach_[v].dist) continue;
+                if (fromChoice >= 0 && reach_[fromChoice].dist < Unreachable && d > reach_[fromChoice].dist + margin) {
+                    horizon_ = d;
                     stopped = true;
                     break;
                 }
                 settled.push_back(v);
+                const LiftEvent next = reach_[v].event;
                 for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
-                    const int e = rev_[k].route;
-                    const int u = rev_[k].from;
-                    const int32_t nd = d + rev_[k].frames;
-                    const bool better = nd < (*dist)[u] ||
-                                        (nd == (*dist)[u] && best[u] >= 0 && LiftMove(best[u]) && !LiftMove(e) &&
-                                         routes_[best[u]].to != u && !Takes(routes_[best[u]], goal));
+                    const Reverse& rv = rev_[k];
+                    const int u = rv.from;
+                    Reach& r = reach_[u];
+                    const int32_t nd = d + rv.frames;
+                    // (A node has a best move exactly when it has a distance.)
+                    const bool better = nd < r.dist || (nd == r.dist && r.yields && !rv.liftMove);
                     if (!better) continue;
-                    const Edge& ed = routes_[e];
-                    if ((*dist)[u] == Unreachable) touched_.push_back(u);
-                    if (nd < (*dist)[u]) push(nd, u);
-                    (*dist)[u] = nd;
-                    best[u] = e;
+                    if (r.dist == Unreachable) touched_.push_back(u);
+                    if (nd < r.dist) push(nd, u);
+                    r.dist = nd;
+                    r.yields = yields(rv.route, rv.liftMove);
                     // The event of u follows from that of v, which is final.
-                    LiftEvent& ev = (*events)[u];
-                    const LiftEvent& next = (*events)[v];
-                    if (ed.lift != 0 && nodes_[u].lift != ed.lift && next.lift == ed.lift) {
+                    LiftEvent& ev = r.event;
+                    if (rv.lift != 0 && rv.boards && next.lift == rv.lift) {
                         // Boarding for a ride: what counts is when the lift reaches the height where
                         // he leaves it (he may board it on its way either up or down).
                         ev = next;
-                        ev.frames += ed.frames;
-                    } else if (ed.lift != 0) {
-                        ev.lift = ed.lift;
-                        ev.y = ed.liftY;
+                        ev.frames += rv.frames;
+                    } else if (rv.lift != 0) {
+                        ev.lift = rv.lift;
+                        ev.y = rv.liftY;
                         ev.frames = 0;
                     } else {
                         ev = next;
-                        if (ev.lift != 0) ev.frames += ed.frames;
+                        if (ev.lift != 0) ev.frames += rv.frames;
                     }
                 }
             }
@@ -429,22 +449,36 @@ class MoveMap {
         }
         if (pending > 0)
             for (std::vector<int>& bucket : buckets) bucket.clear();
-        cellDist->assign(CellCount, Unreachable);
+        cellDist_.assign(CellCount, Unreachable);
         for (int u : settled) {
-            const int i = nodeCell_[u];
-            if (i >= 0) (*cellDist)[i] = std::min((*cellDist)[i], (*dist)[u]);
+            const int i = choiceCell_[u];
+            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], reach_[u].dist);
         }
     }
+    // The last Distances' distance of node u, and the first lift event on its best route.
+    int32_t Distance(int u) const {
+        const int c = choice_[u];
+        return c >= 0 && c < static_cast<int>(reach_.size()) ? reach_[c].dist : Unreachable;
+    }
+    LiftEvent Event(int u) const {
+        const int c = choice_[u];
+        return c >= 0 && c < static_cast<int>(reach_.size()) ? reach_[c].event : LiftEvent{};
+    }
+    // The last Distances' nearest distance of map cell i, and the distance it stopped at.
+    int32_t CellDistance(int i) const { return cellDist_[i]; }
+    int32_t Horizon() const { return horizon_; }
 
     // The goal cells that the moves from node `from` reach first (ignoring waits for lifts),
     // nearest first, at most `count` of them.
     std::vector<int> NearestGoals(int from, const std::vector<bool>& goal, int count) const {
         std::vector<int> found;
+        const int start = choice_[from];
+        if (start < 0) return found;  // in a jump: no route leaves it
         // Distances of the nodes met (Unknown for the others), set back on the way out.
         constexpr int32_t Unknown = INT32_MAX;
         std::vector<int32_t>& dist = nearDist_;
         std::vector<int>& met = nearMet_;
-        if (static_cast<int>(dist.size()) != NodeCount()) dist.assign(NodeCount(), Unknown);
+        if (static_cast<int>(dist.size()) != ChoiceCount()) dist.assign(ChoiceCount(), Unknown);
         met.clear();
         struct Reset {
             std::vector<int32_t>& dist;
@@ -453,34 +487,55 @@ class MoveMap {
                 for (int u : met) dist[u] = INT32_MAX;
             }
         } reset{dist, met};
+        // The nodes by distance in a bucket queue as in Distances (the order among nodes of one
+        // distance does not matter: every cell taken nearer than a distance is known once the
+        // first node of that distance is reached), the cells taken in a heap.
+        std::vector<std::vector<int>>& buckets = buckets_;
+        buckets.resize(BucketCount);
+        long pending = 0;
         using Item = std::pair<int32_t, int>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> reached;  // frames, cell
-        dist[from] = 0;
-        met.push_back(from);
-        heap.push({0, from});
-        while (!heap.empty()) {
-            auto [d, u] = heap.top();
-            heap.pop();
-            if (d != dist[u]) continue;
-            // Every cell taken by a move that ends nearer than this is known.
-            while (!reached.empty() && reached.top().first <= d) {
-                const int cell = reached.top().second;
-                reached.pop();
-                if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
-                if (static_cast<int>(found.size()) >= count) return found;
-            }
-            for (int e = routeBegin_[u]; e < routeBegin_[u + 1]; ++e) {
-                const Edge& ed = routes_[e];
-                const int32_t nd = d + ed.frames;
-                for (int16_t p : ed.pick)
-                    if (p >= 0 && goal[p]) reached.push({nd, p});
-                if (nd < dist[ed.to]) {
-                    if (dist[ed.to] == Unknown) met.push_back(ed.to);
-                    dist[ed.to] = nd;
-                    heap.push({nd, ed.to});
+        auto finish = [&] {
+            if (pending > 0)
+                for (std::vector<int>& bucket : buckets) bucket.clear();
+            return found;
+        };
+        dist[start] = 0;
+        met.push_back(start);
+        buckets[0].push_back(start);
+        ++pending;
+        for (int32_t d = 0; pending > 0; ++d) {
+            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
+            if (bucket.empty()) continue;
+            pending -= static_cast<long>(bucket.size());
+            for (size_t b = 0; b < bucket.size(); ++b) {
+                const int u = bucket[b];
+                if (d != dist[u]) continue;
+                // Every cell taken by a move that ends nearer than this is known.
+                while (!reached.empty() && reached.top().first <= d) {
+                    const int cell = reached.top().second;
+                    reached.pop();
+                    if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
+                    if (static_cast<int>(found.size()) >= count) {
+                        bucket.clear();
+                        return finish();
+                    }
+                }
+                for (int e = choiceRouteBegin_[u]; e < choiceRouteBegin_[u + 1]; ++e) {
+                    const Edge& ed = routes_[e];
+                    const int to = routeTo_[e];
+                    const int32_t nd = d + ed.frames;
+                    for (int16_t p : ed.pick)
+                        if (p >= 0 && goal[p]) reached.push({nd, p});
+                    if (nd < dist[to]) {
+                        if (dist[to] == Unknown) met.push_back(to);
+                        dist[to] = nd;
+                        buckets[nd & (BucketCount - 1)].push_back(to);
+                        ++pending;
+                    }
                 }
             }
+            bucket.clear();
         }
         for (; !reached.empty() && static_cast<int>(found.size()) < count; reached.pop()) {
             const int cell = reached.top().second;
@@ -526,6 +581,41 @@ class MoveMap {
     }
 
    private:
+    // A move tried from a node: the state it reaches (and its name), its frames, what it takes,
+    // the action (-1 for none of the planner's), the travelling lift it needs and whether the
+    // lift carries him.
+    struct Found {
+        Micro to;
+        uint64_t key;
+        uint16_t frames;
+        int16_t pick[2];
+        int8_t action;
+        uint8_t lift;
+        bool ride;
+    };
+
+    // Enters move f from node u (in state m) into the map, and the state it reaches as a new
+    // node at the end of the queue, unless the map is full.
+    void Enter(int u, const Micro& m, const Found& f, int maxNodes, std::vector<int>* queue) {
+        const int* known = ids_.Find(f.key);
+        int v;
+        if (!known) {
+            if (static_cast<int>(nodes_.size()) >= maxNodes) {
+                truncated_ = true;
+                return;
+            }
+            v = Intern(f.to);
+            queue->push_back(v);
+        } else {
+            v = *known;
+        }
+        if (f.action >= 0) succ_[static_cast<size_t>(u) * ActionCount + f.action] = v;
+        if (v == u) stays_[u] = true;
+        if (v == u && f.pick[0] < 0) return;
+        const uint16_t ly = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+        edges_.push_back(Edge{v, f.frames, {f.pick[0], f.pick[1]}, f.lift, ly, f.ride});
+    }
+
     int Intern(const Micro& m) {
         const int id = static_cast<int>(nodes_.size());
         bool fresh;
@@ -571,10 +661,81 @@ class MoveMap {
         return (e.pick[0] >= 0 && goal[e.pick[0]]) || (e.pick[1] >= 0 && goal[e.pick[1]]);
     }
 
+    // Where a jump goes on from a node in it: the node where it ends (-1 when it ends in a
+    // death), the frames to there and the first two distinct cells taken on the way.
+    struct Flight {
+        int to = Unknown;
+        int32_t frames = 0;
+        int16_t pick[2] = {-1, -1};
+        static constexpr int Unknown = -2, Following = -3;
+    };
+
+    // Adds the cells of more to those of pick that are not among them, while pick has room: as
+    // a move followed by another takes them, in order.
+    static void AddPicks(int16_t pick[2], const int16_t more[2]) {
+        for (int k = 0; k < 2; ++k) {
+            const int16_t p = more[k];
+            if (p < 0 || p == pick[0] || p == pick[1]) continue;
+            if (pick[0] < 0)
+                pick[0] = p;
+            else if (pick[1] < 0)
+                pick[1] = p;
+        }
+    }
+
+    // The flight of every node in a jump, each followed once: a jump's node has one move (or
+    // none, a death), and the flight of a node is its move followed by the flight of the next.
+    // (Only the first two distinct cells of a flight count: a move that takes two already has
+    // no room, and cells met again are among those taken.)
+    void Flights() {
+        const int n = NodeCount();
+        flights_.assign(n, Flight{});
+        std::vector<int> chain;
+        for (int start = 0; start < n; ++start) {
+            if (!nodes_[start].jumping || flights_[start].to != Flight::Unknown) continue;
+            // Down the jump to a node that is known or not in it, then back up.
+            Flight tail;
+            int v = start;
+            chain.clear();
+            for (;;) {
+                if (!nodes_[v].jumping) {
+                    tail = Flight{v, 0, {-1, -1}};
+                    break;
+                }
+                const Flight& known = flights_[v];
+                if (known.to == Flight::Following || edgeBegin_[v] == edgeBegin_[v + 1]) {
+                    tail = Flight{-1, 0, {-1, -1}};  // a death (or a jump that never ends)
+                    break;
+                }
+                if (known.to != Flight::Unknown) {
+                    tail = known;
+                    break;
+                }
+                flights_[v].to = Flight::Following;
+                chain.push_back(v);
+                v = edges_[edgeBegin_[v]].to;
+            }
+            for (size_t k = chain.size(); k-- > 0;) {
+                const int w = chain[k];
+                const Edge& e = edges_[edgeBegin_[w]];
+                Flight f{-1, 0, {-1, -1}};
+                if (tail.to >= 0) {
+                    f.to = tail.to;
+                    f.frames = e.frames + tail.frames;
+                    AddPicks(f.pick, e.pick);
+                    AddPicks(f.pick, tail.pick);
+                }
+                flights_[w] = f;
+                tail = f;
+            }
+        }
+    }
+
     // The route graph: the moves between the states where Rufo can choose (not in a jump), a
     // whole jump being one move from its take-off to where it ends.
     void BuildRoutes() {
         const int n = NodeCount();
+        Flights();
         routes_.clear();
         routeBegin_.assign(n + 1, 0);
         for (int u = 0; u < n; ++u) {
@@ -584,21 +745,11 @@ class MoveMap {
                 Edge r = edges_[e];
                 int32_t frames = r.frames;
                 int v = r.to;
-                while (v >= 0 && nodes_[v].jumping) {
-                    if (edgeBegin_[v] == edgeBegin_[v + 1]) {
-                        v = -1;  // the jump ends in a death
-                        break;
-                    }
-                    const Edge& next = edges_[edgeBegin_[v]];
-                    frames += next.frames;
-                    for (int16_t p : next.pick)
-                        if (p >= 0 && p != r.pick[0] && p != r.pick[1]) {
-                            if (r.pick[0] < 0)
-                                r.pick[0] = p;
-                            else if (r.pick[1] < 0)
-                                r.pick[1] = p;
-                        }
-                    v = next.to;
+                if (nodes_[v].jumping) {
+                    const Flight& f = flights_[v];
+                    frames += f.frames;
+                    AddPicks(r.pick, f.pick);
+                    v = f.to;
                 }
                 if (v < 0 || v == u || frames > 0xFFFF) continue;
                 r.to = v;
@@ -606,24 +757,53 @@ class MoveMap {
                 routes_.push_back(r);
             }
         }
+        flights_.clear();
+        flights_.shrink_to_fit();
         routeBegin_[n] = static_cast<int>(routes_.size());
-        routeFrom_.assign(routes_.size(), 0);
+        // The nodes where he can choose, numbered in their order.
+        choice_.assign(n, -1);
+        choiceNode_.clear();
         for (int u = 0; u < n; ++u)
-            for (int e = routeBegin_[u]; e < routeBegin_[u + 1]; ++e) routeFrom_[e] = u;
-        revBegin_.assign(n + 1, 0);
-        for (const Edge& e : routes_) ++revBegin_[e.to + 1];
-        for (int i = 0; i < n; ++i) revBegin_[i + 1] += revBegin_[i];
-        rev_.assign(routes_.size(), Reverse{});
+            if (!nodes_[u].jumping) {
+                choice_[u] = static_cast<int>(choiceNode_.size());
+                choiceNode_.push_back(u);
+            }
+        const int c = ChoiceCount();
+        const int routes = static_cast<int>(routes_.size());
+        choiceRouteBegin_.resize(c + 1);
+        for (int k = 0; k < c; ++k) choiceRouteBegin_[k] = routeBegin_[choiceNode_[k]];
+        choiceRouteBegin_[c] = routes;
+        routeFrom_.assign(routes, 0);
+        routeTo_.assign(routes, 0);
+        for (int k = 0; k < c; ++k)
+            for (int e = choiceRouteBegin_[k]; e < choiceRouteBegin_[k + 1]; ++e) {
+                routeFrom_[e] = k;
+                routeTo_[e] = choice_[routes_[e].to];
+            }
+        revBegin_.assign(c + 1, 0);
+        for (int e = 0; e < routes; ++e) ++revBegin_[routeTo_[e] + 1];
+        for (int k = 0; k < c; ++k) revBegin_[k + 1] += revBegin_[k];
+        rev_.assign(routes, Reverse{});
         std::vector<int> fill(revBegin_.begin(), revBegin_.end() - 1);
-        for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
-            rev_[fill[routes_[e].to]++] = Reverse{e, routeFrom_[e], static_cast<int32_t>(routes_[e].frames)};
-        nodeCell_.resize(n);
-        for (int u = 0; u < n; ++u) nodeCell_[u] = CellOf(nodes_[u]);
+        for (int e = 0; e < routes; ++e) {
+            const Edge& r = routes_[e];
+            rev_[fill[routeTo_[e]]++] = Reverse{e,       routeFrom_[e], r.frames,
+                                                r.liftY, r.lift, LiftMove(e),
+                                                nodes_[choiceNode_[routeFrom_[e]]].lift != r.lift};
+        }
+        choiceCell_.resize(c);
+        for (int k = 0; k < c; ++k) choiceCell_[k] = CellOf(nodes_[choiceNode_[k]]);
         pickers_.assign(CellCount, {});
-        for (int e = 0; e < static_cast<int>(routes_.size()); ++e)
+        for (int e = 0; e < routes; ++e)
             for (int16_t p : routes_[e].pick)
                 if (p >= 0) pickers_[p].push_back(e);
+        reach_.clear();
+        touched_.clear();
+        nearDist_.clear();
     }
+
+    // The nodes where he can choose.
+    int ChoiceCount() const { return static_cast<int>(choiceNode_.size()); }
 
     int liftCount_ = 0;
     std::vector<BotLift> lifts_;
@@ -644,25 +824,44 @@ class MoveMap {
     std::vector<Edge> edges_;
     std::vector<int> succ_;
     std::vector<bool> stays_;               // some move from the node leaves him there
+    std::vector<Flight> flights_;           // while the routes are built: each jump node's flight
     std::vector<Edge> routes_;              // the route graph's moves, by the node they leave
     std::vector<int> routeBegin_;
-    std::vector<int> routeFrom_;            // the node each route move leaves
+    // The route graph's own numbering of its nodes, those where he can choose (not in a jump),
+    // in the order of the nodes: the searches over it work on arrays that hold nothing else.
+    std::vector<int> choice_;               // each node's number among them, -1 in a jump
+    std::vector<int> choiceNode_;           // the node of each
+    std::vector<int> choiceRouteBegin_;     // the route moves that leave each
+    std::vector<int> routeFrom_, routeTo_;  // the ends of each route move, by that numbering
     std::vector<int> revBegin_;
-    // A route move as the search from the goals outward reads it: its number, the node it
-    // leaves and its frames, side by side.
+    // A route move as the search from the goals outward reads it, side by side: its number, the
+    // node it leaves, its frames, the travelling lift it needs at a height (as in Edge), whether
+    // it needs a travelling lift at all and whether it boards one that he does not stand on.
     struct Reverse {
         int route = 0, from = 0;
-        int32_t frames = 0;
+        uint16_t frames = 0;
+        uint16_t liftY = 0;
+        uint8_t lift = 0;
+        bool liftMove = false, boards = false;
     };
     std::vector<Reverse> rev_;              // route moves by the node they lead to
-    std::vector<int> nodeCell_;             // the map cell of each node (CellOf)
+    std::vector<int> choiceCell_;           // the map cell of each (CellOf)
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
-    mutable std::vector<int> bestEdge_;
-    mutable std::vector<int> touched_;
-    // The room of Distances' bucket queue and settled nodes, and of NearestGoals' distances.
+    // What Distances found for a node: its distance, whether its best move gives way to another
+    // as short, and the first lift event on the way.
+    struct Reach {
+        int32_t dist = Unreachable;
+        bool yields = false;
+        LiftEvent event;
+    };
+    std::vector<Reach> reach_;
+    std::vector<int32_t> cellDist_;
+    int32_t horizon_ = Unreachable;
+    std::vector<int> touched_;
+    // The room of the searches' bucket queue and settled nodes, and of NearestGoals' distances.
     static constexpr int32_t BucketCount = 0x10000;
     mutable std::vector<std::vector<int>> buckets_;
-    mutable std::vector<int> settled_;
+    std::vector<int> settled_;
     mutable std::vector<int32_t> nearDist_;
     mutable std::vector<int> nearMet_;
 
@@ -1035,10 +1234,10 @@ class Planner {
             if (cell >= 0) {
                 target_.assign(CellCount, false);
                 target_[cell] = true;
-                moves_.Distances(target_, from, DistanceMargin, &dist_, &cellDist_, &events_, &horizon_);
+                moves_.Distances(target_, from, DistanceMargin);
             } else {
                 target_ = goal;
-                moves_.Distances(target_, -1, 0, &dist_, &cellDist_, &events_, &horizon_);
+                moves_.Distances(target_, -1, 0);
             }
             path->clear();
             const bool found = Search(goal, rootNode, path);
@@ -1153,19 +1352,20 @@ class Planner {
             if (takes) return along / static_cast<double>(PassFrames);
             if (u < 0) return 1e6;  // the jump ends in a death
         }
-        int32_t d = u >= 0 ? dist_[u] : Unreachable;
-        if (d < Unreachable && events_[u].lift != 0) {
-            const MoveMap::LiftEvent& ev = events_[u];
+        int32_t d = u >= 0 ? moves_.Distance(u) : Unreachable;
+        const MoveMap::LiftEvent ev = u >= 0 ? moves_.Event(u) : MoveMap::LiftEvent{};
+        if (d < Unreachable && ev.lift != 0) {
             const int when = Status().frameCount + along + ev.frames;
             const int at = schedule_.FirstAt(ev.lift, ev.y, when);
             d += at < 0 ? NoLiftFrames : at - when;
         }
-        if (d >= Unreachable && u >= 0 && horizon_ < Unreachable) d = horizon_;
+        const int32_t horizon = moves_.Horizon();
+        if (d >= Unreachable && u >= 0 && horizon < Unreachable) d = horizon;
         if (d >= Unreachable) {
             const int c = MoveMap::CellOf(m);
-            d = c >= 0 ? cellDist_[c] : Unreachable;
+            d = c >= 0 ? moves_.CellDistance(c) : Unreachable;
         }
-        if (d >= Unreachable && horizon_ < Unreachable) d = horizon_;
+        if (d >= Unreachable && horizon < Unreachable) d = horizon;
         if (d >= Unreachable) return 1e6;
         return (d + along) / static_cast<double>(PassFrames);
     }
@@ -1388,10 +1588,7 @@ class Planner {
     SnapshotStore store_;
     MoveMap moves_;
     std::vector<bool> pickable_;
-    std::vector<int32_t> dist_, cellDist_;
-    std::vector<MoveMap::LiftEvent> events_;
     std::vector<bool> target_;  // the cells the estimate leads to
-    int32_t horizon_ = Unreachable;
     // Frames beyond Rufo's own distance to which the distances are worked out.
     static constexpr int32_t DistanceMargin = 8 * 150;
     LiftSchedule schedule_;
