@@ -254,10 +254,18 @@ class MoveMap {
         edgeBegin_.clear();
         edges_.clear();
         succ_.clear();
+        succRow_.clear();
         stays_.clear();
         truncated_ = false;
-        std::vector<int> queue;
-        queue.push_back(Intern(start));
+        // Room for the largest map at once, so that the arrays are never copied as they grow:
+        // only what is used is ever touched.
+        nodes_.reserve(maxNodes);
+        edgeBegin_.reserve(static_cast<size_t>(maxNodes) + 1);
+        succRow_.reserve(maxNodes);
+        edges_.reserve(static_cast<size_t>(maxNodes) * 2);
+        // The nodes are numbered as they are found, and each is explored in that order: the
+        // queue of the breadth-first search is the node numbers themselves.
+        Intern(start);
         // The moves of a node are tried first and entered into the map while the next node's are
         // tried: the look-ups of the states they reach, spread over a table far larger than the
         // caches, are asked for one node ahead and are at hand when they are made. The nodes,
@@ -267,13 +275,12 @@ class MoveMap {
         Micro readyMicro;
         auto enter = [&] {
             edgeBegin_.push_back(static_cast<int>(edges_.size()));
-            for (const Found& f : ready) Enter(readyNode, readyMicro, f, maxNodes, &queue);
+            for (const Found& f : ready) Enter(readyNode, readyMicro, f, maxNodes);
             readyNode = -1;
         };
-        for (size_t head = 0;; ++head) {
-            if (head >= queue.size() && readyNode >= 0) enter();
-            if (head >= queue.size()) break;
-            const int u = queue[head];
+        for (int u = 0;; ++u) {
+            if (u >= NodeCount() && readyNode >= 0) enter();
+            if (u >= NodeCount()) break;
             const Micro m = nodes_[u];
             next.clear();
             auto found = [&](int frames, const int16_t* pick, int action, int lift, bool ride) {
@@ -341,7 +348,11 @@ class MoveMap {
     }
     const Micro& Node(int u) const { return nodes_[u]; }
     // The node that action a leads to from u in the move map (-1: death or not tried).
-    int Successor(int u, int a) const { return succ_[static_cast<size_t>(u) * ActionCount + a]; }
+    // (Only a node where he chooses keys has them; in the air every action is the one move.)
+    int Successor(int u, int a) const {
+        const int row = succRow_[u];
+        return row < 0 ? -1 : succ_[static_cast<size_t>(row) * ActionCount + a];
+    }
 
     // Cells that some move takes something from.
     std::vector<bool> PickableCells() const {
@@ -595,8 +606,8 @@ class MoveMap {
     };
 
     // Enters move f from node u (in state m) into the map, and the state it reaches as a new
-    // node at the end of the queue, unless the map is full.
-    void Enter(int u, const Micro& m, const Found& f, int maxNodes, std::vector<int>* queue) {
+    // node, unless the map is full.
+    void Enter(int u, const Micro& m, const Found& f, int maxNodes) {
         const int* known = ids_.Find(f.key);
         int v;
         if (!known) {
@@ -605,11 +616,10 @@ class MoveMap {
                 return;
             }
             v = Intern(f.to);
-            queue->push_back(v);
         } else {
             v = *known;
         }
-        if (f.action >= 0) succ_[static_cast<size_t>(u) * ActionCount + f.action] = v;
+        if (f.action >= 0 && succRow_[u] >= 0) succ_[static_cast<size_t>(succRow_[u]) * ActionCount + f.action] = v;
         if (v == u) stays_[u] = true;
         if (v == u && f.pick[0] < 0) return;
         const uint16_t ly = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
@@ -621,7 +631,12 @@ class MoveMap {
         bool fresh;
         ids_.Insert(PackMicro(m), id, &fresh);
         nodes_.push_back(m);
-        succ_.resize(succ_.size() + ActionCount, -1);
+        if (InFlight(m)) {
+            succRow_.push_back(-1);
+        } else {
+            succRow_.push_back(static_cast<int>(succ_.size() / ActionCount));
+            succ_.resize(succ_.size() + ActionCount, -1);
+        }
         stays_.push_back(false);
         return id;
     }
@@ -822,7 +837,8 @@ class MoveMap {
     std::vector<Micro> nodes_;
     std::vector<int> edgeBegin_;
     std::vector<Edge> edges_;
-    std::vector<int> succ_;
+    std::vector<int> succ_;                 // the node each action leads to, by rows of ActionCount
+    std::vector<int> succRow_;              // each node's row of succ_, -1 for one in the air
     std::vector<bool> stays_;               // some move from the node leaves him there
     std::vector<Flight> flights_;           // while the routes are built: each jump node's flight
     std::vector<Edge> routes_;              // the route graph's moves, by the node they leave
