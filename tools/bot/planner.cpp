@@ -372,10 +372,14 @@ class MoveMap {
         const int n = ChoiceCount();
         const int fromChoice = from >= 0 ? choice_[from] : -1;
         // Only the entries the last call touched need setting back.
-        if (static_cast<int>(reach_.size()) != n) {
-            reach_.assign(n, Reach{});
+        if (static_cast<int>(dist_.size()) != n) {
+            dist_.assign(n, Unreachable);
+            way_.assign(n, Way{});
         } else {
-            for (int u : touched_) reach_[u] = Reach{};
+            for (int u : touched_) {
+                dist_[u] = Unreachable;
+                way_[u] = Way{};
+            }
         }
         touched_.clear();
         // A bucket queue: every move costs 1 to 0xFFFF frames, so the entries waiting lie within
@@ -391,20 +395,20 @@ class MoveMap {
             ++pending;
         };
         // Whether a best move gives way to another of the same length: one that needs a
-        // travelling lift, leads elsewhere and takes no goal gives way to one that needs none.
-        auto yields = [&](int e, bool liftMove) {
-            return liftMove && routeTo_[e] != routeFrom_[e] && !Takes(routes_[e], goal);
+        // travelling lift, leads elsewhere (every route move does) and takes no goal gives way to
+        // one that needs none.
+        auto yields = [&](int e, bool liftMove, bool takesSome) {
+            return liftMove && !(takesSome && Takes(routes_[e], goal));
         };
         for (int cell = 0; cell < CellCount; ++cell) {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
                 const int u = routeFrom_[e];
-                Reach& r = reach_[u];
-                if (routes_[e].frames < r.dist) {
-                    if (r.dist == Unreachable) touched_.push_back(u);
-                    r.dist = routes_[e].frames;
-                    r.yields = yields(e, LiftMove(e));
-                    push(r.dist, u);
+                if (routes_[e].frames < dist_[u]) {
+                    if (dist_[u] == Unreachable) touched_.push_back(u);
+                    dist_[u] = routes_[e].frames;
+                    way_[u].yields = yields(e, LiftMove(e), true);
+                    push(dist_[u], u);
                 }
             }
         }
@@ -419,28 +423,29 @@ class MoveMap {
             std::sort(bucket.begin(), bucket.end());
             for (size_t b = 0; b < bucket.size(); ++b) {
                 const int v = bucket[b];
-                if (d != reach_[v].dist) continue;
-                if (fromChoice >= 0 && reach_[fromChoice].dist < Unreachable && d > reach_[fromChoice].dist + margin) {
+                if (d != dist_[v]) continue;
+                if (fromChoice >= 0 && dist_[fromChoice] < Unreachable && d > dist_[fromChoice] + margin) {
                     horizon_ = d;
                     stopped = true;
                     break;
                 }
                 settled.push_back(v);
-                const LiftEvent next = reach_[v].event;
+                const LiftEvent next = way_[v].event;
                 for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
                     const Reverse& rv = rev_[k];
                     const int u = rv.from;
-                    Reach& r = reach_[u];
+                    int32_t& du = dist_[u];
                     const int32_t nd = d + rv.frames;
                     // (A node has a best move exactly when it has a distance.)
-                    const bool better = nd < r.dist || (nd == r.dist && r.yields && !rv.liftMove);
+                    const bool better = nd < du || (nd == du && way_[u].yields && !rv.liftMove);
                     if (!better) continue;
-                    if (r.dist == Unreachable) touched_.push_back(u);
-                    if (nd < r.dist) push(nd, u);
-                    r.dist = nd;
-                    r.yields = yields(rv.route, rv.liftMove);
+                    if (du == Unreachable) touched_.push_back(u);
+                    if (nd < du) push(nd, u);
+                    du = nd;
+                    Way& w = way_[u];
+                    w.yields = yields(rv.route, rv.liftMove, rv.takesSome);
                     // The event of u follows from that of v, which is final.
-                    LiftEvent& ev = r.event;
+                    LiftEvent& ev = w.event;
                     if (rv.lift != 0 && rv.boards && next.lift == rv.lift) {
                         // Boarding for a ride: what counts is when the lift reaches the height where
                         // he leaves it (he may board it on its way either up or down).
@@ -463,17 +468,17 @@ class MoveMap {
         cellDist_.assign(CellCount, Unreachable);
         for (int u : settled) {
             const int i = choiceCell_[u];
-            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], reach_[u].dist);
+            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], dist_[u]);
         }
     }
     // The last Distances' distance of node u, and the first lift event on its best route.
     int32_t Distance(int u) const {
         const int c = choice_[u];
-        return c >= 0 && c < static_cast<int>(reach_.size()) ? reach_[c].dist : Unreachable;
+        return c >= 0 && c < static_cast<int>(dist_.size()) ? dist_[c] : Unreachable;
     }
     LiftEvent Event(int u) const {
         const int c = choice_[u];
-        return c >= 0 && c < static_cast<int>(reach_.size()) ? reach_[c].event : LiftEvent{};
+        return c >= 0 && c < static_cast<int>(way_.size()) ? way_[c].event : LiftEvent{};
     }
     // The last Distances' nearest distance of map cell i, and the distance it stopped at.
     int32_t CellDistance(int i) const { return cellDist_[i]; }
@@ -804,7 +809,8 @@ class MoveMap {
             const Edge& r = routes_[e];
             rev_[fill[routeTo_[e]]++] = Reverse{e,       routeFrom_[e], r.frames,
                                                 r.liftY, r.lift, LiftMove(e),
-                                                nodes_[choiceNode_[routeFrom_[e]]].lift != r.lift};
+                                                nodes_[choiceNode_[routeFrom_[e]]].lift != r.lift,
+                                                r.pick[0] >= 0 || r.pick[1] >= 0};
         }
         choiceCell_.resize(c);
         for (int k = 0; k < c; ++k) choiceCell_[k] = CellOf(nodes_[choiceNode_[k]]);
@@ -812,7 +818,8 @@ class MoveMap {
         for (int e = 0; e < routes; ++e)
             for (int16_t p : routes_[e].pick)
                 if (p >= 0) pickers_[p].push_back(e);
-        reach_.clear();
+        dist_.clear();
+        way_.clear();
         touched_.clear();
         nearDist_.clear();
     }
@@ -852,25 +859,26 @@ class MoveMap {
     std::vector<int> revBegin_;
     // A route move as the search from the goals outward reads it, side by side: its number, the
     // node it leaves, its frames, the travelling lift it needs at a height (as in Edge), whether
-    // it needs a travelling lift at all and whether it boards one that he does not stand on.
+    // it needs a travelling lift at all, whether it boards one that he does not stand on and
+    // whether it takes anything.
     struct Reverse {
         int route = 0, from = 0;
         uint16_t frames = 0;
         uint16_t liftY = 0;
         uint8_t lift = 0;
-        bool liftMove = false, boards = false;
+        bool liftMove = false, boards = false, takesSome = false;
     };
     std::vector<Reverse> rev_;              // route moves by the node they lead to
     std::vector<int> choiceCell_;           // the map cell of each (CellOf)
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
-    // What Distances found for a node: its distance, whether its best move gives way to another
-    // as short, and the first lift event on the way.
-    struct Reach {
-        int32_t dist = Unreachable;
+    // What Distances found for each node: its distance, and beside it whether its best move
+    // gives way to another as short and the first lift event on the way.
+    struct Way {
         bool yields = false;
         LiftEvent event;
     };
-    std::vector<Reach> reach_;
+    std::vector<int32_t> dist_;
+    std::vector<Way> way_;
     std::vector<int32_t> cellDist_;
     int32_t horizon_ = Unreachable;
     std::vector<int> touched_;
