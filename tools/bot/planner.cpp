@@ -82,17 +82,6 @@ class FlatTable {
             round_ = 1;
         }
     }
-    // Asks the memory for the slot where name key would be looked for first, so that a look-up
-    // that follows other work finds it at hand.
-    void Prefetch(uint64_t key) const {
-        if (slots_.empty()) return;
-        const Slot* slot = slots_.data() + (Mix(key) & mask_);
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(*slot));  // GCC drops the builtin here as dead code
-#else
-        __builtin_prefetch(slot);
-#endif
-    }
     // The value of name key, or nullptr.
     const Value* Find(uint64_t key) const {
         if (slots_.empty()) return nullptr;
@@ -142,6 +131,73 @@ class FlatTable {
     uint32_t round_ = 1;
     size_t size_ = 0, mask_ = 0;
 };
+
+// The move map's nodes by the name of their micro-state, by open addressing with linear probing:
+// a slot holds the node's number + 1 (0 for an empty slot) and, above it, bits of the name's
+// hash that settle nearly every comparison without reading the node. A quarter of a FlatTable
+// slot: the table of the largest levels stays a few megabytes.
+class NodeIndex {
+   public:
+    // Forgets every node.
+    void Clear() {
+        slots_.clear();
+        count_ = 0;
+        mask_ = 0;
+    }
+    // Asks the memory for the slot where name key would be looked for first, so that a look-up
+    // that follows other work finds it at hand.
+    void Prefetch(uint64_t key) const {
+        if (slots_.empty()) return;
+        const uint32_t* slot = slots_.data() + (Mix(key) & mask_);
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*slot));  // GCC drops the builtin here as dead code
+#else
+        __builtin_prefetch(slot);
+#endif
+    }
+    // The node of name key, or -1; nameOf(node) gives a node's name.
+    template <typename NameOf>
+    int Find(uint64_t key, const NameOf& nameOf) const {
+        if (slots_.empty()) return -1;
+        const uint64_t h = Mix(key);
+        const uint32_t tag = Tag(h);
+        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0) return -1;
+            if ((slot >> NumberBits) == tag && nameOf(static_cast<int>(slot & NumberMask) - 1) == key)
+                return static_cast<int>(slot & NumberMask) - 1;
+        }
+    }
+    // Enters node (the next number) under a name that is not in the table yet.
+    template <typename NameOf>
+    void Insert(uint64_t key, int node, const NameOf& nameOf) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            // Twice the room, the nodes entered again in their order.
+            slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+            mask_ = slots_.size() - 1;
+            for (size_t k = 0; k < count_; ++k) Place(nameOf(static_cast<int>(k)), static_cast<int>(k));
+        }
+        Place(key, node);
+        ++count_;
+    }
+
+    // Bits of a slot that hold the node's number + 1 (the largest map has fewer nodes).
+    static constexpr int NumberBits = 22;
+
+   private:
+    static constexpr uint32_t NumberMask = (1u << NumberBits) - 1;
+    static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h >> (64 - (32 - NumberBits))); }
+    void Place(uint64_t key, int node) {
+        const uint64_t h = Mix(key);
+        size_t i = h & mask_;
+        while (slots_[i] != 0) i = (i + 1) & mask_;
+        slots_[i] = Tag(h) << NumberBits | static_cast<uint32_t>(node + 1);
+    }
+
+    std::vector<uint32_t> slots_;
+    size_t count_ = 0, mask_ = 0;
+};
+static_assert(MaxMoveMapStates < (1 << NodeIndex::NumberBits));
 
 // Prints the cells around Rufo by type, with Rufo (R), the Kelthars (K) and the lifts (L).
 void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
@@ -343,8 +399,7 @@ class MoveMap {
     bool Truncated() const { return truncated_; }
     // The node of a micro-state, or -1.
     int Find(const Micro& m) const {
-        const int* id = ids_.Find(PackMicro(m));
-        return id ? *id : -1;
+        return ids_.Find(PackMicro(m), NameOf());
     }
     const Micro& Node(int u) const { return nodes_[u]; }
     // The node that action a leads to from u in the move map (-1: death or not tried).
@@ -597,6 +652,13 @@ class MoveMap {
     }
 
    private:
+    // The name of a node's micro-state, for the index.
+    struct NameOfNode {
+        const std::vector<Micro>& nodes;
+        uint64_t operator()(int u) const { return PackMicro(nodes[u]); }
+    };
+    NameOfNode NameOf() const { return NameOfNode{nodes_}; }
+
     // A move tried from a node: the state it reaches (and its name), its frames, what it takes,
     // the action (-1 for none of the planner's), the travelling lift it needs and whether the
     // lift carries him.
@@ -613,16 +675,13 @@ class MoveMap {
     // Enters move f from node u (in state m) into the map, and the state it reaches as a new
     // node, unless the map is full.
     void Enter(int u, const Micro& m, const Found& f, int maxNodes) {
-        const int* known = ids_.Find(f.key);
-        int v;
-        if (!known) {
+        int v = ids_.Find(f.key, NameOf());
+        if (v < 0) {
             if (static_cast<int>(nodes_.size()) >= maxNodes) {
                 truncated_ = true;
                 return;
             }
             v = Intern(f.to);
-        } else {
-            v = *known;
         }
         if (f.action >= 0 && succRow_[u] >= 0) succ_[static_cast<size_t>(succRow_[u]) * ActionCount + f.action] = v;
         if (v == u) stays_[u] = true;
@@ -633,9 +692,8 @@ class MoveMap {
 
     int Intern(const Micro& m) {
         const int id = static_cast<int>(nodes_.size());
-        bool fresh;
-        ids_.Insert(PackMicro(m), id, &fresh);
         nodes_.push_back(m);
+        ids_.Insert(PackMicro(m), id, NameOf());
         if (InFlight(m)) {
             succRow_.push_back(-1);
         } else {
@@ -706,12 +764,14 @@ class MoveMap {
     // The flight of every node in a jump, each followed once: a jump's node has one move (or
     // none, a death), and the flight of a node is its move followed by the flight of the next.
     // (Only the first two distinct cells of a flight count: a move that takes two already has
-    // no room, and cells met again are among those taken.)
+    // no room, and cells met again are among those taken.) The nodes are taken from the last:
+    // the next node of a jump was mostly found after it, so its flight is mostly known, and
+    // both are read in the order of the arrays.
     void Flights() {
         const int n = NodeCount();
         flights_.assign(n, Flight{});
         std::vector<int> chain;
-        for (int start = 0; start < n; ++start) {
+        for (int start = n - 1; start >= 0; --start) {
             if (!nodes_[start].jumping || flights_[start].to != Flight::Unknown) continue;
             // Down the jump to a node that is known or not in it, then back up.
             Flight tail;
@@ -840,7 +900,7 @@ class MoveMap {
     bool Stays(int u) const { return stays_[u]; }
 
    private:
-    FlatTable<int> ids_;
+    NodeIndex ids_;
     std::vector<Micro> nodes_;
     std::vector<int> edgeBegin_;
     std::vector<Edge> edges_;
