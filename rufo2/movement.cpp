@@ -19,8 +19,9 @@ LevelRec& S() { return Level; }
 uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 
 // The first lift, in order, that the probe column of px finds under Rufo or that he passes in
-// this step of his fall; 0 for none. A landing from a jump ends the jump.
-int LiftProbe(uint16_t px) {
+// this step of his fall; 0 for none. A landing from a jump ends the jump. (Inline: the rules ask
+// it several times a frame.)
+inline int LiftProbe(uint16_t px) {
     LevelRec& s = S();
     for (int i = 1; i <= s.liftCount; ++i) {
         const Lift& l = s.lifts[i];

@@ -615,12 +615,24 @@ class MoveMap {
         return found;
     }
 
+    // The moves of a jump that Landing follows at most.
+    static constexpr int LandingSteps = 400;
     // Follows a jump from node u to where it ends; returns that node (or u when u is not in a
     // jump, -1 when the jump kills him), adding the frames on the way and noting whether it takes
     // a goal cell.
     int Landing(int u, const std::vector<bool>& goal, int32_t* frames, bool* takes) const {
         *takes = false;
-        for (int steps = 0; u >= 0 && nodes_[u].jumping && steps < 400; ++steps) {
+        if (u >= 0 && nodes_[u].jumping) {
+            // A jump to a landing within the steps followed here that takes no goal cell lands
+            // where its flight does.
+            const Flight& f = flights_[u];
+            const bool goalOnWay = (f.pick[0] >= 0 && goal[f.pick[0]]) || (f.pick[1] >= 0 && goal[f.pick[1]]);
+            if (f.to >= 0 && f.steps <= LandingSteps && !f.more && !goalOnWay) {
+                *frames += f.frames;
+                return f.to;
+            }
+        }
+        for (int steps = 0; u >= 0 && nodes_[u].jumping && steps < LandingSteps; ++steps) {
             if (edgeBegin_[u] == edgeBegin_[u + 1]) return -1;
             const Edge& e = edges_[edgeBegin_[u]];
             *frames += e.frames;
@@ -741,16 +753,22 @@ class MoveMap {
 
     // Where a jump goes on from a node in it: the node where it ends (-1 when it ends in a
     // death), the frames to there and the first two distinct cells taken on the way.
+    // (Also the moves to there, Long for more than Landing follows or a jump that never ends,
+    // and whether it takes more cells than those two.)
     struct Flight {
         int to = Unknown;
         int32_t frames = 0;
         int16_t pick[2] = {-1, -1};
+        uint16_t steps = 0;
+        bool more = false;
         static constexpr int Unknown = -2, Following = -3;
+        static constexpr uint16_t Long = LandingSteps + 1;
     };
 
     // Adds the cells of more to those of pick that are not among them, while pick has room: as
-    // a move followed by another takes them, in order.
-    static void AddPicks(int16_t pick[2], const int16_t more[2]) {
+    // a move followed by another takes them, in order. True when a cell found no room.
+    static bool AddPicks(int16_t pick[2], const int16_t more[2]) {
+        bool dropped = false;
         for (int k = 0; k < 2; ++k) {
             const int16_t p = more[k];
             if (p < 0 || p == pick[0] || p == pick[1]) continue;
@@ -758,7 +776,10 @@ class MoveMap {
                 pick[0] = p;
             else if (pick[1] < 0)
                 pick[1] = p;
+            else
+                dropped = true;
         }
+        return dropped;
     }
 
     // The flight of every node in a jump, each followed once: a jump's node has one move (or
@@ -784,7 +805,8 @@ class MoveMap {
                 }
                 const Flight& known = flights_[v];
                 if (known.to == Flight::Following || edgeBegin_[v] == edgeBegin_[v + 1]) {
-                    tail = Flight{-1, 0, {-1, -1}};  // a death (or a jump that never ends)
+                    // A death (or a jump that never ends).
+                    tail = Flight{-1, 0, {-1, -1}, known.to == Flight::Following ? Flight::Long : uint16_t{0}, false};
                     break;
                 }
                 if (known.to != Flight::Unknown) {
@@ -798,13 +820,14 @@ class MoveMap {
             for (size_t k = chain.size(); k-- > 0;) {
                 const int w = chain[k];
                 const Edge& e = edges_[edgeBegin_[w]];
-                Flight f{-1, 0, {-1, -1}};
+                Flight f{-1, 0, {-1, -1}, 0, false};
                 if (tail.to >= 0) {
                     f.to = tail.to;
                     f.frames = e.frames + tail.frames;
                     AddPicks(f.pick, e.pick);
-                    AddPicks(f.pick, tail.pick);
+                    f.more = AddPicks(f.pick, tail.pick) || tail.more;
                 }
+                f.steps = tail.steps >= Flight::Long ? Flight::Long : static_cast<uint16_t>(tail.steps + 1);
                 flights_[w] = f;
                 tail = f;
             }
@@ -837,8 +860,6 @@ class MoveMap {
                 routes_.push_back(r);
             }
         }
-        flights_.clear();
-        flights_.shrink_to_fit();
         routeBegin_[n] = static_cast<int>(routes_.size());
         // The nodes where he can choose, numbered in their order.
         choice_.assign(n, -1);
@@ -907,7 +928,7 @@ class MoveMap {
     std::vector<int> succ_;                 // the node each action leads to, by rows of ActionCount
     std::vector<int> succRow_;              // each node's row of succ_, -1 for one in the air
     std::vector<bool> stays_;               // some move from the node leaves him there
-    std::vector<Flight> flights_;           // while the routes are built: each jump node's flight
+    std::vector<Flight> flights_;           // each jump node's flight
     std::vector<Edge> routes_;              // the route graph's moves, by the node they leave
     std::vector<int> routeBegin_;
     // The route graph's own numbering of its nodes, those where he can choose (not in a jump),
