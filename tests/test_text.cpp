@@ -378,8 +378,8 @@ TEST(Text, BitmapFontHasCodePage437Graphics) {
     };
     for (const Piece& p : pieces) EXPECT_EQ(joins(p.code), p.edges) << "code " << p.code;
     // Letters are where ASCII has them; the space is blank.
-    EXPECT_NE(0, std::memcmp(BitmapGlyphs['A'], BitmapGlyphs['B'], 8));
-    for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[' '][r], 0);
+    EXPECT_NE(0, std::memcmp(BitmapGlyphs[int{'A'}], BitmapGlyphs[int{'B'}], 8));
+    for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[int{' '}][r], 0);
 }
 
 }  // namespace
