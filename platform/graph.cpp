@@ -47,7 +47,10 @@ void VLine(int x, int y1, int y2, uint8_t c) {
 }
 }  // namespace
 
-void ClearPicture() { std::memset(VisiblePicture, 0, PictureBytes); }
+void ClearPicture() {
+    SettlePicture();
+    std::memset(VisiblePicture, 0, PictureBytes);
+}
 
 void SetDrawColor(uint8_t c) { drawColour = c; }
 
@@ -56,6 +59,7 @@ uint8_t DrawColor() { return drawColour; }
 void SetSolidFill(uint8_t c) { fillColour = c; }
 
 void FillRect(int x1, int y1, int x2, int y2) {
+    SettlePicture();
     if (y1 > y2) {
         int t = y1;
         y1 = y2;
@@ -65,6 +69,7 @@ void FillRect(int x1, int y1, int x2, int y2) {
 }
 
 void OutlineRect(int x1, int y1, int x2, int y2) {
+    SettlePicture();
     HLine(x1, x2, y1, drawColour);
     HLine(x1, x2, y2, drawColour);
     VLine(x1, y1, y2, drawColour);

@@ -12,6 +12,7 @@
 namespace platform {
 
 uint8_t VisiblePicture[PictureBytes];
+void (*OwedPicture)() = nullptr;
 
 namespace {
 
@@ -102,6 +103,7 @@ int SaveIndexedPng(const char* path, const uint8_t* pixels, int width, int heigh
 }
 
 bool WritePicturePng(const char* path) {
+    SettlePicture();
     return WriteIndexedPng(path, VisiblePicture, PictureWidth, PictureHeight, palette);
 }
 

@@ -17,6 +17,22 @@ constexpr int PictureBytes = 64000;
 // The visible picture: pixel (x, y) is byte 320 * y + x.
 extern uint8_t VisiblePicture[PictureBytes];
 
+// The routine that draws a picture the program owes, nullptr when it owes none. A program that
+// composes a picture no one can see yet may keep what it needs to draw it and owe it instead.
+extern void (*OwedPicture)();
+// Owes the picture that compose draws, exactly as it would have been drawn now (the owed one
+// before it settled first unless compose draws everything it drew).
+inline void OwePicture(void (*compose)()) { OwedPicture = compose; }
+// Draws the owed picture, if any. Whatever reads or writes VisiblePicture (or a buffer an owed
+// picture draws into) calls this first: the screenshots, the display's refresh, the drawing
+// operations and the screens' own writes.
+inline void SettlePicture() {
+    if (!OwedPicture) return;
+    void (*compose)() = OwedPicture;
+    OwedPicture = nullptr;
+    compose();
+}
+
 // Sets palette entry n to (r, g, b), levels 0..63 (higher bits are dropped).
 void SetPaletteEntry(uint8_t n, uint8_t r, uint8_t g, uint8_t b);
 // Writes count entries from rgb (3 bytes an entry) starting at entry first.

@@ -42,6 +42,7 @@ void TellWhichFile(const char* file) {
 }  // namespace
 
 void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
+    SettlePicture();
     StampPictureInto(VisiblePicture, x, y, picture, recolour);
 }
 

@@ -240,6 +240,7 @@ void SetTextJustify(int horizontal, int vertical) {
 
 void OutTextXY(int x, int y, const char* text) {
     if (!text) return;
+    SettlePicture();
     Frame frame{x, y, Text.direction == DirVertical};
     if (Text.font == FontBitmap)
         DrawBitmap(frame, text, DrawColor());

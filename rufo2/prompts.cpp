@@ -52,6 +52,7 @@ void WaitForJump(bool held) {
 }  // namespace
 
 void OverviewMap() {
+    SettlePicture();
     SetSolidFill(0);
     FillRect(16, 16, 303, 159);
     for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {
