@@ -59,17 +59,17 @@ uint8_t DrawColor() { return drawColour; }
 void SetSolidFill(uint8_t c) { fillColour = c; }
 
 void FillRect(int x1, int y1, int x2, int y2) {
-    SettlePicture();
     if (y1 > y2) {
         int t = y1;
         y1 = y2;
         y2 = t;
     }
+    SettlePictureRows(y1, y2);
     for (int y = y1; y <= y2; ++y) HLine(x1, x2, y, fillColour);
 }
 
 void OutlineRect(int x1, int y1, int x2, int y2) {
-    SettlePicture();
+    SettlePictureRows(y1 < y2 ? y1 : y2, y1 < y2 ? y2 : y1);
     HLine(x1, x2, y1, drawColour);
     HLine(x1, x2, y2, drawColour);
     VLine(x1, y1, y2, drawColour);

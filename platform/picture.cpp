@@ -13,6 +13,7 @@ namespace platform {
 
 uint8_t VisiblePicture[PictureBytes];
 void (*OwedPicture)() = nullptr;
+int OwedFirstRow = 0, OwedLastRow = 0;
 
 namespace {
 

@@ -59,6 +59,7 @@ int64_t RoundDiv(int64_t num, int64_t den) {
 
 void Plot(int x, int y, uint8_t c) {
     if (x < 0 || y < 0 || x >= PictureWidth || y >= PictureHeight) return;
+    SettlePictureRows(y, y);
     VisiblePicture[y * PictureWidth + x] = c;
 }
 
@@ -240,7 +241,6 @@ void SetTextJustify(int horizontal, int vertical) {
 
 void OutTextXY(int x, int y, const char* text) {
     if (!text) return;
-    SettlePicture();
     Frame frame{x, y, Text.direction == DirVertical};
     if (Text.font == FontBitmap)
         DrawBitmap(frame, text, DrawColor());

@@ -93,18 +93,26 @@ void AddFigure(int32_t x, int32_t y, const uint8_t* picture, uint8_t recolour) {
 // drawn; rows picks the cells by their top row on the picture.
 template <typename Draw, typename Rows>
 void ForEachCell(const ViewPlan& p, Rows rows, Draw draw) {
+    int shown[PlanRows];  // the plan's rows that are drawn, and their top rows on the picture
+    int32_t top[PlanRows];
+    int n = 0;
+    for (int r = p.r0; r <= p.r1; ++r) {
+        const int32_t sy = 16 * r - p.originY - 16;
+        if (sy > 0 && sy < 160 && rows(sy)) {
+            shown[n] = r - p.r0;
+            top[n++] = sy;
+        }
+    }
     for (int c = p.c0; c <= p.c1; ++c) {
         const int32_t sx = 16 * c - p.originX - 16;
         if (!(sx > 0 && sx < 304)) continue;
         const uint8_t* column = p.cells[c - p.c0];
-        for (int r = p.r0; r <= p.r1; ++r) {
-            uint8_t v = column[r - p.r0];
+        for (int k = 0; k < n; ++k) {
+            uint8_t v = column[shown[k]];
             if (v == 0) continue;
-            const int32_t sy = 16 * r - p.originY - 16;
-            if (!(sy > 0 && sy < 160) || !rows(sy)) continue;
             if (p.animPhase) v = BlinkBlock(v);
             if (v >= BlockCount) continue;  // a value without a block draws nothing
-            draw(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v));
+            draw(static_cast<uint16_t>(sx), static_cast<uint16_t>(top[k]), Block(v));
         }
     }
 }
@@ -140,17 +148,21 @@ void ComposeView(const ViewPlan& p) {
 // True for a cell or figure whose top row on the picture makes it reach into a frame band.
 bool ReachesBand(int32_t sy) { return sy < WindowTop || sy + 15 > WindowBottom; }
 
-// What an owed view leaves in the frame bands of BackBuffer, which it does not clear: the
-// cells and figures that reach into them, drawn whole in their order (what they draw inside the
-// window is drawn over when the owed view is composed, before anything reads it).
+// What an owed view leaves in the frame bands of BackBuffer, which it does not clear: the parts
+// of the cells and figures that reach into them, drawn in their order into the bands alone.
 void DrawBandOverflow(const ViewPlan& p) {
-    const PixelBuffer back = ScreenBufferOf(BackBuffer);
+    const PixelBuffer upper = {BackBuffer, Width, BandRows};
+    const PixelBuffer lower = {BackBuffer + Width * LowerBandTop, Width, BandRows};
+    // A place in the lower band is above its top (it wraps in 16 bits and is clipped there).
+    auto band = [&](uint16_t y) -> const PixelBuffer& { return y < WindowTop ? upper : lower; };
+    auto inBand = [](uint16_t y) { return static_cast<uint16_t>(y < WindowTop ? y : y - LowerBandTop); };
     ForEachCell(p, ReachesBand, [&](uint16_t x, uint16_t y, const uint8_t* block) {
-        CopyBlock16(back, x, y, block, BlockLook::Opaque, 0);
+        CopyBlock16(band(y), x, inBand(y), block, BlockLook::Opaque, 0);
     });
     for (int i = 0; i < p.figureCount; ++i) {
         const Figure& f = p.figures[i];
-        if (ReachesBand(f.y)) StampPictureInto(BackBuffer, f.x, f.y, f.picture, f.recolour);
+        if (ReachesBand(f.y))
+            CopyBlock16(band(f.y), f.x, inBand(f.y), f.picture, BlockLook::Transparent, f.recolour);
     }
 }
 
@@ -255,7 +267,7 @@ void RenderView() {
     if (!p.bands && p.present) {
         DrawBandOverflow(p);
         owedPlan = 1 - owedPlan;
-        OwePicture(DrawOwedView);
+        OwePicture(DrawOwedView, WindowTop, WindowBottom);
         return;
     }
     SettlePicture();
