@@ -18,30 +18,22 @@ PixelBuffer ScreenBufferOf(uint8_t* pixels) { return {pixels, PictureWidth, Pict
 
 void CopyBlock16(const PixelBuffer& to, uint16_t x, uint16_t y, const uint8_t* block,
                  BlockLook look, uint8_t recolour) {
-    // The rows i whose y + i (in 16 bits) lies in the buffer: those above its bottom edge, or,
-    // for a block beyond it, those that wrap past 0xFFFF to its top. They follow each other.
-    const int firstI = y < to.height ? 0 : std::max(0, 0x10000 - y);
-    const int endI = y < to.height ? std::min(16, to.height - y) : std::min(16, 0x10000 - y + to.height);
-    if (firstI >= endI) return;
-    const bool inside = x + 16 <= to.width && firstI == 0 && endI == 16;
-    // Whole rows of the block: a row at a time. An opaque block with a recolour is copied so
-    // only when it lies wholly inside (it then draws as a transparent one does).
-    const bool wholeRows = x + 16 <= to.width && (inside || look == BlockLook::Transparent || recolour == 0);
-    if (wholeRows && look == BlockLook::Opaque && recolour == 0) {
+    const bool inside = x + 16 <= to.width && y + 16 <= to.height;
+    if (inside && look == BlockLook::Opaque && recolour == 0) {
         // The row pointer and stride in locals: the stores cannot then be taken for writes
         // to the buffer's description.
         const size_t stride = to.width;
-        uint8_t* row = to.pixels + stride * static_cast<uint16_t>(y + firstI) + x;
-        for (int i = firstI; i < endI; ++i, row += stride) std::memcpy(row, block + 16 * i, 16);
+        uint8_t* row = to.pixels + stride * y + x;
+        for (int i = 0; i < 16; ++i, row += stride) std::memcpy(row, block + 16 * i, 16);
         return;
     }
-    if (wholeRows) {
-        // Transparent: eight pixels at a time, each byte of the block that is not 0 (or the
-        // recolour in its place) over the buffer's.
+    if (inside) {
+        // Transparent inside the buffer: eight pixels at a time, each byte of the block that is
+        // not 0 (or the recolour in its place) over the buffer's.
         const size_t stride = to.width;
-        uint8_t* row = to.pixels + stride * static_cast<uint16_t>(y + firstI) + x;
+        uint8_t* row = to.pixels + stride * y + x;
         const uint64_t fill = recolour * 0x0101010101010101ull;
-        for (int i = firstI; i < endI; ++i, row += stride)
+        for (int i = 0; i < 16; ++i, row += stride)
             for (int half = 0; half < 16; half += 8) {
                 uint64_t b, r;
                 std::memcpy(&b, block + 16 * i + half, 8);

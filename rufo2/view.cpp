@@ -90,29 +90,21 @@ void AddFigure(int32_t x, int32_t y, const uint8_t* picture, uint8_t recolour) {
 }
 
 // Calls draw(x, y, block) for every cell of the plan that the view shows, in the order they are
-// drawn; rows picks the cells by their top row on the picture.
-template <typename Draw, typename Rows>
-void ForEachCell(const ViewPlan& p, Rows rows, Draw draw) {
-    int shown[PlanRows];  // the plan's rows that are drawn, and their top rows on the picture
-    int32_t top[PlanRows];
-    int n = 0;
-    for (int r = p.r0; r <= p.r1; ++r) {
-        const int32_t sy = 16 * r - p.originY - 16;
-        if (sy > 0 && sy < 160 && rows(sy)) {
-            shown[n] = r - p.r0;
-            top[n++] = sy;
-        }
-    }
+// drawn.
+template <typename Draw>
+void ForEachCell(const ViewPlan& p, Draw draw) {
     for (int c = p.c0; c <= p.c1; ++c) {
         const int32_t sx = 16 * c - p.originX - 16;
         if (!(sx > 0 && sx < 304)) continue;
         const uint8_t* column = p.cells[c - p.c0];
-        for (int k = 0; k < n; ++k) {
-            uint8_t v = column[shown[k]];
+        for (int r = p.r0; r <= p.r1; ++r) {
+            uint8_t v = column[r - p.r0];
             if (v == 0) continue;
+            const int32_t sy = 16 * r - p.originY - 16;
+            if (!(sy > 0 && sy < 160)) continue;
             if (p.animPhase) v = BlinkBlock(v);
             if (v >= BlockCount) continue;  // a value without a block draws nothing
-            draw(static_cast<uint16_t>(sx), static_cast<uint16_t>(top[k]), Block(v));
+            draw(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy), Block(v));
         }
     }
 }
@@ -121,7 +113,7 @@ void ForEachCell(const ViewPlan& p, Rows rows, Draw draw) {
 void ComposeView(const ViewPlan& p) {
     std::memset(BackBuffer + Width * WindowTop, 0, Width * (WindowBottom - WindowTop + 1));
     const PixelBuffer back = ScreenBufferOf(BackBuffer);
-    ForEachCell(p, [](int32_t) { return true; }, [&](uint16_t x, uint16_t y, const uint8_t* block) {
+    ForEachCell(p, [&](uint16_t x, uint16_t y, const uint8_t* block) {
         CopyBlock16(back, x, y, block, BlockLook::Opaque, 0);
     });
     for (int i = 0; i < p.figureCount; ++i) {
@@ -143,27 +135,6 @@ void ComposeView(const ViewPlan& p) {
     else
         std::memcpy(VisiblePicture + Width * WindowTop, BackBuffer + Width * WindowTop,
                     Width * (WindowBottom - WindowTop + 1));
-}
-
-// True for a cell or figure whose top row on the picture makes it reach into a frame band.
-bool ReachesBand(int32_t sy) { return sy < WindowTop || sy + 15 > WindowBottom; }
-
-// What an owed view leaves in the frame bands of BackBuffer, which it does not clear: the parts
-// of the cells and figures that reach into them, drawn in their order into the bands alone.
-void DrawBandOverflow(const ViewPlan& p) {
-    const PixelBuffer upper = {BackBuffer, Width, BandRows};
-    const PixelBuffer lower = {BackBuffer + Width * LowerBandTop, Width, BandRows};
-    // A place in the lower band is above its top (it wraps in 16 bits and is clipped there).
-    auto band = [&](uint16_t y) -> const PixelBuffer& { return y < WindowTop ? upper : lower; };
-    auto inBand = [](uint16_t y) { return static_cast<uint16_t>(y < WindowTop ? y : y - LowerBandTop); };
-    ForEachCell(p, ReachesBand, [&](uint16_t x, uint16_t y, const uint8_t* block) {
-        CopyBlock16(band(y), x, inBand(y), block, BlockLook::Opaque, 0);
-    });
-    for (int i = 0; i < p.figureCount; ++i) {
-        const Figure& f = p.figures[i];
-        if (ReachesBand(f.y))
-            CopyBlock16(band(f.y), f.x, inBand(f.y), f.picture, BlockLook::Transparent, f.recolour);
-    }
 }
 
 // The owed view, drawn when something looks.
@@ -262,10 +233,10 @@ void RenderView() {
     p.bands = Attempt.frameCount < 20;
     p.present = !Attempt.suppressPresent;
     // A view that draws only the window and shows it can wait until something looks at the
-    // picture or the buffers: a later one draws everything it would have drawn there, but for
-    // what cells and figures reach into the frame bands of BackBuffer, drawn now.
+    // picture or the buffers: a later one draws everything it would have drawn there. What the
+    // cells and figures at the window's edges draw beyond it into the frame bands of BackBuffer
+    // is never read (see BackBuffer) and is not drawn for a view that is never looked at.
     if (!p.bands && p.present) {
-        DrawBandOverflow(p);
         owedPlan = 1 - owedPlan;
         OwePicture(DrawOwedView, WindowTop, WindowBottom);
         return;

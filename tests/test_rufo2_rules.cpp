@@ -729,7 +729,8 @@ TEST_F(Rufo2Rules, FrozenKelthartsAreDrawnAsFlatSilhouettes) {
     EXPECT_LE(Back(160 + 8, 84), 197);
 }
 
-// What a run has shown: the picture and BackBuffer at each moment something looked, as hashes.
+// What a run has shown: the picture and the window's rows of BackBuffer (the rows that are read:
+// its frame bands are only ever written over) at each moment something looked, as hashes.
 std::vector<uint64_t> Seen;
 // While set, the run is looked at every millisecond, as a display that never misses a view.
 bool LookingAlways = false;
@@ -744,7 +745,7 @@ uint64_t Hash(const uint8_t* bytes, size_t n) {
 void LookAt(void*) {
     SettlePicture();
     Seen.push_back(Hash(VisiblePicture, PictureBytes));
-    Seen.push_back(Hash(BackBuffer, ScreenBufferBytes));
+    Seen.push_back(Hash(BackBuffer + PictureWidth * 16, PictureWidth * 144));
 }
 
 void LookEveryMillisecond(void*) {
@@ -762,9 +763,9 @@ void LookAtMoments(uint64_t ms, uint64_t step) {
 // a display that looked at every view would see. Two copies of one run, paced by the tick, from
 // the same moment (the process forked): one looked at every millisecond and after every pass,
 // the other only at some moments of the passes (every few views, so most views are never drawn)
-// and often through the death or the level's end. The level is tall and busy, so that the
-// cells, lifts and Kelthars reach into the frame bands of BackBuffer, and Rufo jumps, picks up
-// a bonus (the status line drawn over an owed view) and walks on until the end.
+// and often through the death or the level's end. The level is tall and busy, with cells, lifts
+// and Kelthars at the window's edges, and Rufo jumps, picks up a bonus (the status line drawn
+// beside an owed view) and walks on until the end.
 TEST_F(Rufo2Rules, AViewDrawnWhenLookedAtIsTheViewDrawnAtEveryPass) {
     const std::vector<std::string> walls = {
         "#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*", "W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#"};
