@@ -23,14 +23,16 @@ rufo2=$build/bin/rufo2
 rows=()
 row() { rows+=("$(printf '%-58s %14s   %s' "$1" "$2" "$3")"); }
 
-now_ns() { date +%s%N; }
+# The wall clock in nanoseconds, read by the shell itself: a `date` started for it would add
+# its own start-up (a few milliseconds) to every time measured.
+now_ns() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t * 1000)); }
 # Wall time of one command, in nanoseconds.
 wall_ns() {
   local t0 t1
-  t0=$(now_ns)
+  t0=${EPOCHREALTIME/[.,]/}
   "$@" >/dev/null 2>&1 || true
-  t1=$(now_ns)
-  echo $((t1 - t0))
+  t1=${EPOCHREALTIME/[.,]/}
+  echo $(((10#$t1 - 10#$t0) * 1000))
 }
 # Median wall time of N runs of a command, in nanoseconds.
 median_ns() {
