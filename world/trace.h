@@ -22,10 +22,18 @@ struct TracePart {
 };
 
 // A trace line built in place: text and decimal numbers appended without a format string, as
-// the trace is written at every frame and formatting is most of its cost.
+// the trace is written at every frame and formatting is most of its cost. StartTraceLine has it
+// built in the trace's own buffer, so that writing it copies nothing.
 struct TraceLine {
-    char text[8192];
+    static constexpr size_t MaxBytes = 8192;  // the longest line
+    char own[MaxBytes];  // where a line is built that StartTraceLine did not place
+    char* text = own;    // the line's first byte
     size_t length = 0;
+
+    TraceLine() = default;
+    // Not copied: a copy's text would point at the original's.
+    TraceLine(const TraceLine&) = delete;
+    TraceLine& operator=(const TraceLine&) = delete;
 
     // A string literal, its length known when compiling.
     template <size_t N>
@@ -142,6 +150,9 @@ void OpenTrace(const char* path);
 void CloseTrace();
 // True while a trace file is open.
 bool TraceOpen();
+// Starts line afresh where the trace's next bytes go (at most TraceLine::MaxBytes of them); the
+// trace must be open, and nothing else written to it until the line is.
+void StartTraceLine(TraceLine& line);
 // Writes a finished line.
 void WriteTraceLine(const TraceLine& line);
 // Writes the end of an attempt (its level, result, the score and lives) and flushes the file.
