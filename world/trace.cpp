@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/exit.h"
 #include "platform/files.h"
 #include "world/cells.h"
@@ -23,22 +27,22 @@ namespace {
 std::FILE* traceFile = nullptr;
 char tracePath[1024];  // the trace file, for the report of a failed write
 
-// The lines are built in place in chunks; a chunk that holds ChunkBytes or more is handed over
-// to a writer thread, which writes it while the game fills the next one, so that the game does
-// not wait for the kernel. The writer is not woken for each chunk (waking a thread costs the
-// waker more than formatting a hundred lines): it looks for chunks every PollUs microseconds
-// while they come, less often while none do, and is woken only when the game waits for it (no
-// chunk free, the end of an attempt, the close). A written chunk is the first to be filled again,
-// so that the few in use stay in the cache and memory is touched only for as many as the writer
-// lags behind (many when the kernel holds it up); the close waits for a little. Only the writer thread touches the file while it
-// runs (it empties it first, off the game's path); the game touches it again only after the
-// writer has ended. Without a thread (none could be started) the file is emptied at the open and
-// each chunk written when it is handed over.
+// The lines go into chunks (through a staging area, below); a chunk that holds ChunkBytes or
+// more is handed over to a writer thread, which writes it while the game fills the next one, so
+// that the game does not wait for the kernel. The writer is not woken for each chunk (waking a
+// thread costs the waker more than formatting a hundred lines): it looks for chunks every PollUs
+// microseconds while they come, less often while none do, and is woken only when the game waits
+// for it (no chunk free, the end of an attempt, the close). A written chunk is the first to be
+// filled again, so that memory is touched only for as many chunks as the writer lags behind
+// (many when the kernel holds it up); the close waits for little. Only the writer thread touches
+// the file while it runs (it empties it first, off the game's path); the game touches it again
+// only after the writer has ended. Without a thread (none could be started) the file is emptied
+// at the open and each chunk written when it is handed over.
 constexpr size_t ChunkBytes = 64 << 10;
 constexpr int ChunkCount = 128;  // 8 MB, for a writer that the kernel holds up for a while
 constexpr int PollUs = 250;           // the writer's look while chunks come
 constexpr int IdlePollUs = 32 << 10;  // the longest wait between looks while none do
-char chunks[ChunkCount][ChunkBytes + TraceLine::MaxBytes];  // room for one line past the mark
+alignas(64) char chunks[ChunkCount][ChunkBytes + 2 * TraceLine::MaxBytes];  // room past the mark
 size_t chunkLength[ChunkCount];  // the bytes of each handed-over chunk
 int filling = 0;                 // the chunk the lines go into
 size_t filled = 0;  // its bytes so far, always below ChunkBytes between lines
@@ -89,6 +93,9 @@ void* WriterThread(void*) {
 // none is.
 void HandOver() {
     if (filled == 0) return;
+#if defined(__SSE2__)
+    _mm_sfence();  // the chunk's bypassing stores are seen before the writer is told of it
+#endif
     chunkLength[filling] = filled;
     filled = 0;
     if (!writerRunning) {
@@ -104,13 +111,50 @@ void HandOver() {
     filling = freeChunks[--freeCount];
 }
 
-// The filling chunk's end, where the next line goes.
-char* FillingEnd() { return chunks[filling] + filled; }
+// The lines are built in a small staging area that stays in the cache, and moved into the
+// chunk a few kilobytes at a time with stores that bypass the cache: the writer thread's reading
+// of a chunk then never takes cache lines from under the game, which would stall its next writes
+// to them.
+constexpr size_t StagingMark = 8192;  // staged bytes that are moved on
+alignas(64) char staging[StagingMark + TraceLine::MaxBytes];
+// A chunk below ChunkBytes takes in the whole staging area.
+static_assert(StagingMark + TraceLine::MaxBytes <= 2 * TraceLine::MaxBytes);
+size_t staged = 0;
 
-// Takes the line of length bytes at the filling chunk's end into the trace.
-void Commit(size_t length) {
-    filled += length;
+// Moves the staged bytes into the filling chunk: whole 64-byte lines, or all of them when all is
+// set; a rest stays at the staging area's start.
+void Unstage(bool all) {
+    const size_t n = all ? staged : staged & ~static_cast<size_t>(63);
+    char* to = chunks[filling] + filled;
+#if defined(__SSE2__)
+    size_t i = 0;
+    if ((filled & 63) == 0) {
+        for (; i + 64 <= n; i += 64) {
+            const __m128i* from = reinterpret_cast<const __m128i*>(staging + i);
+            __m128i* dest = reinterpret_cast<__m128i*>(to + i);
+            _mm_stream_si128(dest, _mm_load_si128(from));
+            _mm_stream_si128(dest + 1, _mm_load_si128(from + 1));
+            _mm_stream_si128(dest + 2, _mm_load_si128(from + 2));
+            _mm_stream_si128(dest + 3, _mm_load_si128(from + 3));
+        }
+    }
+    std::memcpy(to + i, staging + i, n - i);
+#else
+    std::memcpy(to, staging, n);
+#endif
+    filled += n;
+    std::memmove(staging, staging + n, staged - n);
+    staged -= n;
     if (filled >= ChunkBytes) HandOver();
+}
+
+// Where the next line goes.
+char* FillingEnd() { return staging + staged; }
+
+// Takes the line of length bytes at the staging area's end into the trace.
+void Commit(size_t length) {
+    staged += length;
+    if (staged >= StagingMark) Unstage(false);
 }
 
 // Appends at most TraceLine::MaxBytes bytes to the trace.
@@ -121,6 +165,7 @@ void Append(const char* text, size_t length) {
 
 // Writes everything gathered so far and waits until it is written.
 void FlushTrace() {
+    Unstage(true);
     HandOver();
     if (writerRunning) {
         std::unique_lock<std::mutex> lock(handOver);
@@ -251,6 +296,7 @@ void OpenTrace(const char* path) {
     std::setvbuf(traceFile, nullptr, _IONBF, 0);
     filling = 0;
     filled = 0;
+    staged = 0;
     pendingFirst = pendingCount = 0;
     for (freeCount = 0; freeCount < ChunkCount - 1; ++freeCount)
         freeChunks[freeCount] = ChunkCount - 1 - freeCount;  // chunk 1 on top
@@ -262,6 +308,7 @@ void OpenTrace(const char* path) {
 
 void CloseTrace() {
     if (!traceFile) return;
+    Unstage(true);
     HandOver();
     if (writerRunning) {
         {

@@ -23,7 +23,7 @@ struct TracePart {
 
 // A trace line built in place: text and decimal numbers appended without a format string, as
 // the trace is written at every frame and formatting is most of its cost. StartTraceLine has it
-// built in the trace's own buffer, so that writing it copies nothing.
+// built where the trace gathers its bytes, so that writing it copies nothing.
 struct TraceLine {
     static constexpr size_t MaxBytes = 8192;  // the longest line
     char own[MaxBytes];  // where a line is built that StartTraceLine did not place
