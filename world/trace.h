@@ -81,21 +81,22 @@ struct TraceLine {
         static_assert(sizeof(guards->x) <= 4 && sizeof(lifts->y) <= 4);
         // Most frames move no Kelthar and no lift: then the text of the last frame that did is
         // copied instead of formatted again. The values it showed decide.
-        uint32_t values[FigureValuesMax];
-        int count = 0;
         const bool kept = guardCount >= 0 && liftCount >= 0 &&
                           2 * guardCount + liftCount + 2 <= FigureValuesMax;
-        if (kept) {
-            values[count++] = static_cast<uint32_t>(guardCount);
-            values[count++] = static_cast<uint32_t>(liftCount);
-            for (int i = 1; i <= guardCount; ++i) {
-                values[count++] = guards[i].x;
-                values[count++] = guards[i].y;
-            }
-            for (int i = 1; i <= liftCount; ++i) values[count++] = lifts[i].y;
+        bool same = kept && figureCount == 2 * guardCount + liftCount + 2 &&
+                    figureValues[0] == static_cast<uint32_t>(guardCount) &&
+                    figureValues[1] == static_cast<uint32_t>(liftCount);
+        if (same) {
+            // Compared in place, without a branch each.
+            uint32_t differ = 0;
+            const uint32_t* v = figureValues + 2;
+            for (int i = 1; i <= guardCount; ++i, v += 2)
+                differ |= (static_cast<uint32_t>(guards[i].x) ^ v[0]) |
+                          (static_cast<uint32_t>(guards[i].y) ^ v[1]);
+            for (int i = 1; i <= liftCount; ++i, ++v) differ |= static_cast<uint32_t>(lifts[i].y) ^ *v;
+            same = differ == 0;
         }
-        if (kept && count == figureCount &&
-            std::memcmp(values, figureValues, sizeof values[0] * count) == 0) {
+        if (same) {
             std::memcpy(text + length, figureText, figureLength);
             length += figureLength;
         } else {
@@ -119,7 +120,14 @@ struct TraceLine {
             if (kept && length - start <= sizeof figureText) {
                 figureLength = length - start;
                 std::memcpy(figureText, text + start, figureLength);
-                std::memcpy(figureValues, values, sizeof values[0] * count);
+                int count = 0;
+                figureValues[count++] = static_cast<uint32_t>(guardCount);
+                figureValues[count++] = static_cast<uint32_t>(liftCount);
+                for (int i = 1; i <= guardCount; ++i) {
+                    figureValues[count++] = guards[i].x;
+                    figureValues[count++] = guards[i].y;
+                }
+                for (int i = 1; i <= liftCount; ++i) figureValues[count++] = lifts[i].y;
                 figureCount = count;
             }
         }
