@@ -27,8 +27,9 @@ namespace {
 std::FILE* traceFile = nullptr;
 char tracePath[1024];  // the trace file, for the report of a failed write
 
-// The lines go into chunks (through a staging area, below); a chunk that holds ChunkBytes or
-// more is handed over to a writer thread, which writes it while the game fills the next one, so
+// The lines go into chunks (through a staging area, below); a chunk is handed over when it
+// reaches the next multiple of ChunkBytes of the file, so that the kernel is given whole
+// aligned blocks, which it takes in far more cheaply than ragged ones, to a writer thread, which writes it while the game fills the next one, so
 // that the game does not wait for the kernel. The writer is not woken for each chunk (waking a
 // thread costs the waker more than formatting a hundred lines): it looks for chunks every PollUs
 // microseconds while they come, less often while none do, and is woken only when the game waits
@@ -38,14 +39,16 @@ char tracePath[1024];  // the trace file, for the report of a failed write
 // the file while it runs (it empties it first, off the game's path); the game touches it again
 // only after the writer has ended. Without a thread (none could be started) the file is emptied
 // at the open and each chunk written when it is handed over.
-constexpr size_t ChunkBytes = 64 << 10;
-constexpr int ChunkCount = 128;  // 8 MB, for a writer that the kernel holds up for a while
+constexpr size_t ChunkBytes = 256 << 10;
+constexpr int ChunkCount = 32;  // 8 MB, for a writer that the kernel holds up for a while
 constexpr int PollUs = 250;           // the writer's look while chunks come
 constexpr int IdlePollUs = 32 << 10;  // the longest wait between looks while none do
-alignas(64) char chunks[ChunkCount][ChunkBytes + 2 * TraceLine::MaxBytes];  // room past the mark
+alignas(64) char chunks[ChunkCount][ChunkBytes];
 size_t chunkLength[ChunkCount];  // the bytes of each handed-over chunk
 int filling = 0;                 // the chunk the lines go into
-size_t filled = 0;  // its bytes so far, always below ChunkBytes between lines
+size_t filled = 0;       // its bytes so far
+size_t chunkEnd = ChunkBytes;  // its bytes when full: up to the file's next multiple of ChunkBytes
+uint64_t handedBytes = 0;      // the bytes of the chunks handed over since the open
 // Under handOver: the chunks handed over and not yet written, first first (a ring of
 // pendingCount from pendingFirst), and the free ones, the last written on top.
 int pending[ChunkCount];
@@ -97,6 +100,8 @@ void HandOver() {
     _mm_sfence();  // the chunk's bypassing stores are seen before the writer is told of it
 #endif
     chunkLength[filling] = filled;
+    handedBytes += filled;
+    chunkEnd = ChunkBytes - handedBytes % ChunkBytes;
     filled = 0;
     if (!writerRunning) {
         WriteChunk(filling);
@@ -117,35 +122,37 @@ void HandOver() {
 // to them.
 constexpr size_t StagingMark = 8192;  // staged bytes that are moved on
 alignas(64) char staging[StagingMark + TraceLine::MaxBytes];
-// A chunk below ChunkBytes takes in the whole staging area.
-static_assert(StagingMark + TraceLine::MaxBytes <= 2 * TraceLine::MaxBytes);
 size_t staged = 0;
 
-// Moves the staged bytes into the filling chunk: whole 64-byte lines, or all of them when all is
-// set; a rest stays at the staging area's start.
+// Moves the staged bytes into the filling chunk, and on into the next ones as each is full:
+// whole 64-byte lines, or all of them when all is set; a rest stays at the staging area's start.
 void Unstage(bool all) {
-    const size_t n = all ? staged : staged & ~static_cast<size_t>(63);
-    char* to = chunks[filling] + filled;
+    for (;;) {
+        size_t n = all ? staged : staged & ~static_cast<size_t>(63);
+        const bool full = n >= chunkEnd - filled;
+        if (full) n = chunkEnd - filled;
+        char* to = chunks[filling] + filled;
+        size_t i = 0;
 #if defined(__SSE2__)
-    size_t i = 0;
-    if ((filled & 63) == 0) {
-        for (; i + 64 <= n; i += 64) {
-            const __m128i* from = reinterpret_cast<const __m128i*>(staging + i);
-            __m128i* dest = reinterpret_cast<__m128i*>(to + i);
-            _mm_stream_si128(dest, _mm_load_si128(from));
-            _mm_stream_si128(dest + 1, _mm_load_si128(from + 1));
-            _mm_stream_si128(dest + 2, _mm_load_si128(from + 2));
-            _mm_stream_si128(dest + 3, _mm_load_si128(from + 3));
+        if ((filled & 63) == 0) {
+            for (; i + 64 <= n; i += 64) {
+                const __m128i* from = reinterpret_cast<const __m128i*>(staging + i);
+                __m128i* dest = reinterpret_cast<__m128i*>(to + i);
+                _mm_stream_si128(dest, _mm_load_si128(from));
+                _mm_stream_si128(dest + 1, _mm_load_si128(from + 1));
+                _mm_stream_si128(dest + 2, _mm_load_si128(from + 2));
+                _mm_stream_si128(dest + 3, _mm_load_si128(from + 3));
+            }
         }
-    }
-    std::memcpy(to + i, staging + i, n - i);
-#else
-    std::memcpy(to, staging, n);
 #endif
-    filled += n;
-    std::memmove(staging, staging + n, staged - n);
-    staged -= n;
-    if (filled >= ChunkBytes) HandOver();
+        std::memcpy(to + i, staging + i, n - i);
+        filled += n;
+        std::memmove(staging, staging + n, staged - n);
+        staged -= n;
+        if (!full) return;
+        HandOver();
+        if (staged < (all ? 1 : 64)) return;
+    }
 }
 
 // Where the next line goes.
@@ -296,6 +303,8 @@ void OpenTrace(const char* path) {
     std::setvbuf(traceFile, nullptr, _IONBF, 0);
     filling = 0;
     filled = 0;
+    chunkEnd = ChunkBytes;
+    handedBytes = 0;
     staged = 0;
     pendingFirst = pendingCount = 0;
     for (freeCount = 0; freeCount < ChunkCount - 1; ++freeCount)
