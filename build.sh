@@ -11,7 +11,8 @@
 #   ./build.sh soak MINUTES  play random input through every program of the sanitizer build
 #                            for MINUTES of program time each
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
-# (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
+# (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes,
+# and beside them the browser build and its checks (their log is shown at the end).
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
 #   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
@@ -56,9 +57,11 @@ fi
 
 jobs=${RUFO_JOBS:-$(nproc 2>/dev/null || echo 2)}  # RUFO_JOBS=N on a shared machine
 
-# The ordinary build.
+# The ordinary build: optimised, with line tables only for the debug information (a stack trace
+# or a profile still names lines; full debug information costs a sixth of the build's time).
 build_main() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build build -j "$jobs"
 }
 
@@ -280,16 +283,33 @@ case "$what" in
     ;;
   test)
     build_main
-    ctest --test-dir build --output-on-failure -j "$jobs"
-    # Under the sanitizers every test runs, and one bot proof a level of either game (the others repeat them
-    # with other random sequences and would take most of CI's time).
-    build_san
-    test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
-    run_fuzz 10
-    build-san/bin/soak 2 build-san/bin build-san/data
-    # The browser build of the three programs and its checks in headless Chromium.
-    web_build
-    web_test
+    # The browser build and its checks run beside the rest. The checks mostly wait on the page's
+    # own clock (seconds of play in real time), so the rest runs at a lower priority meanwhile:
+    # the page gets the cores whenever it asks, and its pace and cost are measured as on a quiet
+    # machine.
+    mkdir -p build-web
+    web_log=build-web/browser-checks.log
+    ( web_build; web_test ) > "$web_log" 2>&1 &
+    web_pid=$!
+    (
+      renice -n 10 -p "$BASHPID" >/dev/null
+      ctest --test-dir build --output-on-failure -j "$jobs"
+      # Under the sanitizers every test runs, and one bot proof a level of either game (the others
+      # repeat them with other random sequences and would take most of CI's time).
+      build_san
+      test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
+      run_fuzz 10
+      build-san/bin/soak 2 build-san/bin build-san/data
+    ) &
+    # Waited for, not tested in place: a failing step must stop the rest as it would alone.
+    rest_pid=$!
+    rest=0 web=0
+    wait "$rest_pid" || rest=$?
+    wait "$web_pid" || web=$?
+    echo "The browser build and its checks in headless Chromium:"
+    cat "$web_log"
+    [ "$web" -eq 0 ] || { echo "The browser build or its checks failed (status $web)." >&2; exit "$web"; }
+    exit "$rest"
     ;;
   build) build_main ;;
   sanitize)

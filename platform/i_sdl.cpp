@@ -452,6 +452,7 @@ void TakeRows(int py, int* r0, int* r1) {
 
 void Present() {
     if (!videoUp) return;
+    SettlePicture();
     ShowIcon();
 
     const uint8_t* pal = PaletteLevels();
