@@ -79,26 +79,23 @@ struct TraceLine {
     void Figures(const Guard* guards, int guardCount, const Lift* lifts, int liftCount,
                  const KeyFlagSet& keys) {
         static_assert(sizeof(guards->x) <= 4 && sizeof(lifts->y) <= 4);
-        // Most frames move no Kelthar and no lift: then the text of the last frame that did is
-        // copied instead of formatted again. The values it showed decide.
-        const bool kept = guardCount >= 0 && liftCount >= 0 &&
-                          2 * guardCount + liftCount + 2 <= FigureValuesMax;
-        bool same = kept && figureCount == 2 * guardCount + liftCount + 2 &&
-                    figureValues[0] == static_cast<uint32_t>(guardCount) &&
-                    figureValues[1] == static_cast<uint32_t>(liftCount);
+        // Most frames move no Kelthar and no lift, and the lifts move on other frames than the
+        // Kelthars: each list is copied from the last line that formatted it while the values it
+        // showed stay the same (compared in place, without a branch each).
+        const bool guardsKept = guardCount >= 0 && 2 * guardCount + 1 <= FigureValuesMax;
+        bool same = guardsKept && guardPart.count == 2 * guardCount + 1 &&
+                    guardPart.values[0] == static_cast<uint32_t>(guardCount);
         if (same) {
-            // Compared in place, without a branch each.
             uint32_t differ = 0;
-            const uint32_t* v = figureValues + 2;
+            const uint32_t* v = guardPart.values + 1;
             for (int i = 1; i <= guardCount; ++i, v += 2)
                 differ |= (static_cast<uint32_t>(guards[i].x) ^ v[0]) |
                           (static_cast<uint32_t>(guards[i].y) ^ v[1]);
-            for (int i = 1; i <= liftCount; ++i, ++v) differ |= static_cast<uint32_t>(lifts[i].y) ^ *v;
             same = differ == 0;
         }
         if (same) {
-            std::memcpy(text + length, figureText, figureLength);
-            length += figureLength;
+            std::memcpy(text + length, guardPart.text, guardPart.length);
+            length += guardPart.length;
         } else {
             const size_t start = length;
             Put(",\"guards\":[");
@@ -110,25 +107,47 @@ struct TraceLine {
                 Unsigned(guards[i].y);
                 Put(']');
             }
-            Put("],\"lifts\":[");
+            Put(']');
+            guardPart.count = -1;
+            if (guardsKept && length - start <= sizeof guardPart.text) {
+                guardPart.length = length - start;
+                std::memcpy(guardPart.text, text + start, guardPart.length);
+                int count = 0;
+                guardPart.values[count++] = static_cast<uint32_t>(guardCount);
+                for (int i = 1; i <= guardCount; ++i) {
+                    guardPart.values[count++] = guards[i].x;
+                    guardPart.values[count++] = guards[i].y;
+                }
+                guardPart.count = count;
+            }
+        }
+        const bool liftsKept = liftCount >= 0 && liftCount + 1 <= FigureValuesMax;
+        same = liftsKept && liftPart.count == liftCount + 1 &&
+               liftPart.values[0] == static_cast<uint32_t>(liftCount);
+        if (same) {
+            uint32_t differ = 0;
+            for (int i = 1; i <= liftCount; ++i)
+                differ |= static_cast<uint32_t>(lifts[i].y) ^ liftPart.values[i];
+            same = differ == 0;
+        }
+        if (same) {
+            std::memcpy(text + length, liftPart.text, liftPart.length);
+            length += liftPart.length;
+        } else {
+            const size_t start = length;
+            Put(",\"lifts\":[");
             for (int i = 1; i <= liftCount; ++i) {
                 if (i > 1) Put(',');
                 Unsigned(lifts[i].y);
             }
             Put(']');
-            figureCount = -1;
-            if (kept && length - start <= sizeof figureText) {
-                figureLength = length - start;
-                std::memcpy(figureText, text + start, figureLength);
-                int count = 0;
-                figureValues[count++] = static_cast<uint32_t>(guardCount);
-                figureValues[count++] = static_cast<uint32_t>(liftCount);
-                for (int i = 1; i <= guardCount; ++i) {
-                    figureValues[count++] = guards[i].x;
-                    figureValues[count++] = guards[i].y;
-                }
-                for (int i = 1; i <= liftCount; ++i) figureValues[count++] = lifts[i].y;
-                figureCount = count;
+            liftPart.count = -1;
+            if (liftsKept && length - start <= sizeof liftPart.text) {
+                liftPart.length = length - start;
+                std::memcpy(liftPart.text, text + start, liftPart.length);
+                liftPart.values[0] = static_cast<uint32_t>(liftCount);
+                for (int i = 1; i <= liftCount; ++i) liftPart.values[i] = lifts[i].y;
+                liftPart.count = liftCount + 1;
             }
         }
         Put(",\"keys\":");
@@ -137,14 +156,17 @@ struct TraceLine {
     }
 
   private:
-    // The Kelthars' and lifts' part of the last line that formatted it, and the values it shows
-    // (the two counts, then each Kelthar's x and y, then each lift's y); figureCount is -1 when
-    // none is kept.
+    // The Kelthars' or the lifts' list of the last line that formatted it, and the values it
+    // shows (the count, then each Kelthar's x and y, or each lift's y); count is -1 when none is
+    // kept.
     static constexpr int FigureValuesMax = 512;
-    uint32_t figureValues[FigureValuesMax];
-    int figureCount = -1;
-    char figureText[4096];
-    size_t figureLength = 0;
+    struct FigurePart {
+        uint32_t values[FigureValuesMax];
+        int count = -1;
+        char text[4096];
+        size_t length = 0;
+    };
+    FigurePart guardPart, liftPart;
     // The keys' list of the last line and what it shows (the key bits, and whether the function
     // keys are named), -1 when none is kept.
     long keysShown = -1;
