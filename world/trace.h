@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "world/keyflags.h"
 
@@ -59,6 +60,26 @@ struct TraceLine {
             UnsignedWide(v);
         }
     }
+    // A number in decimal, inline up to four digits (the Kelthars' and lifts' coordinates,
+    // many to a line).
+    void Coordinate(unsigned v) {
+        if (v < 100) {
+            Unsigned(v);
+        } else if (v < 1000) {
+            text[length] = static_cast<char>('0' + v / 100);
+            text[length + 1] = static_cast<char>('0' + v / 10 % 10);
+            text[length + 2] = static_cast<char>('0' + v % 10);
+            length += 3;
+        } else if (v < 10000) {
+            text[length] = static_cast<char>('0' + v / 1000);
+            text[length + 1] = static_cast<char>('0' + v / 100 % 10);
+            text[length + 2] = static_cast<char>('0' + v / 10 % 10);
+            text[length + 3] = static_cast<char>('0' + v % 10);
+            length += 4;
+        } else {
+            UnsignedWide(v);
+        }
+    }
     // Appends part's text when it was kept showing exactly values[0..count) and returns true;
     // false when they differ, and then the caller formats the part and keeps it with Keep.
     bool Reuse(const TracePart& part, const long long* values, int count);
@@ -79,6 +100,8 @@ struct TraceLine {
     void Figures(const Guard* guards, int guardCount, const Lift* lifts, int liftCount,
                  const KeyFlagSet& keys) {
         static_assert(sizeof(guards->x) <= 4 && sizeof(lifts->y) <= 4);
+        static_assert(std::is_unsigned_v<decltype(guards->x)> && std::is_unsigned_v<decltype(guards->y)> &&
+                      std::is_unsigned_v<decltype(lifts->y)>);
         // Most frames move no Kelthar and no lift, and the lifts move on other frames than the
         // Kelthars: each list is copied from the last line that formatted it while the values it
         // showed stay the same (compared in place, without a branch each).
@@ -102,9 +125,9 @@ struct TraceLine {
             for (int i = 1; i <= guardCount; ++i) {
                 if (i > 1) Put(',');
                 Put('[');
-                Unsigned(guards[i].x);
+                Coordinate(guards[i].x);
                 Put(',');
-                Unsigned(guards[i].y);
+                Coordinate(guards[i].y);
                 Put(']');
             }
             Put(']');
@@ -138,7 +161,7 @@ struct TraceLine {
             Put(",\"lifts\":[");
             for (int i = 1; i <= liftCount; ++i) {
                 if (i > 1) Put(',');
-                Unsigned(lifts[i].y);
+                Coordinate(lifts[i].y);
             }
             Put(']');
             liftPart.count = -1;
