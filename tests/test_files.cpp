@@ -643,9 +643,9 @@ TEST_F(FilesTest, ATraceOverAnOldOneLeavesNothingOfItBehindItsLinesEvenWhenKille
     enum class End { Closed, KilledAfterAttempt, KilledAnywhere };
     const std::string path = Path("trace.jsonl");
     const std::vector<uint8_t> old(3 << 20, 'x');
-    // More lines than one of the writer's chunks holds.
+    // More lines (about 700 KB) than two of the writer's chunks hold.
     std::string lines;
-    for (int i = 0; i < 20000; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+    for (int i = 0; i < 60000; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
     const std::string attempt = "{\"event\":\"attemptEnd\",\"level\":3,\"result\":1,\"score\":1230,"
                                 "\"lives\":4}\n";
     for (End end : {End::Closed, End::KilledAfterAttempt, End::KilledAnywhere}) {
@@ -658,7 +658,7 @@ TEST_F(FilesTest, ATraceOverAnOldOneLeavesNothingOfItBehindItsLinesEvenWhenKille
             GameValues.lives = 4;
             OpenTrace(path.c_str());
             static TraceLine line;
-            for (int i = 0; i < 20000; ++i) {
+            for (int i = 0; i < 60000; ++i) {
                 StartTraceLine(line);
                 line.Put("{\"n\":");
                 line.Unsigned(static_cast<unsigned>(i));
