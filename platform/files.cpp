@@ -295,6 +295,29 @@ bool CloseOutput(std::FILE* f) {
     return std::fclose(f) == 0 && ok;
 }
 
+std::FILE* OpenOutputUnemptied(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "w");
+    if (!f) close(fd);
+    return f;
+}
+
+bool EmptyOutput(std::FILE* f, const char* path) {
+    const int fd = fileno(f);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) return true;
+    const int cut = open(path, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    if (cut >= 0) close(cut);
+    // The path may name another file by now, or refuse a second opening: then f empties it.
+    if (fstat(fd, &st) == 0 && st.st_size == 0) return true;
+    int r;
+    do r = ftruncate(fd, 0);
+    while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
 int OpenForReading(const char* path, int* fd) {
     *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (*fd < 0) return ErrorNumber(errno, ErrorAccessDenied);

@@ -27,6 +27,16 @@ const char* WriteErrorText(int error);
 // file and it still takes more. A last write of no bytes asks the file: a device that is full
 // refuses even that, so an output that received nothing is checked too.
 bool CloseOutput(std::FILE* f);
+// Opens an output for writing, creating it but not yet emptying an old file: EmptyOutput does,
+// before anything is written (the trace's writer thread does it, off the game's path). nullptr
+// when it cannot be opened.
+std::FILE* OpenOutputUnemptied(const char* path);
+// Empties the old file that f, opened on path by OpenOutputUnemptied, writes (a device or a pipe
+// has nothing to empty). It is emptied through an opening of its own, closed at once: ext4 and
+// XFS write a whole file out at the close of the opening that emptied it (they guard a file
+// replaced by being rewritten), which the close of a large output would wait for. false when the
+// old bytes could not be removed.
+bool EmptyOutput(std::FILE* f, const char* path);
 // Opens an existing regular file for reading as a descriptor (*fd): 0, or the error number of the
 // open (2, 3, 4, 5; 5 for a file that is not a regular one). Never waits for a writer.
 int OpenForReading(const char* path, int* fd);

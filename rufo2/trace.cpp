@@ -19,12 +19,18 @@ void TraceFrame() {
     const LevelRec& s = Level;
     const GameValuesRec& g = GameValues;
     // At most 160 Kelthars and 160 lifts: well inside the line's 8192 bytes.
-    static_assert(MaxGuards * 14 + MaxLifts * 6 + 1024 < sizeof(TraceLine::text));
+    static_assert(MaxGuards * 14 + MaxLifts * 6 + 1024 < TraceLine::MaxBytes);
     static TraceLine line;
-    line.length = 0;
-    line.Put('{');
-    line.Put("\"ms\":"); line.Unsigned(MachineTimeMs());
-    line.Put(",\"level\":"); line.Signed(PlayingLevel);
+    StartTraceLine(line);
+    // The time moves on only at the first frame of a pass: the line's start is copied too while
+    // it and the level stay the same.
+    const long long time[] = {static_cast<long long>(MachineTimeMs()), PlayingLevel};
+    static TracePart opening;
+    if (!line.Reuse(opening, time, 2)) {
+        line.Put("{\"ms\":"); line.Unsigned(MachineTimeMs());
+        line.Put(",\"level\":"); line.Signed(PlayingLevel);
+        line.Keep(opening, 0, time, 2);
+    }
     line.Put(",\"frameCount\":"); line.Signed(Attempt.frameCount);
     // The fields from playerX to result change on few frames: they are formatted only when one
     // of them did, and copied from the last line otherwise. Every field shown is in the list.

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -19,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "world/cells.h"
 #include "world/files.h"
+#include "world/trace.h"
 
 using namespace platform;
 using namespace world;
@@ -603,6 +606,84 @@ TEST_F(FilesTest, OnANearlyFullDiskABlockIsChangedInPlace) {
     EXPECT_EQ(now, want);
     EXPECT_FALSE(fs::exists(mnt / "BLOCKS.jnl"));
     EXPECT_FALSE(fs::exists(mnt / "BLOCKS.tmp"));
+}
+
+// An output opened unemptied keeps the old bytes until EmptyOutput, which leaves nothing of them;
+// then it holds exactly what was written. A device has nothing to empty.
+TEST_F(FilesTest, AnOutputIsEmptiedOnlyWhenAskedAndThenHoldsOnlyTheNewBytes) {
+    const struct {
+        const char* name;
+        long oldBytes;  // -1: no old file
+    } cases[] = {{"longer", 3 << 20}, {"shorter", 10}, {"empty", 0}, {"absent", -1}};
+    const std::vector<uint8_t> fresh = Pattern(5000, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.oldBytes >= 0) WriteBytes(dir / c.name, std::vector<uint8_t>(c.oldBytes, 0xEE));
+        FILE* f = OpenOutputUnemptied(Path(c.name).c_str());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(fs::file_size(dir / c.name), static_cast<uintmax_t>(c.oldBytes < 0 ? 0 : c.oldBytes));
+        ASSERT_TRUE(EmptyOutput(f, Path(c.name).c_str()));
+        EXPECT_EQ(fs::file_size(dir / c.name), 0u);
+        EXPECT_EQ(std::fwrite(fresh.data(), 1, fresh.size(), f), fresh.size());
+        EXPECT_TRUE(CloseOutput(f));
+        EXPECT_EQ(Bytes(c.name), fresh);
+    }
+    EXPECT_EQ(OpenOutputUnemptied((dir / "no such folder" / "t").c_str()), nullptr);
+    FILE* device = OpenOutputUnemptied("/dev/null");
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(EmptyOutput(device, "/dev/null"));
+    EXPECT_TRUE(CloseOutput(device));
+}
+
+// A trace written over an old file: the old bytes never stay behind its own lines, whether the
+// run closes the trace, is killed after the end of an attempt (which writes out all before it),
+// or is killed at any moment while lines are still gathered (then the file is the old one as it
+// was or the start of the new lines).
+TEST_F(FilesTest, ATraceOverAnOldOneLeavesNothingOfItBehindItsLinesEvenWhenKilled) {
+    enum class End { Closed, KilledAfterAttempt, KilledAnywhere };
+    const std::string path = Path("trace.jsonl");
+    const std::vector<uint8_t> old(3 << 20, 'x');
+    // More lines (about 700 KB) than two of the writer's chunks hold.
+    std::string lines;
+    for (int i = 0; i < 60000; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+    const std::string attempt = "{\"event\":\"attemptEnd\",\"level\":3,\"result\":1,\"score\":1230,"
+                                "\"lives\":4}\n";
+    for (End end : {End::Closed, End::KilledAfterAttempt, End::KilledAnywhere}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        WriteBytes(path, old);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            GameValues.score = 1230;
+            GameValues.lives = 4;
+            OpenTrace(path.c_str());
+            static TraceLine line;
+            for (int i = 0; i < 60000; ++i) {
+                StartTraceLine(line);
+                line.Put("{\"n\":");
+                line.Unsigned(static_cast<unsigned>(i));
+                line.Put("}\n");
+                WriteTraceLine(line);
+            }
+            if (end != End::KilledAnywhere) TraceAttemptEnd(3, 1);
+            if (end == End::Closed) CloseTrace();
+            if (end != End::Closed) raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::vector<uint8_t> bytes = Bytes("trace.jsonl");
+        const std::string text(bytes.begin(), bytes.end());
+        if (end == End::KilledAnywhere) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            if (bytes != old) {
+                EXPECT_EQ(text.find('x'), std::string::npos);
+                EXPECT_EQ(lines.compare(0, text.size(), text), 0);
+            }
+        } else {
+            EXPECT_EQ(text, lines + attempt);
+        }
+    }
 }
 
 }  // namespace

@@ -123,14 +123,16 @@ Keys Jump() { Keys k; k.jump = true; return k; }
 // ---- Movement ----
 
 // The trace's numbers at the edges of each way of writing them: one and two digits inline, three
-// and four without a loop, five and more counted first, and the sign.
+// and four without a loop, five and more counted first, and the sign; the coordinates of the
+// Kelthars and lifts (up to 65535) the same way as any number.
 TEST(TraceNumbers, EveryWidthIsWrittenInFull) {
     const struct {
         long long value;
         const char* text;
     } cases[] = {{0, "0"},          {9, "9"},           {10, "10"},         {99, "99"},
                  {100, "100"},      {909, "909"},       {1000, "1000"},     {9999, "9999"},
-                 {10000, "10000"},  {99999, "99999"},   {100000, "100000"}, {1234567, "1234567"},
+                 {10000, "10000"},  {65535, "65535"},   {99999, "99999"},   {100000, "100000"},
+                 {999, "999"},      {1234567, "1234567"},
                  {-1, "-1"},        {-10000, "-10000"}, {9223372036854775807ll, "9223372036854775807"},
                  {-9223372036854775807ll - 1, "-9223372036854775808"}};
     for (const auto& c : cases) {
@@ -139,6 +141,11 @@ TEST(TraceNumbers, EveryWidthIsWrittenInFull) {
         line.Signed(c.value);
         line.Put(']');
         EXPECT_EQ(std::string(line.text, line.length), "[" + std::string(c.text) + "]") << c.value;
+        if (c.value >= 0 && c.value <= 65535) {
+            TraceLine coordinate;
+            coordinate.Coordinate(static_cast<unsigned>(c.value));
+            EXPECT_EQ(std::string(coordinate.text, coordinate.length), c.text) << c.value;
+        }
     }
     TraceLine line;
     line.Unsigned(18446744073709551615ull);

@@ -4,9 +4,14 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/exit.h"
 #include "platform/files.h"
@@ -22,72 +27,157 @@ namespace {
 std::FILE* traceFile = nullptr;
 char tracePath[1024];  // the trace file, for the report of a failed write
 
-// The lines are gathered in one of two large buffers; a full one is handed to a writer thread,
-// which writes it while the game fills the other, so that the game does not wait for the kernel.
-// Only the writer thread touches the file while it runs; the game touches it again only after
-// the writer has ended. Without a thread (none could be started) the buffers are written in place.
-constexpr size_t BufferBytes = 1 << 20;
-char buffers[2][BufferBytes];
-int filling = 0;    // the buffer the lines go into
-size_t filled = 0;  // its bytes so far
+// The lines go into chunks (through a staging area, below); a chunk is handed over when it
+// reaches the next multiple of ChunkBytes of the file, so that the kernel is given whole
+// aligned blocks, which it takes in far more cheaply than ragged ones, to a writer thread, which writes it while the game fills the next one, so
+// that the game does not wait for the kernel. The writer is not woken for each chunk (waking a
+// thread costs the waker more than formatting a hundred lines): it looks for chunks every PollUs
+// microseconds while they come, less often while none do, and is woken only when the game waits
+// for it (no chunk free, the end of an attempt, the close). A written chunk is the first to be
+// filled again, so that memory is touched only for as many chunks as the writer lags behind
+// (many when the kernel holds it up); the close waits for little. Only the writer thread touches
+// the file while it runs (it empties it first, off the game's path); the game touches it again
+// only after the writer has ended. Without a thread (none could be started) the file is emptied
+// at the open and each chunk written when it is handed over.
+constexpr size_t ChunkBytes = 256 << 10;
+constexpr int ChunkCount = 32;  // 8 MB, for a writer that the kernel holds up for a while
+constexpr int PollUs = 250;           // the writer's look while chunks come
+constexpr int IdlePollUs = 32 << 10;  // the longest wait between looks while none do
+alignas(64) char chunks[ChunkCount][ChunkBytes];
+size_t chunkLength[ChunkCount];  // the bytes of each handed-over chunk
+int filling = 0;                 // the chunk the lines go into
+size_t filled = 0;       // its bytes so far
+size_t chunkEnd = ChunkBytes;  // its bytes when full: up to the file's next multiple of ChunkBytes
+uint64_t handedBytes = 0;      // the bytes of the chunks handed over since the open
+// Under handOver: the chunks handed over and not yet written, first first (a ring of
+// pendingCount from pendingFirst), and the free ones, the last written on top.
+int pending[ChunkCount];
+int pendingFirst = 0, pendingCount = 0;
+int freeChunks[ChunkCount];
+int freeCount = 0;
+bool emptyFailed = false;  // an old file could not be emptied: nothing is written to it
 
 pthread_t writer;
 bool writerRunning = false;
-std::mutex handOver;
-std::condition_variable handedOver;  // a buffer handed over, or its writing finished, or the end
-const char* pending = nullptr;       // the buffer being written, nullptr when the writer is free
-size_t pendingBytes = 0;
+std::mutex handOver;               // guards the two lists and writerStop between the threads
+std::condition_variable toWriter;  // the game waits for the writer, or it is to stop
+std::condition_variable toGame;    // chunks written
 bool writerStop = false;
 
+// Writes a chunk; a failure stays in the file's error flag.
+void WriteChunk(int chunk) {
+    if (!emptyFailed) std::fwrite(chunks[chunk], 1, chunkLength[chunk], traceFile);
+}
+
 void* WriterThread(void*) {
+    emptyFailed = !EmptyOutput(traceFile, tracePath);
     std::unique_lock<std::mutex> lock(handOver);
+    int pollUs = PollUs;
     for (;;) {
-        handedOver.wait(lock, [] { return pending != nullptr || writerStop; });
-        if (!pending) return nullptr;  // stopped with nothing left to write
-        const char* data = pending;
-        const size_t bytes = pendingBytes;
+        if (pendingCount == 0) {
+            if (writerStop) return nullptr;
+            toWriter.wait_for(lock, std::chrono::microseconds(pollUs));
+            if (pendingCount == 0) pollUs = pollUs < IdlePollUs ? pollUs * 2 : IdlePollUs;
+            continue;
+        }
+        pollUs = PollUs;
+        const int chunk = pending[pendingFirst];
         lock.unlock();
-        std::fwrite(data, 1, bytes, traceFile);  // a failure stays in the file's error flag
+        WriteChunk(chunk);
         lock.lock();
-        pending = nullptr;
-        handedOver.notify_all();
+        pendingFirst = (pendingFirst + 1) % ChunkCount;
+        --pendingCount;
+        freeChunks[freeCount++] = chunk;
+        toGame.notify_all();  // no system call unless the game waits
     }
 }
 
-// Waits until the writer has finished the buffer it was given.
-void WaitWritten(std::unique_lock<std::mutex>& lock) {
-    handedOver.wait(lock, [] { return pending == nullptr; });
-}
-
-// Hands the filled buffer to the writer (or writes it) and starts on the other one.
+// Hands the filling chunk to the writer (or writes it) and starts on a free one, waiting while
+// none is.
 void HandOver() {
     if (filled == 0) return;
-    if (!writerRunning) {
-        std::fwrite(buffers[filling], 1, filled, traceFile);
-    } else {
-        std::unique_lock<std::mutex> lock(handOver);
-        WaitWritten(lock);
-        pending = buffers[filling];
-        pendingBytes = filled;
-        handedOver.notify_all();
-    }
-    filling ^= 1;
+#if defined(__SSE2__)
+    _mm_sfence();  // the chunk's bypassing stores are seen before the writer is told of it
+#endif
+    chunkLength[filling] = filled;
+    handedBytes += filled;
+    chunkEnd = ChunkBytes - handedBytes % ChunkBytes;
     filled = 0;
+    if (!writerRunning) {
+        WriteChunk(filling);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(handOver);
+    pending[(pendingFirst + pendingCount++) % ChunkCount] = filling;
+    if (freeCount == 0) {
+        toWriter.notify_one();
+        toGame.wait(lock, [] { return freeCount > 0; });
+    }
+    filling = freeChunks[--freeCount];
 }
 
-// Appends bytes to the trace, handing over the buffer first when they do not fit.
+// The lines are built in a small staging area that stays in the cache, and moved into the
+// chunk a few kilobytes at a time with stores that bypass the cache: the writer thread's reading
+// of a chunk then never takes cache lines from under the game, which would stall its next writes
+// to them.
+constexpr size_t StagingMark = 8192;  // staged bytes that are moved on
+alignas(64) char staging[StagingMark + TraceLine::MaxBytes];
+size_t staged = 0;
+
+// Moves the staged bytes into the filling chunk, and on into the next ones as each is full:
+// whole 64-byte lines, or all of them when all is set; a rest stays at the staging area's start.
+void Unstage(bool all) {
+    for (;;) {
+        size_t n = all ? staged : staged & ~static_cast<size_t>(63);
+        const bool full = n >= chunkEnd - filled;
+        if (full) n = chunkEnd - filled;
+        char* to = chunks[filling] + filled;
+        size_t i = 0;
+#if defined(__SSE2__)
+        if ((filled & 63) == 0) {
+            for (; i + 64 <= n; i += 64) {
+                const __m128i* from = reinterpret_cast<const __m128i*>(staging + i);
+                __m128i* dest = reinterpret_cast<__m128i*>(to + i);
+                _mm_stream_si128(dest, _mm_load_si128(from));
+                _mm_stream_si128(dest + 1, _mm_load_si128(from + 1));
+                _mm_stream_si128(dest + 2, _mm_load_si128(from + 2));
+                _mm_stream_si128(dest + 3, _mm_load_si128(from + 3));
+            }
+        }
+#endif
+        std::memcpy(to + i, staging + i, n - i);
+        filled += n;
+        std::memmove(staging, staging + n, staged - n);
+        staged -= n;
+        if (!full) return;
+        HandOver();
+        if (staged < (all ? 1 : 64)) return;
+    }
+}
+
+// Where the next line goes.
+char* FillingEnd() { return staging + staged; }
+
+// Takes the line of length bytes at the staging area's end into the trace.
+void Commit(size_t length) {
+    staged += length;
+    if (staged >= StagingMark) Unstage(false);
+}
+
+// Appends at most TraceLine::MaxBytes bytes to the trace.
 void Append(const char* text, size_t length) {
-    if (filled + length > BufferBytes) HandOver();
-    std::memcpy(buffers[filling] + filled, text, length);
-    filled += length;
+    std::memcpy(FillingEnd(), text, length);
+    Commit(length);
 }
 
 // Writes everything gathered so far and waits until it is written.
 void FlushTrace() {
+    Unstage(true);
     HandOver();
     if (writerRunning) {
         std::unique_lock<std::mutex> lock(handOver);
-        WaitWritten(lock);
+        toWriter.notify_one();
+        toGame.wait(lock, [] { return pendingCount == 0; });
     }
 }
 
@@ -204,40 +294,58 @@ void TraceLine::Keys(const KeyFlagSet& k) {
 void OpenTrace(const char* path) {
     CloseTrace();
     std::snprintf(tracePath, sizeof tracePath, "%s", path);
-    traceFile = std::fopen(path, "w");
+    traceFile = OpenOutputUnemptied(path);
     if (!traceFile) {
         ReportOutputFailure("--trace", path);
         return;
     }
-    // The lines are buffered here, so the file writes each handed-over buffer in one call.
+    // The lines are gathered here, so the file writes each handed-over chunk in one call.
     std::setvbuf(traceFile, nullptr, _IONBF, 0);
     filling = 0;
     filled = 0;
-    pending = nullptr;
+    chunkEnd = ChunkBytes;
+    handedBytes = 0;
+    staged = 0;
+    pendingFirst = pendingCount = 0;
+    for (freeCount = 0; freeCount < ChunkCount - 1; ++freeCount)
+        freeChunks[freeCount] = ChunkCount - 1 - freeCount;  // chunk 1 on top
     writerStop = false;
+    emptyFailed = false;
     writerRunning = pthread_create(&writer, nullptr, WriterThread, nullptr) == 0;
+    if (!writerRunning) emptyFailed = !EmptyOutput(traceFile, path);
 }
 
 void CloseTrace() {
     if (!traceFile) return;
+    Unstage(true);
     HandOver();
     if (writerRunning) {
         {
             std::lock_guard<std::mutex> lock(handOver);
             writerStop = true;
-            handedOver.notify_all();
+            toWriter.notify_one();
         }
         pthread_join(writer, nullptr);
         writerRunning = false;
     }
-    const bool ok = CloseOutput(traceFile);
+    const bool ok = CloseOutput(traceFile) && !emptyFailed;
     traceFile = nullptr;
     if (!ok) ReportOutputFailure("--trace", tracePath);
 }
 
 bool TraceOpen() { return traceFile != nullptr; }
 
-void WriteTraceLine(const TraceLine& line) { Append(line.text, line.length); }
+void StartTraceLine(TraceLine& line) {
+    line.text = FillingEnd();
+    line.length = 0;
+}
+
+void WriteTraceLine(const TraceLine& line) {
+    if (line.text == FillingEnd())
+        Commit(line.length);
+    else
+        Append(line.text, line.length);
+}
 
 void TraceAttemptEnd(int level, unsigned result) {
     if (!traceFile) return;

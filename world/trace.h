@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "world/keyflags.h"
 
@@ -22,10 +23,18 @@ struct TracePart {
 };
 
 // A trace line built in place: text and decimal numbers appended without a format string, as
-// the trace is written at every frame and formatting is most of its cost.
+// the trace is written at every frame and formatting is most of its cost. StartTraceLine has it
+// built where the trace gathers its bytes, so that writing it copies nothing.
 struct TraceLine {
-    char text[8192];
+    static constexpr size_t MaxBytes = 8192;  // the longest line
+    char own[MaxBytes];  // where a line is built that StartTraceLine did not place
+    char* text = own;    // the line's first byte
     size_t length = 0;
+
+    TraceLine() = default;
+    // Not copied: a copy's text would point at the original's.
+    TraceLine(const TraceLine&) = delete;
+    TraceLine& operator=(const TraceLine&) = delete;
 
     // A string literal, its length known when compiling.
     template <size_t N>
@@ -51,6 +60,26 @@ struct TraceLine {
             UnsignedWide(v);
         }
     }
+    // A number in decimal, inline up to four digits (the Kelthars' and lifts' coordinates,
+    // many to a line).
+    void Coordinate(unsigned v) {
+        if (v < 100) {
+            Unsigned(v);
+        } else if (v < 1000) {
+            text[length] = static_cast<char>('0' + v / 100);
+            text[length + 1] = static_cast<char>('0' + v / 10 % 10);
+            text[length + 2] = static_cast<char>('0' + v % 10);
+            length += 3;
+        } else if (v < 10000) {
+            text[length] = static_cast<char>('0' + v / 1000);
+            text[length + 1] = static_cast<char>('0' + v / 100 % 10);
+            text[length + 2] = static_cast<char>('0' + v / 10 % 10);
+            text[length + 3] = static_cast<char>('0' + v % 10);
+            length += 4;
+        } else {
+            UnsignedWide(v);
+        }
+    }
     // Appends part's text when it was kept showing exactly values[0..count) and returns true;
     // false when they differ, and then the caller formats the part and keeps it with Keep.
     bool Reuse(const TracePart& part, const long long* values, int count);
@@ -71,48 +100,77 @@ struct TraceLine {
     void Figures(const Guard* guards, int guardCount, const Lift* lifts, int liftCount,
                  const KeyFlagSet& keys) {
         static_assert(sizeof(guards->x) <= 4 && sizeof(lifts->y) <= 4);
-        // Most frames move no Kelthar and no lift: then the text of the last frame that did is
-        // copied instead of formatted again. The values it showed decide.
-        uint32_t values[FigureValuesMax];
-        int count = 0;
-        const bool kept = guardCount >= 0 && liftCount >= 0 &&
-                          2 * guardCount + liftCount + 2 <= FigureValuesMax;
-        if (kept) {
-            values[count++] = static_cast<uint32_t>(guardCount);
-            values[count++] = static_cast<uint32_t>(liftCount);
-            for (int i = 1; i <= guardCount; ++i) {
-                values[count++] = guards[i].x;
-                values[count++] = guards[i].y;
-            }
-            for (int i = 1; i <= liftCount; ++i) values[count++] = lifts[i].y;
+        static_assert(std::is_unsigned_v<decltype(guards->x)> && std::is_unsigned_v<decltype(guards->y)> &&
+                      std::is_unsigned_v<decltype(lifts->y)>);
+        // Most frames move no Kelthar and no lift, and the lifts move on other frames than the
+        // Kelthars: each list is copied from the last line that formatted it while the values it
+        // showed stay the same (compared in place, without a branch each).
+        const bool guardsKept = guardCount >= 0 && 2 * guardCount + 1 <= FigureValuesMax;
+        bool same = guardsKept && guardPart.count == 2 * guardCount + 1 &&
+                    guardPart.values[0] == static_cast<uint32_t>(guardCount);
+        if (same) {
+            uint32_t differ = 0;
+            const uint32_t* v = guardPart.values + 1;
+            for (int i = 1; i <= guardCount; ++i, v += 2)
+                differ |= (static_cast<uint32_t>(guards[i].x) ^ v[0]) |
+                          (static_cast<uint32_t>(guards[i].y) ^ v[1]);
+            same = differ == 0;
         }
-        if (kept && count == figureCount &&
-            std::memcmp(values, figureValues, sizeof values[0] * count) == 0) {
-            std::memcpy(text + length, figureText, figureLength);
-            length += figureLength;
+        if (same) {
+            std::memcpy(text + length, guardPart.text, guardPart.length);
+            length += guardPart.length;
         } else {
             const size_t start = length;
             Put(",\"guards\":[");
             for (int i = 1; i <= guardCount; ++i) {
                 if (i > 1) Put(',');
                 Put('[');
-                Unsigned(guards[i].x);
+                Coordinate(guards[i].x);
                 Put(',');
-                Unsigned(guards[i].y);
+                Coordinate(guards[i].y);
                 Put(']');
             }
-            Put("],\"lifts\":[");
+            Put(']');
+            guardPart.count = -1;
+            if (guardsKept && length - start <= sizeof guardPart.text) {
+                guardPart.length = length - start;
+                std::memcpy(guardPart.text, text + start, guardPart.length);
+                int count = 0;
+                guardPart.values[count++] = static_cast<uint32_t>(guardCount);
+                for (int i = 1; i <= guardCount; ++i) {
+                    guardPart.values[count++] = guards[i].x;
+                    guardPart.values[count++] = guards[i].y;
+                }
+                guardPart.count = count;
+            }
+        }
+        const bool liftsKept = liftCount >= 0 && liftCount + 1 <= FigureValuesMax;
+        same = liftsKept && liftPart.count == liftCount + 1 &&
+               liftPart.values[0] == static_cast<uint32_t>(liftCount);
+        if (same) {
+            uint32_t differ = 0;
+            for (int i = 1; i <= liftCount; ++i)
+                differ |= static_cast<uint32_t>(lifts[i].y) ^ liftPart.values[i];
+            same = differ == 0;
+        }
+        if (same) {
+            std::memcpy(text + length, liftPart.text, liftPart.length);
+            length += liftPart.length;
+        } else {
+            const size_t start = length;
+            Put(",\"lifts\":[");
             for (int i = 1; i <= liftCount; ++i) {
                 if (i > 1) Put(',');
-                Unsigned(lifts[i].y);
+                Coordinate(lifts[i].y);
             }
             Put(']');
-            figureCount = -1;
-            if (kept && length - start <= sizeof figureText) {
-                figureLength = length - start;
-                std::memcpy(figureText, text + start, figureLength);
-                std::memcpy(figureValues, values, sizeof values[0] * count);
-                figureCount = count;
+            liftPart.count = -1;
+            if (liftsKept && length - start <= sizeof liftPart.text) {
+                liftPart.length = length - start;
+                std::memcpy(liftPart.text, text + start, liftPart.length);
+                liftPart.values[0] = static_cast<uint32_t>(liftCount);
+                for (int i = 1; i <= liftCount; ++i) liftPart.values[i] = lifts[i].y;
+                liftPart.count = liftCount + 1;
             }
         }
         Put(",\"keys\":");
@@ -121,14 +179,17 @@ struct TraceLine {
     }
 
   private:
-    // The Kelthars' and lifts' part of the last line that formatted it, and the values it shows
-    // (the two counts, then each Kelthar's x and y, then each lift's y); figureCount is -1 when
-    // none is kept.
+    // The Kelthars' or the lifts' list of the last line that formatted it, and the values it
+    // shows (the count, then each Kelthar's x and y, or each lift's y); count is -1 when none is
+    // kept.
     static constexpr int FigureValuesMax = 512;
-    uint32_t figureValues[FigureValuesMax];
-    int figureCount = -1;
-    char figureText[4096];
-    size_t figureLength = 0;
+    struct FigurePart {
+        uint32_t values[FigureValuesMax];
+        int count = -1;
+        char text[4096];
+        size_t length = 0;
+    };
+    FigurePart guardPart, liftPart;
     // The keys' list of the last line and what it shows (the key bits, and whether the function
     // keys are named), -1 when none is kept.
     long keysShown = -1;
@@ -142,6 +203,9 @@ void OpenTrace(const char* path);
 void CloseTrace();
 // True while a trace file is open.
 bool TraceOpen();
+// Starts line afresh where the trace's next bytes go (at most TraceLine::MaxBytes of them); the
+// trace must be open, and nothing else written to it until the line is.
+void StartTraceLine(TraceLine& line);
 // Writes a finished line.
 void WriteTraceLine(const TraceLine& line);
 // Writes the end of an attempt (its level, result, the score and lives) and flushes the file.
