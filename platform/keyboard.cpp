@@ -431,7 +431,7 @@ uint8_t ReadChar() {
         scanPending = false;
         return pendingScan;
     }
-    while (bufferCount == 0) Idle();
+    while (bufferCount == 0) IdleToEvent();
     const uint16_t entry = buffer[bufferHead];
     bufferHead = (bufferHead + 1) % BufferSize;
     --bufferCount;
