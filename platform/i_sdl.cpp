@@ -51,6 +51,23 @@ struct QuietStderr {
     }
 };
 
+// Starts SDL's video under the C locale. With the video SDL opens the X input method, which reads
+// the compose table of the locale the environment names: for a UTF-8 locale half a megabyte of
+// text, about 10 ms of the start. The program takes raw keys only and never composes text, so
+// the C locale's small table serves it as well. The environment is as it was afterwards.
+int StartVideo() {
+    char saved[256];
+    const char* given = std::getenv("LC_ALL");
+    const bool had = given != nullptr;
+    const bool keep = had && std::strlen(given) >= sizeof saved;  // too long to put back: left alone
+    if (had && !keep) std::snprintf(saved, sizeof saved, "%s", given);
+    if (!keep) setenv("LC_ALL", "C", 1);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
+    if (!keep && had) setenv("LC_ALL", saved, 1);
+    else if (!keep) unsetenv("LC_ALL");
+    return started;
+}
+
 // The program's name: the last part of argv[0].
 const char* ProgramName() {
     const char* name = ProgramArg(0);
@@ -275,7 +292,15 @@ bool PresentSurface(bool whole, int r0, int r1) {
     int y0 = 0, y1 = layout.h - 1;
     if (!whole) WindowRowsShowing(scaler, r0, r1, &y0, &y1);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    if (whole) SDL_FillRect(surface, nullptr, 0xFF000000u);
+    if (whole) {
+        // Black around the picture; the picture's own place is drawn below.
+        const SDL_Rect border[4] = {{0, 0, surface->w, layout.y},
+                                    {0, layout.y + layout.h, surface->w, surface->h - layout.y - layout.h},
+                                    {0, layout.y, layout.x, layout.h},
+                                    {layout.x + layout.w, layout.y, surface->w - layout.x - layout.w, layout.h}};
+        for (const SDL_Rect& r : border)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(surface, &r, 0xFF000000u);
+    }
     uint8_t* topLeft = static_cast<uint8_t*>(surface->pixels) + (size_t)layout.y * surface->pitch + layout.x * 4;
     ScaleRows(&scaler, pixels, topLeft, (size_t)surface->pitch, y0, y1);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -898,7 +923,7 @@ bool Open() {
     int started = 0;
     if (!videoStarted) {
         QuietStderr quiet;
-        started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
+        started = StartVideo();
     }
     if (started != 0) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -986,7 +1011,7 @@ bool WindowDisplayPresent() {
     bool present = false;
     {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (StartVideo() == 0) {
             const char* driver = SDL_GetCurrentVideoDriver();
             present = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
                       SDL_GetNumVideoDisplays() > 0;
