@@ -82,14 +82,6 @@ void BuildSteps(ScaleStep* steps, int out, int n, int m) {
     }
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, int weight) {
-    if (weight == 0) return a;
-    const uint32_t w = (uint32_t)weight, v = 128 - w;
-    const uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 7) & 0xFF00FFu;
-    const uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 7) & 0x00FF00u;
-    return 0xFF000000u | rb | g;
-}
-
 bool PrepareScaler(Scaler* s, const ScaleLayout& l) {
     const ScaleLayout& had = s->layout;
     if (had.w == l.w && had.h == l.h && had.mx == l.mx && had.my == l.my) {
@@ -117,11 +109,19 @@ void WindowRowsShowing(const Scaler& s, int r0, int r1, int* y0, int* y1) {
 
 namespace {
 
-// Picture row r (of pixels) enlarged to the layout's width through the column steps.
-void EnlargeRow(const Scaler& s, const uint32_t* picture, int r, uint32_t* line) {
-    const uint32_t* src = picture + r * PictureWidth;
-    for (int x = 0; x < s.layout.w; x++) {
-        const ScaleStep& st = s.column[x];
+// Picture row r (of pixels) enlarged to the layout's width through the column steps: copies
+// of each pixel when the width is a whole multiple, else through the steps.
+void EnlargeRow(const Scaler& s, const uint32_t* picture, int r, uint32_t* __restrict line) {
+    const uint32_t* __restrict src = picture + r * PictureWidth;
+    const int w = s.layout.w, m = s.layout.mx;
+    if (w == PictureWidth * m) {
+        for (int x = 0; x < PictureWidth; x++)
+            for (int k = 0; k < m; k++) *line++ = src[x];
+        return;
+    }
+    const ScaleStep* __restrict column = s.column;
+    for (int x = 0; x < w; x++) {
+        const ScaleStep st = column[x];
         line[x] = Mix(src[st.a], src[st.b], st.weight);
     }
 }
@@ -149,7 +149,10 @@ void ScaleRows(Scaler* s, const uint32_t* picture, uint8_t* out, size_t pitch, i
             EnlargeRow(*s, picture, st.b, s->lineB);
             shownB = st.b;
         }
-        for (int x = 0; x < w; x++) line[x] = Mix(s->lineA[x], s->lineB[x], st.weight);
+        const uint32_t* __restrict a = s->lineA;
+        const uint32_t* __restrict b = s->lineB;
+        uint32_t* __restrict to = line;
+        for (int x = 0; x < w; x++) to[x] = Mix(a[x], b[x], st.weight);
     }
 }
 

@@ -37,8 +37,14 @@ struct ScaleStep {
 // the centres in 16.16 fixed point (a truncated step, added up) as SDL's own linear scaling
 // samples them.
 void BuildSteps(ScaleStep* steps, int out, int n, int m);
-// a and b (0xAARRGGBB) mixed, weight/128 of b; opaque.
-uint32_t Mix(uint32_t a, uint32_t b, int weight);
+// a and b (0xAARRGGBB) mixed, weight/128 of b; opaque. Inline: it runs for every pixel drawn.
+inline uint32_t Mix(uint32_t a, uint32_t b, int weight) {
+    if (weight == 0) return a;
+    const uint32_t w = (uint32_t)weight, v = 128 - w;
+    const uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 7) & 0xFF00FFu;
+    const uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 7) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
+}
 
 // The hand scaler: the steps of one layout, and two picture rows enlarged to its width.
 struct Scaler {

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -172,6 +173,39 @@ TEST(ScalerRows, DrawThePictureThroughTheSteps) {
                 }
             }
         }
+    }
+}
+
+TEST(ScalerRows, APictureTurnedAroundIsShownTurnedAround) {
+    // Sampled at the pixels' centres, the scaling shifts the picture neither way: the picture
+    // mirrored left to right (or top to bottom) is the shown image mirrored, but for the
+    // rounding of the fixed-point steps.
+    const std::vector<uint32_t> picture = RandomPicture(3);
+    std::vector<uint32_t> acrossMirror(PictureBytes), downMirror(PictureBytes);
+    for (int y = 0; y < PictureHeight; y++)
+        for (int x = 0; x < PictureWidth; x++) {
+            const uint32_t p = picture[static_cast<size_t>(y * PictureWidth + x)];
+            acrossMirror[static_cast<size_t>(y * PictureWidth + PictureWidth - 1 - x)] = p;
+            downMirror[static_cast<size_t>((PictureHeight - 1 - y) * PictureWidth + x)] = p;
+        }
+    for (const ScaleLayout& l : drawnLayouts) {
+        SCOPED_TRACE(testing::Message() << l.w << "x" << l.h);
+        const std::vector<uint32_t> shown = ScaleAll(l, picture), across = ScaleAll(l, acrossMirror),
+                                    down = ScaleAll(l, downMirror);
+        int worst = 0;
+        for (int y = 0; y < l.h; y++)
+            for (int x = 0; x < l.w; x++) {
+                const uint32_t want = shown[static_cast<size_t>(y * l.w + x)];
+                const uint32_t gotAcross = across[static_cast<size_t>(y * l.w + l.w - 1 - x)];
+                const uint32_t gotDown = down[static_cast<size_t>((l.h - 1 - y) * l.w + x)];
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const int a = static_cast<int>(Channel(want, shift));
+                    const int d1 = a - static_cast<int>(Channel(gotAcross, shift));
+                    const int d2 = a - static_cast<int>(Channel(gotDown, shift));
+                    worst = std::max(worst, std::max(d1 < 0 ? -d1 : d1, d2 < 0 ? -d2 : d2));
+                }
+            }
+        EXPECT_LE(worst, 4);
     }
 }
 
