@@ -650,11 +650,20 @@ void HandlePadEvent(const SDL_Event& e) {
 
 void PauseAudioWhileHeld();
 
+uint64_t WallNowNs();
+uint64_t lastLookNs = 0;  // the wall time of the last look at the display's connection
+
 void Pump() {
     if (!videoUp) return;
     // One look at the display's queue, then the events it brought (SDL_PollEvent would look
-    // again for each).
-    SDL_PumpEvents();
+    // again for each). A look costs a handful of system calls, and several waits often come
+    // within a millisecond (a sleep that SDL ends with a look of its own, the refresh after it,
+    // the next step): within a millisecond of the last look only the events SDL holds are taken.
+    const uint64_t now = WallNowNs();
+    if (now - lastLookNs >= NsPerMs) {
+        SDL_PumpEvents();
+        lastLookNs = now;
+    }
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
@@ -733,6 +742,7 @@ void Sleep(uint64_t ns) {
     }
     const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
     SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
+    lastLookNs = WallNowNs();  // SDL looked at the display's connection as the wait ended
 }
 
 // ---- The speaker through the audio device ----
