@@ -11,7 +11,8 @@
 #   ./build.sh soak MINUTES  play random input through every program of the sanitizer build
 #                            for MINUTES of program time each
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
-# (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes.
+# (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes,
+# and beside them the browser build and its checks (their log is shown at the end).
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
 #   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
@@ -56,9 +57,11 @@ fi
 
 jobs=${RUFO_JOBS:-$(nproc 2>/dev/null || echo 2)}  # RUFO_JOBS=N on a shared machine
 
-# The ordinary build.
+# The ordinary build: optimised, with line tables only for the debug information (a stack trace
+# or a profile still names lines; full debug information costs a sixth of the build's time).
 build_main() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build build -j "$jobs"
 }
 
@@ -82,13 +85,16 @@ test_san() {
 
 # Runs every fuzz target for $1 seconds of wall-clock time on $2 cores (default: all of them, or
 # RUFO_JOBS) from the seeds in fuzz/corpus and the game data; the corpus grows in
-# build-san/corpus, and a crash lands in build-san/crashes. The targets run side by side in six
-# lanes, one core each: in a lane of several targets they run one after another, each for its
-# part of the time; the cores beyond six go to the three slowest targets, each of which has a
-# lane of its own, as libFuzzer's jobs and workers. With fewer cores than lanes the lanes share
-# them. The parts and the spare cores follow the executions a second that each target makes on
-# one core of this build (measured; in brackets below), so that on 15 cores a run of 30 minutes
-# gives every target more than ten million.
+# build-san/corpus, and a crash lands in build-san/crashes. The targets run side by side in
+# lanes, one core each. In a lane of several targets they run one after another: each but the
+# last stops at its part of the time or as soon as it has made its share of executions (6,111 a
+# second of the run: eleven million in 30 minutes), and the last runs for whatever time the lane
+# has left, so that time a fast target does not need goes to a slower one. The three slowest
+# targets have lanes of their own and take the cores beyond the lanes as libFuzzer's jobs and
+# workers. With fewer cores than lanes the lanes share them. The lanes, parts and spare cores
+# follow the executions a second that each target makes on one core of this build (measured
+# over a 30-minute run; in brackets below), so that on 15 cores a run of 30 minutes gives every
+# target more than ten million.
 run_fuzz() {
   local seconds=$1 cores=${2:-$jobs} targets=0 execs=0 crashes=0 t
   # Absolute paths: the targets work in a directory of their own.
@@ -118,22 +124,26 @@ run_fuzz() {
   local logs=$top/fuzzlogs
   rm -rf "$logs"
   mkdir -p "$logs"
-  # Each lane: its targets with their per cent of the time.
+  # Each lane: its targets with the most per cent of the time each may take (the last takes what
+  # is left).
   local lanes=(
-    "fuzz_mkdata_portraits:80 fuzz_highscores:20"                        # (9200, 30800)
-    "fuzz_blocks:55 fuzz_mkdata_blocks:45"                               # (15800, 18700)
-    "fuzz_input_script:9 fuzz_mkdata_manifest:40 fuzz_mkdata_map:51"     # (114000, 21900, 13900)
-    "fuzz_mapfile:100"                                                   # (2700)
-    "fuzz_rufo1_level:100"                                               # (2100)
-    "fuzz_rufo2_level:100"                                               # (1500)
+    "fuzz_mkdata_map:90 fuzz_rufo1_level:100"                             # (7400)
+    "fuzz_mkdata_blocks:70 fuzz_mapfile:100"                              # (9700)
+    "fuzz_blocks:45 fuzz_mkdata_manifest:50 fuzz_mapfile:100"             # (15700, 14600)
+    "fuzz_input_script:10 fuzz_highscores:25 fuzz_mkdata_portraits:100"   # (77700, 29000)
+    "fuzz_mkdata_portraits:100"                                           # (5500)
+    "fuzz_mapfile:100"                                                    # (2670)
+    "fuzz_rufo1_level:100"                                                # (1970)
+    "fuzz_rufo2_level:100"                                                # (1290)
   )
   for t in fuzz/corpus/*/; do
     t=$(basename "$t")
     case " ${lanes[*]} " in *" $t:"*) ;; *) echo "fuzz: $t is in no lane of run_fuzz" >&2; return 1 ;; esac
   done
-  # The order in which the slowest take the spare cores: of nine, four, three and two.
-  local spares=(fuzz_rufo2_level fuzz_rufo1_level fuzz_mapfile fuzz_rufo2_level fuzz_rufo1_level
-                fuzz_rufo2_level fuzz_mapfile fuzz_rufo1_level fuzz_rufo2_level)
+  # The order in which the lanes of one target each take the spare cores: of seven, four go to
+  # rufo2's levels, two to rufo1's and one to the map files.
+  local spares=(fuzz_rufo2_level fuzz_rufo1_level fuzz_rufo2_level fuzz_rufo1_level fuzz_rufo2_level
+                fuzz_mapfile fuzz_rufo2_level fuzz_rufo1_level fuzz_rufo2_level fuzz_mapfile)
   declare -A workers
   local spare=$((cores - ${#lanes[@]})) k=0
   while [ "$spare" -gt 0 ]; do
@@ -141,13 +151,16 @@ run_fuzz() {
     workers[$t]=$((${workers[$t]:-1} + 1))
     spare=$((spare - 1)); k=$((k + 1))
   done
+  # A target's share of executions, after which a lane moves on to its next target.
+  local share=$((seconds * 6111))
 
-  # Runs target $1 for $2 seconds on $3 cores; each job writes its log, fuzz-N.log, in the
-  # directory it was started in.
+  # Runs target $1 for $2 seconds on $3 cores, in lane $4, stopping after $5 executions a core
+  # when $5 is given; each job writes its log, fuzz-N.log, in the lane's directory of the target.
   fuzz_one() {
-    local t=$1 secs=$2 n=$3
+    local t=$1 secs=$2 n=$3 lane=$4 runs=${5:-}
     local opts=(-max_total_time="$secs" -artifact_prefix="$top/crashes/$t-" -print_final_stats=1
                 -jobs="$n" -workers="$n")
+    [ -n "$runs" ] && opts+=(-runs="$runs")
     case "$t" in
       fuzz_input_script) opts+=(-dict="$PWD/fuzz/input_script.dict") ;;
       fuzz_mkdata_*) opts+=(-dict="$PWD/fuzz/mkdata.dict") ;;
@@ -160,19 +173,30 @@ run_fuzz() {
     # seed and a screen it includes.
     [ "$t" = fuzz_mkdata_blocks ] && opts+=(-max_len=4096)
     [ "$t" = fuzz_mkdata_manifest ] && opts+=(-max_len=1024)
-    mkdir -p "$logs/$t"
-    (cd "$logs/$t" && "$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > driver.log 2>&1)
+    mkdir -p "$logs/$t/lane$lane"
+    (cd "$logs/$t/lane$lane" && "$top/fuzz/$t" "${opts[@]}" "$top/corpus/$t" "$seeds/$t" > driver.log 2>&1)
   }
-  local pids=() lane e all=()
+  local pids=() lane e all=() l=0
   for lane in "${lanes[@]}"; do
-    for e in $lane; do all+=("${e%%:*}"); done
+    l=$((l + 1))
+    for e in $lane; do
+      case " ${all[*]} " in *" ${e%%:*} "*) ;; *) all+=("${e%%:*}") ;; esac
+    done
     (
-      status=0
+      status=0 start=$SECONDS last=${lane##* } n=1
+      # Only a lane of one target takes spare cores.
+      [ "$lane" = "$last" ] && n=${workers[${last%%:*}]:-1}
       for e in $lane; do
         t=${e%%:*}
-        secs=$((seconds * ${e##*:} / 100))
+        if [ "$e" = "$last" ]; then
+          secs=$((seconds - (SECONDS - start)))
+          runs=""
+        else
+          secs=$((seconds * ${e##*:} / 100))
+          runs=$share
+        fi
         [ "$secs" -ge 1 ] || secs=1
-        fuzz_one "$t" "$secs" "${workers[$t]:-1}" || { echo "$t" >> "$logs/crashed"; status=1; }
+        fuzz_one "$t" "$secs" "$n" "$l" $runs || { echo "$t" >> "$logs/crashed"; status=1; }
       done
       exit $status
     ) &
@@ -182,14 +206,14 @@ run_fuzz() {
   for t in "${all[@]}"; do
     targets=$((targets + 1))
     local n
-    n=$(cat "$logs/$t"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+    n=$(find "$logs/$t" -name 'fuzz-*.log' -exec cat {} + 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
         awk '{ s += $1 } END { print s + 0 }')
     if grep -qx "$t" "$logs/crashed" 2>/dev/null; then
       crashes=$((crashes + 1))
       echo "fuzz: $t found a crash (build-san/crashes/, logs in $logs/$t/)" >&2
-      tail -n 30 "$logs/$t"/fuzz-*.log >&2
+      find "$logs/$t" -name 'fuzz-*.log' -exec tail -n 30 {} + >&2
     fi
-    echo "fuzz: $t: $n executions (workers: ${workers[$t]:-1})"
+    echo "fuzz: $t: $n executions"
     execs=$((execs + n))
   done
   echo "fuzz: $targets targets, $execs executions, $crashes crashes"
@@ -259,16 +283,33 @@ case "$what" in
     ;;
   test)
     build_main
-    ctest --test-dir build --output-on-failure -j "$jobs"
-    # Under the sanitizers every test runs, and one bot proof a level of either game (the others repeat them
-    # with other random sequences and would take most of CI's time).
-    build_san
-    test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
-    run_fuzz 10
-    build-san/bin/soak 2 build-san/bin build-san/data
-    # The browser build of the three programs and its checks in headless Chromium.
-    web_build
-    web_test
+    # The browser build and its checks run beside the rest. The checks mostly wait on the page's
+    # own clock (seconds of play in real time), so the rest runs at a lower priority meanwhile:
+    # the page gets the cores whenever it asks, and its pace and cost are measured as on a quiet
+    # machine.
+    mkdir -p build-web
+    web_log=build-web/browser-checks.log
+    ( web_build; web_test ) > "$web_log" 2>&1 &
+    web_pid=$!
+    (
+      renice -n 10 -p "$BASHPID" >/dev/null
+      ctest --test-dir build --output-on-failure -j "$jobs"
+      # Under the sanitizers every test runs, and one bot proof a level of either game (the others
+      # repeat them with other random sequences and would take most of CI's time).
+      build_san
+      test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
+      run_fuzz 10
+      build-san/bin/soak 2 build-san/bin build-san/data
+    ) &
+    # Waited for, not tested in place: a failing step must stop the rest as it would alone.
+    rest_pid=$!
+    rest=0 web=0
+    wait "$rest_pid" || rest=$?
+    wait "$web_pid" || web=$?
+    echo "The browser build and its checks in headless Chromium:"
+    cat "$web_log"
+    [ "$web" -eq 0 ] || { echo "The browser build or its checks failed (status $web)." >&2; exit "$web"; }
+    exit "$rest"
     ;;
   build) build_main ;;
   sanitize)

@@ -44,6 +44,9 @@ install(CODE "
 if(TARGET platform_sdl)
   install(TARGETS platform_sdl LIBRARY DESTINATION ${RUFO_PROGRAM_DIR})
 endif()
+if(TARGET platform_png)
+  install(TARGETS platform_png LIBRARY DESTINATION ${RUFO_PROGRAM_DIR})
+endif()
 
 set(RUFO_DOCS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOTICE)
 if(RUFO_INSTALL_COPYING)

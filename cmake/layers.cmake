@@ -3,8 +3,9 @@
 # platform/i_sdl.cpp includes SDL. Run as: cmake -DSOURCE_DIR=... -P cmake/layers.cmake
 #
 # A row is allowed_FOLDER: the folders whose headers it may include; "none" for a folder that
-# holds no C or C++ source at all. Hidden folders and the build trees (build, build-*) are no
-# part of the source.
+# holds no C or C++ source at all. Hidden folders and the build trees (build, build-*, and any
+# folder deeper down that holds a CMakeCache.txt, as the package's debian/build does) are no part
+# of the source.
 # SPDX-License-Identifier: GPL-2.0-or-later
 set(allowed_platform platform)
 set(allowed_world platform world)
@@ -40,6 +41,12 @@ foreach(folder ${folders})
   endif()
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h"
        "${SOURCE_DIR}/${folder}/*.cc" "${SOURCE_DIR}/${folder}/*.hpp" "${SOURCE_DIR}/${folder}/*.c")
+  # The sources a build tree inside the folder made or copied are not the folder's.
+  file(GLOB_RECURSE caches "${SOURCE_DIR}/${folder}/*/CMakeCache.txt")
+  foreach(cache ${caches})
+    get_filename_component(tree "${cache}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${tree}/")
+  endforeach()
   if(allowed_${folder} STREQUAL "none")
     foreach(src ${sources})
       file(RELATIVE_PATH rel "${SOURCE_DIR}" "${src}")

@@ -54,6 +54,7 @@ void CreditsPalette() {
 
 // Rows 50..191 darken to lighten downwards, three rows a colour.
 void Background() {
+    SettlePicture();
     for (int y = 50; y <= 191; ++y)
         std::memset(VisiblePicture + PictureWidth * y, 128 + (y - 50) / 3, PictureWidth);
 }

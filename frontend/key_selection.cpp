@@ -56,7 +56,7 @@ const char* KeyName(uint8_t code) {
 uint8_t ReadRawKey() {
     for (;;) {
         LastScanCode = 0;
-        while (LastScanCode == 0) Idle();
+        while (LastScanCode == 0) IdleToEvent();  // set only by the keyboard interrupt
         const uint8_t code = LastScanCode;
         if (code < 128 && code != KeyEsc && code != KeyP) return code;
     }

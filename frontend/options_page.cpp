@@ -64,6 +64,7 @@ bool InMenuSet(uint8_t c) {
 
 // Marquee rows 185..199 move two pixels to the left; the two rightmost columns become 0.
 void ScrollMarquee() {
+    SettlePicture();
     for (int y = 185; y <= 199; ++y) {
         uint8_t* row = VisiblePicture + PictureWidth * y;
         std::memmove(row, row + 2, PictureWidth - 2);
@@ -106,6 +107,7 @@ void RunChoice(uint8_t c) {
 }  // namespace
 
 void DrawOptionsPage() {
+    SettlePicture();
     const PageLook& look = Look();
     RestoreStartPalette();
     for (int i = 0; i < 64; ++i)

@@ -61,6 +61,7 @@ void SetRampEntry(int i, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
+    SettlePicture();
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
     if (x1 > PictureWidth - 1) x1 = PictureWidth - 1;
@@ -74,6 +75,7 @@ void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
 }
 
 void DrawPortrait(int n, int x, int y) {
+    SettlePicture();
     const uint8_t* p = Portraits[n - 1];
     for (int r = 0; r < PortraitHeight; ++r)
         std::memcpy(VisiblePicture + PictureWidth * (y + r) + x, p + PortraitWidth * r,

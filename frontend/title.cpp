@@ -41,6 +41,7 @@ uint8_t SkyTint(int, int y) { return static_cast<uint8_t>(128 + SkyColour(y)); }
 
 // Every pixel of rows 0..last gets the sky colour of its row.
 void PaintSky(int last) {
+    SettlePicture();
     for (int y = 0; y <= last; ++y)
         std::memset(VisiblePicture + PictureWidth * y, SkyColour(y), PictureWidth);
 }
@@ -89,6 +90,7 @@ bool ShowBanner(const char* text) {
 
 // The logo built unseen, then risen from the bottom and held; true when a key ended the show.
 bool ShowLogo() {
+    SettlePicture();
     uint8_t* work = *FrontEnd().workPicture;
     BlackPalette();
     PaintSky(150);
@@ -151,6 +153,7 @@ uint8_t UpperTitleTint(int, int y) { return static_cast<uint8_t>(128 + (y - 40))
 }  // namespace
 
 bool Rufo1Show() {
+    SettlePicture();
     // Page 1: the label, built in a black palette and shown at once.
     ClearPicture();
     SetPaletteEntry(255, 0, 0, 0);
@@ -245,6 +248,7 @@ uint8_t SkyColour(int y) {
 }
 
 void PrepareBanner(const char* text) {
+    SettlePicture();
     BlackPalette();
     PaintSky(50);
     SetDrawColor(255);
@@ -259,6 +263,7 @@ void PrepareBanner(const char* text) {
 }
 
 void RevealBanner() {
+    SettlePicture();
     const uint8_t* work = *FrontEnd().workPicture;
     for (int i = 0; i < 160; ++i) {
         for (int j = 0; j < BandRows; ++j) {
@@ -271,6 +276,7 @@ void RevealBanner() {
 }
 
 void WipeBanner() {
+    SettlePicture();
     for (int n = 159; n >= 0; --n) {
         for (int y = BandTop; y < BandTop + BandRows; ++y) {
             VisiblePicture[PictureWidth * y + 160 + n] = 0;

@@ -5,6 +5,7 @@
 
 #include "fuzz_common.h"
 #include "platform/keyboard.h"
+#include "platform/picture.h"
 #include "platform/tune.h"
 #include "rufo2/game.h"
 #include "rufo2/level_loop.h"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ViewDrawing = p == 0 || p + 1 == passes;
         RunPass();
     }
+    SettlePicture();  // a view owed by the last pass is drawn, as a look at the picture would
     ViewDrawing = true;
     // The attempt left without its end's sequences: the keyboard as after an attempt.
     RemoveKeyboardHandler();

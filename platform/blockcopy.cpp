@@ -9,7 +9,10 @@
 
 namespace platform {
 
-PixelBuffer PictureBuffer() { return {VisiblePicture, PictureWidth, PictureHeight}; }
+PixelBuffer PictureBuffer() {
+    SettlePicture();
+    return {VisiblePicture, PictureWidth, PictureHeight};
+}
 
 PixelBuffer ScreenBufferOf(uint8_t* pixels) { return {pixels, PictureWidth, PictureHeight}; }
 

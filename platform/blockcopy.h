@@ -16,7 +16,7 @@ struct PixelBuffer {
     uint16_t height;  // rows
 };
 
-// The visible picture as a PixelBuffer.
+// The visible picture as a PixelBuffer, an owed picture drawn first.
 PixelBuffer PictureBuffer();
 // A 320 x 200 buffer laid out as the picture.
 PixelBuffer ScreenBufferOf(uint8_t* pixels);

@@ -321,6 +321,18 @@ long ReadUpTo(int fd, uint8_t* out, long size) {
     return got;
 }
 
+long ReadUpToAt(int fd, long offset, uint8_t* out, long size) {
+    long got = 0;
+    while (got < size) {
+        ssize_t n = pread(fd, out + got, static_cast<size_t>(size - got), offset + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 void SetWriteFault(long bytes, void (*fault)()) {
     writeFaultBytes = bytes;
     writeFault = fault;
@@ -339,8 +351,7 @@ int ReadFileBytes(const char* path, long offset, uint8_t* out, long size) {
     int fd = -1;
     int e = OpenForReading(path, &fd);
     if (e != 0) return e;
-    long got = -1;
-    if (lseek(fd, offset, SEEK_SET) == offset) got = ReadUpTo(fd, out, size);
+    const long got = ReadUpToAt(fd, offset, out, size);
     close(fd);
     return got == size ? 0 : ErrorDiskRead;
 }

@@ -33,6 +33,9 @@ int OpenForReading(const char* path, int* fd);
 // Reads up to size bytes from the descriptor; the count read (less at the end of the file), or -1
 // on an error.
 long ReadUpTo(int fd, uint8_t* out, long size);
+// The same from byte offset of the descriptor's file, in one call where the file gives it whole
+// (its position is left as it was).
+long ReadUpToAt(int fd, long offset, uint8_t* out, long size);
 // Reads size bytes at byte offset of the file into out: 0, the error number of the open when the
 // file cannot be opened (2, 3, 4, 5), or 100 when it ends before the last byte.
 int ReadFileBytes(const char* path, long offset, uint8_t* out, long size);

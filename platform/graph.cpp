@@ -47,7 +47,10 @@ void VLine(int x, int y1, int y2, uint8_t c) {
 }
 }  // namespace
 
-void ClearPicture() { std::memset(VisiblePicture, 0, PictureBytes); }
+void ClearPicture() {
+    SettlePicture();
+    std::memset(VisiblePicture, 0, PictureBytes);
+}
 
 void SetDrawColor(uint8_t c) { drawColour = c; }
 
@@ -61,10 +64,12 @@ void FillRect(int x1, int y1, int x2, int y2) {
         y1 = y2;
         y2 = t;
     }
+    SettlePictureRows(y1, y2);
     for (int y = y1; y <= y2; ++y) HLine(x1, x2, y, fillColour);
 }
 
 void OutlineRect(int x1, int y1, int x2, int y2) {
+    SettlePictureRows(y1 < y2 ? y1 : y2, y1 < y2 ? y2 : y1);
     HLine(x1, x2, y1, drawColour);
     HLine(x1, x2, y2, drawColour);
     VLine(x1, y1, y2, drawColour);

@@ -343,6 +343,7 @@ void TakeRows(int py, int* r0, int* r1) {
 
 void Present() {
     if (!videoUp) return;
+    SettlePicture();
     ShowIcon();
 
     const uint8_t* pal = PaletteLevels();
@@ -429,7 +430,8 @@ void Pump();
 // the refreshes that would not. A title message asks for every refresh until it goes.
 bool RefreshWanted() {
     if (!videoUp) return false;
-    if (redrawNeeded || titleMessageEnd != 0) return true;
+    // A picture owed (drawn only when looked at) comes with the refresh: it counts as new.
+    if (redrawNeeded || titleMessageEnd != 0 || OwedPicture) return true;
     unsigned serial = 0;
     if (WindowIcon(&serial) && serial != shownIcon) return true;
     int outW = 0, outH = 0;

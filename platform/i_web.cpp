@@ -325,6 +325,7 @@ void MarkPointerRows(int x, int y, bool* dirty) {
 // Marks the rows that differ from what the canvas shows (the picture, the palette, the pointer
 // at (pointerX, pointerY), -1 for none); false when none does.
 bool MarkChangedRows(int pointerX, int pointerY, bool* dirty) {
+    SettlePicture();
     const bool all = !shownAll || std::memcmp(shownPalette, PaletteLevels(), 768) != 0;
     bool any = all;
     for (int r = 0; r < PictureHeight; r++) {

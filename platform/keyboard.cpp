@@ -431,7 +431,7 @@ uint8_t ReadChar() {
         scanPending = false;
         return pendingScan;
     }
-    while (bufferCount == 0) IdleToEvent();
+    while (bufferCount == 0) IdleToEvent();  // only the keyboard interrupt fills the buffer
     const uint16_t entry = buffer[bufferHead];
     bufferHead = (bufferHead + 1) % BufferSize;
     --bufferCount;

@@ -12,6 +12,8 @@
 namespace platform {
 
 uint8_t VisiblePicture[PictureBytes];
+void (*OwedPicture)() = nullptr;
+int OwedFirstRow = 0, OwedLastRow = 0;
 
 namespace {
 
@@ -102,6 +104,7 @@ int SaveIndexedPng(const char* path, const uint8_t* pixels, int width, int heigh
 }
 
 bool WritePicturePng(const char* path) {
+    SettlePicture();
     return WriteIndexedPng(path, VisiblePicture, PictureWidth, PictureHeight, palette);
 }
 

@@ -17,6 +17,35 @@ constexpr int PictureBytes = 64000;
 // The visible picture: pixel (x, y) is byte 320 * y + x.
 extern uint8_t VisiblePicture[PictureBytes];
 
+// The routine that draws a picture the program owes, nullptr when it owes none. A program that
+// composes a picture no one can see yet may keep what it needs to draw it and owe it instead.
+extern void (*OwedPicture)();
+// The rows of VisiblePicture that the owed picture draws (it reads none of them).
+extern int OwedFirstRow, OwedLastRow;
+// Owes the picture that compose draws into rows first to last of VisiblePicture (and into the
+// program's own buffers), exactly as it would have been drawn now; the owed one before it is
+// settled first unless compose draws over everything it drew.
+inline void OwePicture(void (*compose)(), int first, int last) {
+    OwedPicture = compose;
+    OwedFirstRow = first;
+    OwedLastRow = last;
+}
+// Draws the owed picture, if any. Whatever reads or writes VisiblePicture (or a buffer an owed
+// picture draws into) calls this first: the screenshots, the display's refresh, the drawing
+// operations and the screens' own writes.
+inline void SettlePicture() {
+    if (!OwedPicture) return;
+    void (*compose)() = OwedPicture;
+    OwedPicture = nullptr;
+    compose();
+}
+// For a drawing operation that only writes rows first to last of VisiblePicture (reading at most
+// those rows): draws the owed picture first only when it draws any of them, since writes to
+// other rows come out the same in either order.
+inline void SettlePictureRows(int first, int last) {
+    if (OwedPicture && first <= OwedLastRow && last >= OwedFirstRow) SettlePicture();
+}
+
 // Sets palette entry n to (r, g, b), levels 0..63 (higher bits are dropped).
 void SetPaletteEntry(uint8_t n, uint8_t r, uint8_t g, uint8_t b);
 // Writes count entries from rgb (3 bytes an entry) starting at entry first.

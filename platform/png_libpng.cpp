@@ -1,16 +1,16 @@
-// Indexed PNG files through libpng (the native build).
+// Indexed PNG files through libpng: the module rufo_png.so beside the programs (the native
+// build), which the platform loads when it writes its first PNG (png_module.cpp).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
-#include "platform/picture.h"
-
-namespace platform {
-
-bool EncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height,
-                      const uint8_t* palette6, bool zeroTransparent) {
+// Encodes the image onto an open stream, its palette as 256 entries of 8-bit red, green and blue;
+// false when it cannot.
+extern "C" bool RufoEncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height,
+                                     const uint8_t* palette8, bool zeroTransparent) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -28,9 +28,9 @@ bool EncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height
                  PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int i = 0; i < 256; ++i) {
-        colours[i].red = Level8(palette6[3 * i]);
-        colours[i].green = Level8(palette6[3 * i + 1]);
-        colours[i].blue = Level8(palette6[3 * i + 2]);
+        colours[i].red = palette8[3 * i];
+        colours[i].green = palette8[3 * i + 1];
+        colours[i].blue = palette8[3 * i + 2];
     }
     png_set_PLTE(png, info, colours, 256);
     if (zeroTransparent) {
@@ -45,5 +45,3 @@ bool EncodeIndexedPng(std::FILE* f, const uint8_t* pixels, int width, int height
     png_destroy_write_struct(&png, &info);
     return std::ferror(f) == 0;
 }
-
-}  // namespace platform

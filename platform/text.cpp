@@ -14,6 +14,7 @@
 //   it reads upwards; the justification is applied before the turn, to the text's own frame.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdint>
+#include <cstring>
 
 #include "platform/fontdata.h"
 #include "platform/graph.h"
@@ -59,6 +60,7 @@ int64_t RoundDiv(int64_t num, int64_t den) {
 
 void Plot(int x, int y, uint8_t c) {
     if (x < 0 || y < 0 || x >= PictureWidth || y >= PictureHeight) return;
+    SettlePictureRows(y, y);
     VisiblePicture[y * PictureWidth + x] = c;
 }
 
@@ -199,6 +201,29 @@ void DrawBitmap(const Frame& frame, const char* text, uint8_t colour) {
     int width = 8 * s * Length(text), height = 8 * s;
     int u0 = Text.horizontal == JustLeft ? 0 : (Text.horizontal == JustRight ? 1 - width : -(width / 2));
     int v0 = Text.vertical == JustTop ? 0 : (Text.vertical == JustBottom ? 1 - height : -(height / 2));
+    const int left = frame.x + u0, top = frame.y + v0;
+    if (!frame.vertical && left >= 0 && left + width <= PictureWidth && top >= 0 && top + height <= PictureHeight) {
+        // Horizontal and wholly on the picture: each run of lit bits of a glyph's row is s rows
+        // of the run's pixels, written a row at a time.
+        SettlePictureRows(top, top + height - 1);
+        for (int i = 0; text[i]; i++) {
+            const uint8_t* rows = BitmapGlyphs[static_cast<unsigned char>(text[i])];
+            for (int r = 0; r < 8; r++) {
+                for (int b = 0; b < 8;) {
+                    if (!(rows[r] & (0x80 >> b))) {
+                        ++b;
+                        continue;
+                    }
+                    int e = b + 1;
+                    while (e < 8 && (rows[r] & (0x80 >> e))) ++e;
+                    uint8_t* p = VisiblePicture + PictureWidth * (top + r * s) + left + (8 * i + b) * s;
+                    for (int yy = 0; yy < s; yy++, p += PictureWidth) std::memset(p, colour, static_cast<size_t>((e - b) * s));
+                    b = e;
+                }
+            }
+        }
+        return;
+    }
     for (int i = 0; text[i]; i++) {
         const uint8_t* rows = BitmapGlyphs[static_cast<unsigned char>(text[i])];
         for (int r = 0; r < 8; r++)

@@ -5,16 +5,13 @@
 
 #ifndef RUFO_NO_WINDOW
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #endif
 
 #include "platform/display.h"
 
 #ifndef RUFO_NO_WINDOW
 #include "platform/gamepad.h"
+#include "platform/program_module.h"
 #include "platform/snapshot.h"
 #endif
 
@@ -38,25 +35,9 @@ void* WindowModule() {
     static bool tried = false;
     if (tried) return handle;
     tried = true;
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        std::fprintf(stderr, "platform: cannot find the program's folder for the window backend\n");
-        return nullptr;
-    }
-    path[n] = 0;
-    char* slash = std::strrchr(path, '/');
-    const char* module = "/" WindowModuleName;
-    if (!slash || static_cast<size_t>(slash - path) + std::strlen(module) + 1 > sizeof path) {
-        std::fprintf(stderr, "platform: cannot find the program's folder for the window backend\n");
-        return nullptr;
-    }
-    std::strcpy(slash, module);
-    handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) std::fprintf(stderr, "platform: no window backend (%s)\n", dlerror());
+    handle = OpenProgramModule(WindowModuleName, "window backend");
     return handle;
 }
-
 
 // An entry point of the window module, nullptr when there is none.
 void* WindowEntry(const char* name) {

@@ -78,6 +78,7 @@ void PlayGame() {
         do {
             ShowLevelStart(level, LevelPassword(level));
             StartAttempt(level);
+            SettlePicture();
             std::memcpy(BorderBuffer, VisiblePicture, PictureWidth * BorderRows);
             LastResult = PlayLevel(level);
             AwardExtraLife(nullptr);

@@ -125,6 +125,7 @@ void End() {
         RenderView();
         Delay(1200);
     }
+    SettlePicture();  // no view is owed beyond the attempt
     if (Attempt.completed) LevelCompleteSequence(PlayingLevel, DrawScore);
 }
 

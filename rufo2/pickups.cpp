@@ -57,10 +57,14 @@ void StartEffect(uint8_t block) {
 }
 
 // One row of the picture from x 16 to 303 in one colour.
-void FillViewRow(int y, uint8_t colour) { std::memset(VisiblePicture + PictureWidth * y + 16, colour, 288); }
+void FillViewRow(int y, uint8_t colour) {
+    SettlePicture();
+    std::memset(VisiblePicture + PictureWidth * y + 16, colour, 288);
+}
 
 // One row of the view from BackBuffer to the picture, x 16 to 303.
 void CopyViewRow(int y) {
+    SettlePicture();
     std::memcpy(VisiblePicture + PictureWidth * y + 16, BackBuffer + PictureWidth * y + 16, 288);
 }
 

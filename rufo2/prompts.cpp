@@ -40,11 +40,12 @@ uint8_t OverviewColour(uint8_t type) {
     }
 }
 
-// Waits until the Jump flag is as wanted, throwing away typed characters meanwhile.
+// Waits until the Jump flag is as wanted, throwing away typed characters meanwhile (both change
+// only at the keyboard interrupt).
 void WaitForJump(bool held) {
     while (KeyHeld(GameKey::Jump) != held) {
         DrainTypedKeys();
-        Idle();
+        IdleToEvent();
     }
     DrainTypedKeys();
 }
@@ -52,6 +53,7 @@ void WaitForJump(bool held) {
 }  // namespace
 
 void OverviewMap() {
+    SettlePicture();
     SetSolidFill(0);
     FillRect(16, 16, 303, 159);
     for (int c = LevelMap.shape.firstColumn; c <= LastColumn(); ++c) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/exit.h"
+#include "platform/picture.h"
 #include "platform/shared.h"
 #include "world/blocks.h"
 #include "world/files.h"
@@ -39,6 +40,7 @@ void ReserveMemory() {
 }
 
 void ReleaseMemory() {
+    SettlePicture();  // an owed view draws into the buffers
     std::free(BorderBuffer);
     std::free(BackBuffer);
     std::free(BlockSet);

@@ -26,6 +26,8 @@ foreach(entry IN LISTS cases)
   # Build trees and hidden folders are no part of the source, whatever they hold.
   file(WRITE "${tree}/build/x.cpp" "#include \"../../anything.h\"\n")
   file(WRITE "${tree}/.ci/x.cpp" "#include \"rufo2/game.h\"\n")
+  file(WRITE "${tree}/debian/build/CMakeCache.txt" "")
+  file(WRITE "${tree}/debian/build/data/made.cpp" "#include \"../../anything.h\"\n")
   foreach(file IN LISTS parts)
     string(FIND "${file}" "=" eq)
     string(SUBSTRING "${file}" 0 ${eq} path)

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/blockcopy.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/exit.h"
@@ -240,6 +242,53 @@ TEST_F(Platform, StampClipsWithWrappedPositions) {
     StampPicture(0, 0, picture, 28);
     EXPECT_EQ(CountColour(28, 0, 0, 15, 15), 255);
     EXPECT_EQ(VisiblePicture[0], 0);  // colour 0 stays transparent when frozen
+}
+
+// Every way of copying a block, at every place around the edges of a buffer and beyond them
+// (positions wrap in 16 bits), against the copy pixel by pixel: colour 0 opaque or left out,
+// the recolour on every other pixel; an opaque block with a recolour draws as a transparent
+// one when it lies wholly inside, and as an opaque one when it is clipped.
+TEST(BlockCopy, EveryLookAtEveryPlaceCopiesWhatThePixelByPixelCopyDoes) {
+    uint8_t block[256];
+    for (int i = 0; i < 256; ++i) block[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + i % 200);
+    struct Look {
+        BlockLook look;
+        uint8_t recolour;
+    } looks[] = {{BlockLook::Opaque, 0}, {BlockLook::Transparent, 0}, {BlockLook::Transparent, 28},
+                 {BlockLook::Opaque, 28}};
+    struct Shape {
+        uint16_t width, height;
+    } shapes[] = {{40, 30}, {320, 16}};
+    for (const Shape& shape : shapes) {
+        std::vector<int> xs, ys;
+        for (int d = -18; d <= 18; ++d) {
+            xs.push_back(static_cast<uint16_t>(d));
+            xs.push_back(shape.width + d);
+            ys.push_back(static_cast<uint16_t>(d));
+            ys.push_back(shape.height + d);
+        }
+        const size_t bytes = static_cast<size_t>(shape.width) * shape.height;
+        std::vector<uint8_t> got(bytes), want(bytes);
+        for (const Look& l : looks)
+            for (int x : xs)
+                for (int y : ys) {
+                    for (size_t i = 0; i < bytes; ++i) got[i] = want[i] = static_cast<uint8_t>(201 + i % 50);
+                    const uint16_t bx = static_cast<uint16_t>(x), by = static_cast<uint16_t>(y);
+                    CopyBlock16({got.data(), shape.width, shape.height}, bx, by, block, l.look, l.recolour);
+                    const bool inside = bx + 16 <= shape.width && by + 16 <= shape.height;
+                    const bool opaque = l.look == BlockLook::Opaque && !(inside && l.recolour != 0);
+                    for (int i = 0; i < 16; ++i)
+                        for (int j = 0; j < 16; ++j) {
+                            const uint16_t px = static_cast<uint16_t>(bx + j), py = static_cast<uint16_t>(by + i);
+                            if (px >= shape.width || py >= shape.height) continue;
+                            const uint8_t c = block[16 * i + j];
+                            if (c != 0) want[static_cast<size_t>(py) * shape.width + px] = l.recolour != 0 ? l.recolour : c;
+                            else if (opaque) want[static_cast<size_t>(py) * shape.width + px] = 0;
+                        }
+                    ASSERT_EQ(got, want) << "at " << bx << "," << by << " in " << shape.width << "x" << shape.height
+                                         << ", look " << static_cast<int>(l.look) << " recolour " << int(l.recolour);
+                }
+    }
 }
 
 TEST_F(Platform, FadePairTakes31StepsOfDEvenWithZeroFactors) {

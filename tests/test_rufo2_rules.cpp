@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/graph.h"
@@ -17,6 +18,7 @@
 #include "platform/picture.h"
 #include "platform/random.h"
 #include "platform/shared.h"
+#include "platform/tune.h"
 #include "frontend/screen_utils.h"
 #include "rufo2/guards.h"
 #include "rufo2/level_loop.h"
@@ -683,8 +685,11 @@ TEST_F(Rufo2Rules, FallingPastTheBottomRowKillsAt1044) {
 
 // ---- The view ----
 
-// The BackBuffer pixel at picture position (x, y).
-uint8_t Back(int x, int y) { return BackBuffer[320 * y + x]; }
+// The BackBuffer pixel at picture position (x, y), an owed view drawn first.
+uint8_t Back(int x, int y) {
+    SettlePicture();
+    return BackBuffer[320 * y + x];
+}
 
 TEST_F(Rufo2Rules, AValueWithoutABlockDrawsNothingButKeepsItsType) {
     Start({"R*", "@="});
@@ -722,6 +727,136 @@ TEST_F(Rufo2Rules, FrozenKelthartsAreDrawnAsFlatSilhouettes) {
     EXPECT_EQ(Back(160 + 32 + 0, 84), 0);
     EXPECT_GE(Back(160 + 8, 84), 188);
     EXPECT_LE(Back(160 + 8, 84), 197);
+}
+
+// What a run has shown: the picture and the window's rows of BackBuffer (the rows that are read:
+// its frame bands are only ever written over) at each moment something looked, as hashes.
+std::vector<uint64_t> Seen;
+// While set, the run is looked at every millisecond, as a display that never misses a view.
+bool LookingAlways = false;
+
+uint64_t Hash(const uint8_t* bytes, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// A look at the picture, as a screenshot takes it.
+void LookAt(void*) {
+    SettlePicture();
+    Seen.push_back(Hash(VisiblePicture, PictureBytes));
+    Seen.push_back(Hash(BackBuffer + PictureWidth * 16, PictureWidth * 144));
+}
+
+void LookEveryMillisecond(void*) {
+    if (!LookingAlways) return;
+    SettlePicture();
+    ScheduleAt(MachineTimeNs() + NsPerMs, LookEveryMillisecond, nullptr);
+}
+
+// Looks at every `step` ms for `ms` ms from now.
+void LookAtMoments(uint64_t ms, uint64_t step) {
+    for (uint64_t t = step; t <= ms; t += step) ScheduleAt(MachineTimeNs() + t * NsPerMs, LookAt, nullptr);
+}
+
+// A view that no one looks at is drawn only when something does; whatever looks then sees what
+// a display that looked at every view would see. Two copies of one run, paced by the tick, from
+// the same moment (the process forked): one looked at every millisecond and after every pass,
+// the other only at some moments of the passes (every few views, so most views are never drawn)
+// and often through the death or the level's end. The level is tall and busy, with cells, lifts
+// and Kelthars at the window's edges, and Rufo jumps, picks up a bonus (the status line drawn
+// beside an owed view) and walks on until the end.
+TEST_F(Rufo2Rules, AViewDrawnWhenLookedAtIsTheViewDrawnAtEveryPass) {
+    const std::vector<std::string> walls = {
+        "#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*", "W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#W#M*#"};
+    struct Case {
+        const char* name;
+        const char* walkway;  // Rufo's row
+        const char* floor;
+        bool farAmbrel;
+    } cases[] = {
+        {"caught by a Kelthar", "R...............................K.......",
+         "=====B=========B========================", true},
+        {"the last ambrel taken", "R.......................................",
+         "=====B=========B=======A================", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({walls[0], walls[1],
+               "..1.....1.....1.....1.....1.....1.......",
+               "........................................",
+               "........................................",
+               "..T.....T.....T.....T.....T.....T.......",
+               "........................................",
+               c.walkway,
+               c.floor,
+               "........................................",
+               "...1....1....1....1....1....1....1....1.",
+               "*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.*.",
+               "...T....T....T....T....T....T....T....T.",
+               walls[0], walls[1]},
+              10, 10, c.farAmbrel);
+        CloseTrace();  // the writer's thread would not be in the forked copy
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        // Paced by the tick as the game is, so that the passes take their time.
+        const bool tickWasInstalled = TunePlayerInstalled();
+        if (!tickWasInstalled) InstallTunePlayer();
+        PaceByTick = true;
+        LookAtMoments(40000, 251);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        const bool everyPass = child != 0;
+        Seen.clear();
+        LookingAlways = everyPass;
+        if (everyPass) LookEveryMillisecond(nullptr);
+        for (int pass = 0; pass < 1000 && !AttemptOver(); ++pass) {
+            Keys k;
+            k.right = true;
+            k.jump = pass % 13 == 5;
+            Pass(k);
+            if (everyPass) SettlePicture();
+        }
+        const bool over = AttemptOver();
+        LookAtMoments(4000, 7);
+        EndAttempt();
+        Delay(45000);  // past every moment
+        LookingAlways = false;
+        PaceByTick = false;
+        if (!tickWasInstalled) RemoveTunePlayer();
+        if (!everyPass) {
+            const size_t n = Seen.size();
+            bool written = write(fds[1], &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+            if (written && n > 0)
+                written = write(fds[1], Seen.data(), n * sizeof(uint64_t)) == static_cast<ssize_t>(n * sizeof(uint64_t));
+            _exit(written && over ? 0 : 1);
+        }
+        close(fds[1]);
+        size_t n = 0;
+        std::vector<uint64_t> onDemand;
+        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+            onDemand.resize(n);
+            size_t got = 0;
+            while (got < n * sizeof(uint64_t)) {
+                const ssize_t r = read(fds[0], reinterpret_cast<char*>(onDemand.data()) + got, n * sizeof(uint64_t) - got);
+                if (r <= 0) break;
+                got += static_cast<size_t>(r);
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(over);
+        ASSERT_EQ(onDemand.size(), Seen.size());
+        // Many different pictures were seen, through the passes and the end.
+        std::vector<uint64_t> pictures;
+        for (size_t i = 0; i < Seen.size(); i += 2) pictures.push_back(Seen[i]);
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_GT(std::unique(pictures.begin(), pictures.end()) - pictures.begin(), 20);
+        for (size_t i = 0; i < Seen.size(); ++i)
+            ASSERT_EQ(onDemand[i], Seen[i]) << (i % 2 == 0 ? "picture" : "BackBuffer") << " at look " << i / 2;
+    }
 }
 
 TEST_F(Rufo2Rules, StatusLineShowsOneIconForEveryLifeButTheOneInPlay) {

@@ -91,7 +91,11 @@ class Rufo2Sequences : public ::testing::Test {
     AttemptRec& A() { return Attempt; }
 };
 
-uint8_t Pixel(int x, int y) { return VisiblePicture[320 * y + x]; }
+// The picture's pixel at (x, y), an owed view drawn first.
+uint8_t Pixel(int x, int y) {
+    SettlePicture();
+    return VisiblePicture[320 * y + x];
+}
 
 // ---- Teleport ----
 

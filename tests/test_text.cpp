@@ -336,6 +336,36 @@ TEST(Text, OnlyGlyphPixelsInsideThePictureChange) {
     EXPECT_EQ(DrawColor(), colour);
 }
 
+// Bitmap text that lies wholly on the picture and text that an edge clips draw the same glyph
+// pixels: a text moved across each edge shows, of the pixels still on the picture, exactly those
+// it shows wholly inside, moved with it. Every size and justification, horizontal.
+TEST(Text, BitmapTextClippedByAnEdgeShowsThePixelsItShowsInside) {
+    const char* text = "S0\xDB" "9 c";  // fits the picture whole at every size from the middle
+    std::vector<uint8_t> inside(PictureBytes);
+    for (int size : {1, 2, 3})
+        for (int h : {JustLeft, JustCentre, JustRight}) {
+            const Style style{FontBitmap, DirHorizontal, size, h, JustTop};
+            DrawAlone(style, 160, 96, text);
+            std::memcpy(inside.data(), VisiblePicture, PictureBytes);
+            const Box whole = InkBox();
+            ASSERT_FALSE(whole.Empty());
+            // Moves that put the box across the left, right, top and bottom edges.
+            const int moves[][2] = {{-whole.x0 - 5, 0}, {PictureWidth - 1 - whole.x1 + 5, 0},
+                                    {0, -whole.y0 - 3}, {0, PictureHeight - 1 - whole.y1 + 3}};
+            for (const auto& m : moves) {
+                DrawAlone(style, 160 + m[0], 96 + m[1], text);
+                for (int y = 0; y < PictureHeight; y++)
+                    for (int x = 0; x < PictureWidth; x++) {
+                        const int sx = x - m[0], sy = y - m[1];
+                        const bool on = sx >= 0 && sx < PictureWidth && sy >= 0 && sy < PictureHeight;
+                        const uint8_t want = on ? inside[sy * PictureWidth + sx] : 0;
+                        ASSERT_EQ(VisiblePicture[y * PictureWidth + x], want)
+                            << "size " << size << " justify " << h << " moved " << m[0] << "," << m[1] << " at " << x << "," << y;
+                    }
+            }
+        }
+}
+
 // The stroked fonts have glyphs for 32..126 only: other codes neither draw nor take room.
 TEST(Text, StrokedFontsSkipCodesWithoutGlyphs) {
     for (int font : {FontTriplex, FontSmall}) {
@@ -378,8 +408,8 @@ TEST(Text, BitmapFontHasCodePage437Graphics) {
     };
     for (const Piece& p : pieces) EXPECT_EQ(joins(p.code), p.edges) << "code " << p.code;
     // Letters are where ASCII has them; the space is blank.
-    EXPECT_NE(0, std::memcmp(BitmapGlyphs['A'], BitmapGlyphs['B'], 8));
-    for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[' '][r], 0);
+    EXPECT_NE(0, std::memcmp(BitmapGlyphs[int{'A'}], BitmapGlyphs[int{'B'}], 8));
+    for (int r = 0; r < 8; r++) EXPECT_EQ(BitmapGlyphs[int{' '}][r], 0);
 }
 
 }  // namespace

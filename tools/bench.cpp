@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/graphstart.h"
 #include "platform/options.h"
+#include "platform/picture.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/tune.h"
@@ -125,23 +126,28 @@ void Rufo2View(benchmark::State& state) {
 BENCHMARK(Rufo2View);
 
 // One pass of the level loop with Rufo walking right and left in turn: the keys, the steps, the
-// Kelthars and lifts, eight frames and one view. A new attempt begins whenever one ends.
+// Kelthars and lifts, eight frames and one view. A new attempt begins whenever one ends. The view
+// is 0 none (the planner's passes), 1 owed to a picture no one looks at (a headless run), or 2
+// drawn at every pass (looked at after each).
 void Rufo2Pass(benchmark::State& state) {
     StartRufo2();
-    FirstAttempt(BenchLevel, state.range(0) != 0);
+    const bool drawing = state.range(0) != 0, looked = state.range(0) == 2;
+    FirstAttempt(BenchLevel, drawing);
     int n = 0;
     for (auto _ : state) {
         HoldWalk((n++ / 40) % 2 == 0);
         RunPass();
+        if (looked) SettlePicture();
         if (AttemptOver()) {
             state.PauseTiming();
-            FirstAttempt(BenchLevel, state.range(0) != 0);
+            FirstAttempt(BenchLevel, drawing);
             state.ResumeTiming();
         }
     }
+    SettlePicture();
     ViewDrawing = true;
 }
-BENCHMARK(Rufo2Pass)->ArgName("drawing")->Arg(1)->Arg(0);
+BENCHMARK(Rufo2Pass)->ArgName("view")->Arg(2)->Arg(1)->Arg(0);
 
 // One pass of a rufo1 level with Rufo walking right and left in turn: the keys, the steps, the
 // Kelthars and lifts and eight frames, each drawing its figures over their saved backgrounds.

@@ -2,10 +2,12 @@
 # The whole-program figures, each a ratio or a time measured in one run and printed in one table
 # beside its goal, so that a change that slows one shows:  tools/benchfigures.sh BUILD_DIR
 # The window figures need an X display; without one they run under Xvfb when it is installed.
-# PLAY_SECONDS (default 20) is the length of the play measured in a window.
+# PLAY_SECONDS (default 20) is the length of the play measured in a window; BENCH_TEST_COMMAND=1
+# also times the whole test command on a fresh clone of the tree.
 # SPDX-License-Identifier: GPL-2.0-or-later
 set -euo pipefail
 build=$(cd "${1:?usage: benchfigures.sh BUILD_DIR}" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
 play_seconds=${PLAY_SECONDS:-20}
 work=$(mktemp -d)
 xvfb_pid=""
@@ -21,14 +23,16 @@ rufo2=$build/bin/rufo2
 rows=()
 row() { rows+=("$(printf '%-58s %14s   %s' "$1" "$2" "$3")"); }
 
-now_ns() { date +%s%N; }
+# The wall clock in nanoseconds, read by the shell itself: a `date` started for it would add
+# its own start-up (a few milliseconds) to every time measured.
+now_ns() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t * 1000)); }
 # Wall time of one command, in nanoseconds.
 wall_ns() {
   local t0 t1
-  t0=$(now_ns)
+  t0=${EPOCHREALTIME/[.,]/}
   "$@" >/dev/null 2>&1 || true
-  t1=$(now_ns)
-  echo $((t1 - t0))
+  t1=${EPOCHREALTIME/[.,]/}
+  echo $(((10#$t1 - 10#$t0) * 1000))
 }
 # Median wall time of N runs of a command, in nanoseconds.
 median_ns() {
@@ -122,7 +126,7 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   row "start-up to the first picture, in a window" "$(ms "$(median_ns 5 "$rufo2" --quit-at=1)")" "at most 80 ms"
 
-  # ---- CPU per second of play in a window: rufo2 level 1, Rufo standing ----
+  # ---- CPU of the whole process (every thread) over PLAY_SECONDS of a screen in a window ----
   hz=$(getconf CLK_TCK)
   ticks() { awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0; }
   all_ticks() {
@@ -130,28 +134,51 @@ else
     for t in /proc/"$1"/task/*/stat; do sum=$((sum + $(ticks "$t"))); done
     echo "$sum"
   }
-  "$rufo2" --start-level=1 --quit-at=$(((play_seconds + 8) * 1000)) >/dev/null 2>&1 &
-  pid=$!
-  sleep 3  # past the start-up and the level's start screen
-  main0=$(ticks "/proc/$pid/task/$pid/stat")
-  all0=$(all_ticks "$pid")
-  x0=0
-  [ -n "$xvfb_pid" ] && x0=$(ticks "/proc/$xvfb_pid/stat")
-  sleep "$play_seconds"
-  main1=$(ticks "/proc/$pid/task/$pid/stat")
-  all1=$(all_ticks "$pid")
-  x1=0
-  [ -n "$xvfb_pid" ] && x1=$(ticks "/proc/$xvfb_pid/stat")
-  wait "$pid" || true
   pct() { awk -v t="$1" -v hz="$hz" -v s="$play_seconds" 'BEGIN {printf "%.1f %%", 100 * t / (hz * s)}'; }
-  row "window: CPU of the program's own thread, of a core" "$(pct $((main1 - main0)))" "at most 1 %"
-  row "window: CPU of all the program's threads, of a core" "$(pct $((all1 - all0)))" "at most 5 %"
-  [ -n "$xvfb_pid" ] && row "window: CPU of the X server (Xvfb), of a core" "$(pct $((x1 - x0)))" ""
+  # NAME GOAL SETTLE DIR PROGRAM ARGS...: the program started in DIR, SETTLE seconds to reach
+  # its screen, then its CPU over the play.
+  window_cpu() {
+    local name=$1 goal=$2 settle=$3 dir=$4 pid a0 a1
+    shift 4
+    (cd "$dir" && exec "$@" --quit-at=$(((play_seconds + settle + 5) * 1000)) >/dev/null 2>&1) &
+    pid=$!
+    sleep "$settle"
+    a0=$(all_ticks "$pid")
+    sleep "$play_seconds"
+    a1=$(all_ticks "$pid")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    row "window: CPU of a core, $name" "$(pct $((a1 - a0)))" "$goal"
+  }
+  # The title skipped with Space: the options page and its animation.
+  printf '2500 down 57\n2550 up 57\n' > options.input
+  window_cpu "rufo2's options page" "at most 2.0 %" 6 . "$rufo2" --input=options.input
+  window_cpu "a rufo2 level, Rufo standing" "at most 1.5 %" 5 . "$rufo2" --start-level=1
+  if [ -x "$build/bin/rufo1" ]; then
+    window_cpu "a rufo1 level, Rufo standing" "at most 1.5 %" 5 rufo1 "$build/bin/rufo1" --start-level=1
+  fi
+  if [ -x "$build/bin/mapedit" ]; then
+    window_cpu "mapedit's main menu, idle" "at most 1.0 %" 4 . "$build/bin/mapedit"
+  fi
 fi
 
 # ---- The test suite ----
 suite_ns=$(wall_ns ctest --test-dir "$build" -j8)
 row "the whole test suite at -j8" "$(ms "$suite_ns")" "at most 10000 ms"
+# The whole test command (builds, both suites, fuzzing, soak, the browser's checks) takes minutes
+# and installs what is missing: measured only when asked, on a fresh clone of this tree.
+if [ -n "${BENCH_TEST_COMMAND:-}" ]; then
+  clone=$work/clone
+  git clone -q "$src" "$clone"
+  t0=$(now_ns)
+  if "$clone/build.sh" test >"$work/test-command.log" 2>&1; then
+    row "./build.sh test from a fresh clone, $(nproc) cores" "$(ms "$(($(now_ns) - t0))")" "at most 150 s (15 cores), 480 s (2)"
+  else
+    row "./build.sh test from a fresh clone" "(failed)" "at most 150 s (15 cores), 480 s (2)"
+  fi
+else
+  row "./build.sh test from a fresh clone" "(BENCH_TEST_COMMAND=1)" "at most 150 s (15 cores), 480 s (2)"
+fi
 
 printf '%-58s %14s   %s\n' "figure" "measured" "goal"
 printf '%s\n' "${rows[@]}"

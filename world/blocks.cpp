@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/picture.h"
 #include "platform/shared.h"
 
 using namespace platform;
@@ -32,6 +33,7 @@ void TakeFigurePictures() {
 }
 
 void LoadBlocks() {
+    SettlePicture();  // an owed picture is drawn with the blocks it was composed of
     if (!ReadBlocksFile("BLOCKS", BlockSet)) FatalDiskError("BLOCKS");
     TakeFigurePictures();
 }

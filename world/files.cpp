@@ -14,7 +14,7 @@ namespace world {
 
 using platform::OpenForReading;
 using platform::ReadFileBytes;
-using platform::ReadUpTo;
+using platform::ReadUpToAt;
 using platform::ReplaceFile;
 using platform::ReplaceFileRange;
 
@@ -36,8 +36,7 @@ bool OpenBlockFile(const char* path) {
 bool ReadOpenBlock(int n, uint8_t* block) {
     if (openBlocks < 0 || n < 0 || n >= BlockCount) return false;
     const long offset = static_cast<long>(n) * BlockBytes;
-    return lseek(openBlocks, offset, SEEK_SET) == offset &&
-           ReadUpTo(openBlocks, block, BlockBytes) == BlockBytes;
+    return ReadUpToAt(openBlocks, offset, block, BlockBytes) == BlockBytes;
 }
 
 void CloseBlockFile() {
