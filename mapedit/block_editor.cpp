@@ -210,7 +210,7 @@ int PickBlock(int chosen) {
             // A click on a line between blocks counts for the block to its left or above.
             return 18 * (y / 17) + x / 17;
         }
-        Idle();
+        WaitForInput();
     }
 }
 
@@ -232,7 +232,7 @@ int PickColour() {
             result = 16 * (y / 12) + x / 20;
             break;
         }
-        Idle();
+        WaitForInput();
     }
     HidePointer();
     ClearPicture();
@@ -315,7 +315,7 @@ void EditBlock() {
             if (key == 'W' || key == 'C' || key == 'F' || key == 'R' || key == 'S' || key == EscKey || key == UndoKey ||
                 key == RedoKey)
                 break;
-            Idle();
+            WaitForInput();
         }
         if (stroke) HistoryRecord(&blockHistory, BlockBuffer);
         HidePointer();

@@ -98,7 +98,12 @@ bool ConfirmLeaveUnsaved() { return Confirm("Leave without saving (Y/N)?", 1, 1,
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 void WaitForButtonUp() {
-    while (LeftButtonDown()) Idle();
+    while (LeftButtonDown()) WaitForInput();
+}
+
+void WaitForInput() {
+    if (KeyWaiting() || ButtonChangeWaiting()) Idle();
+    else IdleToEvent();
 }
 
 }  // namespace mapedit

@@ -51,5 +51,9 @@ uint8_t ReadKeyWithScan(uint8_t* scan);
 uint8_t Upper(uint8_t c);
 // Waits until the left mouse button is up.
 void WaitForButtonUp();
+// The wait of a pass of a polling loop that reads only the keys, the pointer and the button:
+// until the next event while nothing waits to be read (nothing else can change what the next
+// pass sees), else one step of 1 ms.
+void WaitForInput();
 
 }  // namespace mapedit

@@ -316,7 +316,13 @@ void RunMapEditor() {
                 HidePointer();
                 break;
             }
-            Idle();
+            if (dc != 0 || dr != 0) {
+                Idle();  // resting on an edge: the time counts
+                continue;
+            }
+            WaitForInput();
+            // Every step of that wait was a pass away from the edges: the last one was a step ago.
+            edgeSince = MachineTimeMs() - 1;
         }
     }
 }

@@ -35,6 +35,8 @@ bool realTime = false;
 bool refreshScheduled = false;
 bool timeHeld = false;
 bool (*refreshWanted)() = nullptr;
+bool (*idleRefreshWanted)() = nullptr;
+bool quietAdvance = false;  // events run without the backend: see AdvanceQuietly
 uint64_t nextTick = 0;
 
 // Wall clock of real-time mode; wallBase is moved on when the program falls far behind, so that
@@ -106,7 +108,7 @@ uint64_t FrameIndex(uint64_t ns) {
 
 void Refresh(void*) {
     const DisplayBackend* b = CurrentBackend();
-    if (b && b->present) b->present();
+    if (b && b->present && !quietAdvance) b->present();
     uint64_t k = FrameIndex(nowNs) + 1;
     ScheduleAt(FrameStartNs(k) + RetraceOffsetNs, Refresh, nullptr);
 }
@@ -142,6 +144,81 @@ void StandStill(const DisplayBackend* backend) {
     if (realTime) wallBase += WallNs() - wallBefore;
 }
 
+// True when event e, run now, could change nothing the program or the window shows: a refresh of
+// a picture that shows nothing new, or a timer tick that no handler hears.
+bool QuietEvent(const TimedEvent& e, int* wanted) {
+    if (e.fn == TimerTick) return GetVector(VecUserTick) == nullptr;
+    if (e.fn != Refresh) return false;
+    if (*wanted < 0) *wanted = idleRefreshWanted() ? 1 : 0;  // asked once: it compares pictures
+    return *wanted == 0;
+}
+
+// The time of the first event that is not quiet, at most limit. The heap's every subtree starts
+// with its earliest event, so only the quiet events (a refresh and a tick) and their children are
+// looked at; with more of them than the search holds, it answers now.
+uint64_t FirstLoudEventNs(uint64_t limit) {
+    constexpr int MaxLook = 64;
+    int look[MaxLook];
+    int looking = 0;
+    if (eventCount > 0) look[looking++] = 0;
+    int wanted = -1;
+    uint64_t first = limit;
+    while (looking > 0) {
+        const int i = look[--looking];
+        if (events[i].ns >= first) continue;
+        if (!QuietEvent(events[i], &wanted)) {
+            first = events[i].ns;
+            continue;
+        }
+        for (int child = 2 * i + 1; child <= 2 * i + 2 && child < eventCount; child++) {
+            if (looking == MaxLook) return nowNs;
+            look[looking++] = child;
+        }
+    }
+    return first;
+}
+
+// Moves the clock to target, running the events due on the way at their own times, without
+// sleeping and without the backend (no refresh is drawn, no window event is read).
+void AdvanceQuietly(uint64_t target) {
+    quietAdvance = true;
+    while (eventCount > 0 && events[0].ns <= target) {
+        if (events[0].ns > nowNs) nowNs = events[0].ns;
+        TimedEvent e = HeapPop();
+        e.fn(e.context);
+    }
+    quietAdvance = false;
+    nowNs = target;
+}
+
+// The longest sleep of an idle wait: a wait ends at least this often (the backend's sleep is
+// not longer either).
+constexpr uint64_t MaxIdleSleepNs = 1000 * NsPerMs;
+
+// An idle wait in a window (IdleToEvent in real time): when its next step reaches only quiet
+// events, the backend sleeps until the first event that is not quiet or until a window event
+// comes, and program time is taken up to the wall clock at once, in whole steps of 1 ms (the
+// quiet events run at their own times on the way). The steps so taken are the steps the wait
+// would have taken awake: the quiet events change nothing and the loop's condition changes only
+// at an event. The last step, in which the window's events are heard, is the caller's.
+void SleepThroughQuiet(const DisplayBackend* backend) {
+    if (eventCount == 0 || events[0].ns > nowNs + NsPerMs) return;  // the step reaches nothing
+    const uint64_t loud = FirstLoudEventNs(nowNs + MaxIdleSleepNs);
+    if (loud <= nowNs + NsPerMs) return;  // the step reaches something that counts: awake
+    uint64_t wall = WallNs();
+    if (wall < loud) {
+        backend->sleep(loud - wall);
+        wall = WallNs();
+    }
+    // Whole steps up to the wall clock, none reaching the event that counts: the caller's step
+    // does, or hears what woke the sleep.
+    const uint64_t reached = wall < loud ? wall : loud;
+    if (reached <= nowNs) return;
+    uint64_t target = nowNs + (reached - nowNs) / NsPerMs * NsPerMs;
+    if (target >= loud) target -= NsPerMs;
+    if (target > nowNs) AdvanceQuietly(target);
+}
+
 }  // namespace
 
 void HoldTime(bool held) { timeHeld = held; }
@@ -167,6 +244,8 @@ void SetRealTime(bool real) {
 }
 
 void SetRefreshWanted(bool (*wanted)()) { refreshWanted = wanted; }
+
+void SetIdleRefreshWanted(bool (*wanted)()) { idleRefreshWanted = wanted; }
 
 void ScheduleAt(uint64_t ns, TimedFn fn, void* context) {
     StartClockOnce();
@@ -234,8 +313,12 @@ void IdleToEvent() {
     // Idle steps of 1 ms that reach no event change nothing but the time, so in virtual time the
     // whole steps up to the first one that reaches the next event are taken at once; the wait
     // ends at the same moment as the steps would, with every event run at its own time. In real
-    // time, or inside a handler, it is one Idle.
+    // time it is one Idle, after sleeping through quiet events where the window allows; inside a
+    // handler it is one Idle.
     StartClockOnce();
+    const DisplayBackend* backend = CurrentBackend();
+    if (realTime && interruptDepth == 0 && !timeHeld && idleRefreshWanted && backend && backend->sleep)
+        SleepThroughQuiet(backend);
     uint64_t steps = 1;
     if (!realTime && interruptDepth == 0 && !timeHeld && eventCount > 0 && events[0].ns > nowNs)
         steps = (events[0].ns - nowNs + NsPerMs - 1) / NsPerMs;

@@ -27,7 +27,8 @@ bool InRetrace();
 // Polling point for loops that wait on a flag: lets one millisecond pass.
 void Idle();
 // Polling point for loops whose condition only a timed event can change (a flag an interrupt
-// sets): the same as calling Idle until the next event is due, in one step in virtual time.
+// sets, a key or button not yet read): the same as calling Idle until the next event is due, in
+// one step in virtual time; in a window it sleeps until an event that counts (SetIdleRefreshWanted).
 void IdleToEvent();
 
 // Advances the clock to absolute time ns, delivering everything due on the way.
@@ -49,6 +50,11 @@ void SetRealTime(bool real);
 // real time a refresh that would not is run without sleeping until its wall time, unless the
 // program is already MaxRunAheadNs ahead of the wall clock: fewer wake-ups for a still picture.
 void SetRefreshWanted(bool (*wanted)());
+// Sets the window's answer to "would a refresh now show anything new?" for idle waits (nullptr:
+// none). With it, an IdleToEvent in real time sleeps through the refreshes that would not and
+// the timer ticks that no handler hears, until an event that counts or a window event (the
+// backend's sleep must wake at these), and then takes program time up to the wall clock.
+void SetIdleRefreshWanted(bool (*wanted)());
 // How far ahead of the wall clock a program may run through refreshes that show nothing new.
 constexpr uint64_t MaxRunAheadNs = 30000000;
 

@@ -21,6 +21,7 @@
 #include "platform/mouse.h"
 #include "platform/options.h"
 #include "platform/picture.h"
+#include "platform/scaler.h"
 #include "platform/settings.h"
 #include "platform/snapshot.h"
 #include "platform/speaker.h"
@@ -49,6 +50,23 @@ struct QuietStderr {
         close(saved);
     }
 };
+
+// Starts SDL's video under the C locale. With the video SDL opens the X input method, which reads
+// the compose table of the locale the environment names: for a UTF-8 locale half a megabyte of
+// text, about 10 ms of the start. The program takes raw keys only and never composes text, so
+// the C locale's small table serves it as well. The environment is as it was afterwards.
+int StartVideo() {
+    char saved[256];
+    const char* given = std::getenv("LC_ALL");
+    const bool had = given != nullptr;
+    const bool keep = had && std::strlen(given) >= sizeof saved;  // too long to put back: left alone
+    if (had && !keep) std::snprintf(saved, sizeof saved, "%s", given);
+    if (!keep) setenv("LC_ALL", "C", 1);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
+    if (!keep && had) setenv("LC_ALL", saved, 1);
+    else if (!keep) unsetenv("LC_ALL");
+    return started;
+}
 
 // The program's name: the last part of argv[0].
 const char* ProgramName() {
@@ -153,6 +171,7 @@ uint8_t shownPalette[768];
 int shownPointerX = -1, shownPointerY = -1;  // -1: no pointer shown
 int shownOutW = 0, shownOutH = 0;
 bool redrawNeeded = true;  // the window needs drawing whatever it shows (exposed, resized)
+Uint32 titleMessageEnd = 0;  // SDL ticks when the title's message goes; 0 while none is shown
 
 // Window scaling chosen by the options.
 bool integerScaling = false;
@@ -160,70 +179,10 @@ bool squarePixels = false;
 
 // Where the picture lands in the window's drawable area, and by how much it was enlarged with
 // nearest neighbour before the last (smooth) step.
-struct Layout {
-    SDL_Rect dest;
-    int mx, my;
-};
-Layout layout = {{0, 0, PictureWidth, PictureHeight}, 1, 1};
+ScaleLayout layout = {0, 0, PictureWidth, PictureHeight, 1, 1};
 
-// Whole multiples (mx, my) for --integer within maxX, maxY: the largest whose pixel shape
-// (my / mx) is within about 12% of the wanted one; if none is, the closest shape.
-void IntegerMultiples(int maxX, int maxY, int* mx, int* my) {
-    const double want = squarePixels ? 1.0 : 1.2;
-    if (maxX < 1) maxX = 1;
-    if (maxY < 1) maxY = 1;
-    int bestX = 1, bestY = 1;
-    double bestErr = 1e9;
-    long bestArea = 0;
-    bool bestOk = false;
-    for (int x = 1; x <= maxX; x++) {
-        for (int y = 1; y <= maxY; y++) {
-            if (squarePixels && x != y) continue;
-            const double err = std::fabs(std::log((double)y / x / want));
-            const bool ok = err <= 0.12;
-            const long area = (long)x * y;
-            bool better;
-            if (ok != bestOk) better = ok;
-            else if (ok) better = area > bestArea;
-            else better = err < bestErr - 1e-9 || (std::fabs(err - bestErr) < 1e-9 && area > bestArea);
-            if (better) {
-                bestX = x;
-                bestY = y;
-                bestErr = err;
-                bestArea = area;
-                bestOk = ok;
-            }
-        }
-    }
-    *mx = bestX;
-    *my = bestY;
-}
-
-Layout ComputeLayout(int outW, int outH) {
-    Layout l;
-    if (integerScaling) {
-        IntegerMultiples(outW / PictureWidth, outH / PictureHeight, &l.mx, &l.my);
-        l.dest.w = PictureWidth * l.mx;
-        l.dest.h = PictureHeight * l.my;
-    } else {
-        // The shape of the shown picture: 4:3 as on a PC monitor, or 16:10 with square pixels.
-        const int aw = squarePixels ? 16 : 4, ah = squarePixels ? 10 : 3;
-        if ((long)outW * ah > (long)outH * aw) {
-            l.dest.h = outH;
-            l.dest.w = (int)(((long)outH * aw + ah / 2) / ah);
-        } else {
-            l.dest.w = outW;
-            l.dest.h = (int)(((long)outW * ah + aw / 2) / aw);
-        }
-        if (l.dest.w < 1) l.dest.w = 1;
-        if (l.dest.h < 1) l.dest.h = 1;
-        l.mx = l.dest.w / PictureWidth > 0 ? l.dest.w / PictureWidth : 1;
-        l.my = l.dest.h / PictureHeight > 0 ? l.dest.h / PictureHeight : 1;
-    }
-    l.dest.x = (outW - l.dest.w) / 2;
-    l.dest.y = (outH - l.dest.h) / 2;
-    return l;
-}
+// The layout's place as SDL's rectangle.
+SDL_Rect LayoutRect() { return SDL_Rect{layout.x, layout.y, layout.w, layout.h}; }
 
 // The pointer: a small arrow with its tip at the pointer position ('#' black, 'o' white).
 constexpr int PointerW = 8, PointerH = 14;
@@ -299,13 +258,14 @@ void UpdateSystemCursor() {
     }
 }
 
+unsigned shownIcon = 0;  // the serial of the icon the window has
+
 // Gives the window the program's icon when it has set a new one.
 void ShowIcon() {
-    static unsigned shown = 0;
     unsigned serial = 0;
     const uint8_t* rgba = WindowIcon(&serial);
-    if (!rgba || serial == shown) return;
-    shown = serial;
+    if (!rgba || serial == shownIcon) return;
+    shownIcon = serial;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), 16, 16, 32, 16 * 4,
                                                            SDL_PIXELFORMAT_RGBA32);
     if (!icon) return;
@@ -320,103 +280,34 @@ void ShowIcon() {
 // window's own pixels, only for the rows that changed, and only those rows sent to the display.
 bool surfaceMode = false;
 
-// The smooth last step, per window column and per window row: the two picture pixels it blends
-// and the second one's weight (0..127, in 128ths as SDL weighs). A whole-multiple step blends nothing.
-constexpr int MaxOutput = 8192;
-struct ScaleStep {
-    int16_t a, b;
-    int16_t weight;
-};
-ScaleStep columnStep[MaxOutput];
-ScaleStep rowStep[MaxOutput];
-int stepW = 0, stepH = 0, stepMx = 0, stepMy = 0;
-uint32_t lineA[MaxOutput], lineB[MaxOutput];  // picture rows enlarged to the window's width
-
-// Linear steps from n source pixels (each picture pixel m of them) onto out pixels, sampled
-// at the centres in SDL's 16.16 fixed point (its truncated step, added up), so that the
-// window shows what SDL's own smooth scaling shows.
-void BuildSteps(ScaleStep* steps, int out, int n, int m) {
-    const int64_t step = ((int64_t)n << 16) / out;
-    for (int i = 0; i < out; i++) {
-        int64_t s = step * i + step / 2 - 32768;
-        if (s < 0) s = 0;
-        int i0 = (int)(s >> 16);
-        if (i0 > n - 1) i0 = n - 1;
-        const int i1 = i0 + 1 < n ? i0 + 1 : n - 1;
-        ScaleStep& st = steps[i];
-        st.a = (int16_t)(i0 / m);
-        st.b = (int16_t)(i1 / m);
-        st.weight = st.a == st.b ? 0 : (int16_t)((s >> 9) & 127);
-    }
-}
-
-// a and b mixed, weight/128 of b.
-inline uint32_t Mix(uint32_t a, uint32_t b, int weight) {
-    if (weight == 0) return a;
-    const uint32_t w = (uint32_t)weight, v = 128 - w;
-    const uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 7) & 0xFF00FFu;
-    const uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 7) & 0x00FF00u;
-    return 0xFF000000u | rb | g;
-}
-
-// Picture row r (of pixels) enlarged to the window's width through the column steps.
-void EnlargeRow(int r, uint32_t* line) {
-    const uint32_t* src = pixels + r * PictureWidth;
-    for (int x = 0; x < layout.dest.w; x++) {
-        const ScaleStep& st = columnStep[x];
-        line[x] = Mix(src[st.a], src[st.b], st.weight);
-    }
-}
+Scaler scaler;
 
 // The picture rows r0..r1 into the window's surface, the whole window when whole.
 bool PresentSurface(bool whole, int r0, int r1) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->format->BytesPerPixel != 4 || layout.dest.w > MaxOutput ||
-        layout.dest.h > MaxOutput || layout.dest.x + layout.dest.w > surface->w ||
-        layout.dest.y + layout.dest.h > surface->h)
+    if (!surface || surface->format->BytesPerPixel != 4 || layout.w > MaxScaledSize ||
+        layout.h > MaxScaledSize || layout.x + layout.w > surface->w || layout.y + layout.h > surface->h)
         return false;
-    const int w = layout.dest.w, h = layout.dest.h;
-    if (stepW != w || stepH != h || stepMx != layout.mx || stepMy != layout.my) {
-        BuildSteps(columnStep, w, PictureWidth * layout.mx, layout.mx);
-        BuildSteps(rowStep, h, PictureHeight * layout.my, layout.my);
-        stepW = w;
-        stepH = h;
-        stepMx = layout.mx;
-        stepMy = layout.my;
-        whole = true;
-    }
-    // The window rows that show picture rows r0..r1.
-    int y0 = 0;
-    while (y0 < h && rowStep[y0].b < r0) y0++;
-    int y1 = h - 1;
-    while (y1 >= y0 && rowStep[y1].a > r1) y1--;
+    if (PrepareScaler(&scaler, layout)) whole = true;
+    int y0 = 0, y1 = layout.h - 1;
+    if (!whole) WindowRowsShowing(scaler, r0, r1, &y0, &y1);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    if (whole) SDL_FillRect(surface, nullptr, 0xFF000000u);
-    int shownA = -1, shownB = -1;
-    uint8_t* base = static_cast<uint8_t*>(surface->pixels) + layout.dest.x * 4;
-    for (int y = y0; y <= y1; y++) {
-        const ScaleStep& st = rowStep[y];
-        if (st.a != shownA) {
-            if (st.a == shownB) std::memcpy(lineA, lineB, (size_t)w * 4);
-            else EnlargeRow(st.a, lineA);
-            shownA = st.a;
-        }
-        uint32_t* out = reinterpret_cast<uint32_t*>(base + (size_t)(layout.dest.y + y) * surface->pitch);
-        if (st.weight == 0) {
-            std::memcpy(out, lineA, (size_t)w * 4);
-            continue;
-        }
-        if (st.b != shownB) {
-            EnlargeRow(st.b, lineB);
-            shownB = st.b;
-        }
-        for (int x = 0; x < w; x++) out[x] = Mix(lineA[x], lineB[x], st.weight);
+    if (whole) {
+        // Black around the picture; the picture's own place is drawn below.
+        const SDL_Rect border[4] = {{0, 0, surface->w, layout.y},
+                                    {0, layout.y + layout.h, surface->w, surface->h - layout.y - layout.h},
+                                    {0, layout.y, layout.x, layout.h},
+                                    {layout.x + layout.w, layout.y, surface->w - layout.x - layout.w, layout.h}};
+        for (const SDL_Rect& r : border)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(surface, &r, 0xFF000000u);
     }
+    uint8_t* topLeft = static_cast<uint8_t*>(surface->pixels) + (size_t)layout.y * surface->pitch + layout.x * 4;
+    ScaleRows(&scaler, pixels, topLeft, (size_t)surface->pitch, y0, y1);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) {
         SDL_UpdateWindowSurface(window);
     } else if (y1 >= y0) {
-        SDL_Rect band = {layout.dest.x, layout.dest.y + y0, w, y1 - y0 + 1};
+        SDL_Rect band = {layout.x, layout.y + y0, layout.w, y1 - y0 + 1};
         SDL_UpdateWindowSurfaceRects(window, &band, 1);
     }
     return true;
@@ -465,33 +356,18 @@ void Present() {
     static uint32_t colour[256];
     bool recoloured[256] = {};
     bool anyRecoloured = false;
-    if (whole || std::memcmp(shownPalette, pal, 768) != 0) {
-        for (int i = 0; i < 256; i++) {
-            const uint32_t c = 0xFF000000u | (uint32_t)Level8(pal[3 * i]) << 16 |
-                               (uint32_t)Level8(pal[3 * i + 1]) << 8 | Level8(pal[3 * i + 2]);
-            recoloured[i] = c != colour[i];
-            anyRecoloured |= recoloured[i];
-            colour[i] = c;
-        }
-    }
-    int r0 = PictureHeight, r1 = -1;  // the picture rows to draw again
-    if (whole) {
-        r0 = 0;
-        r1 = PictureHeight - 1;
-    } else {
-        for (int r = 0; r < PictureHeight; r++) {
-            const uint8_t* row = VisiblePicture + r * PictureWidth;
-            bool changed = std::memcmp(shownPicture + r * PictureWidth, row, PictureWidth) != 0;
-            for (int x = 0; !changed && anyRecoloured && x < PictureWidth; x++) changed = recoloured[row[x]];
-            if (!changed) continue;
-            if (r < r0) r0 = r;
-            r1 = r;
-        }
+    if (whole || std::memcmp(shownPalette, pal, 768) != 0) anyRecoloured = Recolour(pal, colour, recoloured);
+    int r0 = 0, r1 = PictureHeight - 1;  // the picture rows to draw again
+    if (!whole) {
+        ChangedRows(shownPicture, VisiblePicture, recoloured, anyRecoloured, &r0, &r1);
         if (pointerX != shownPointerX || pointerY != shownPointerY) {
             TakeRows(shownPointerY, &r0, &r1);
             TakeRows(pointerY, &r0, &r1);
         }
-        if (r1 < 0) return;
+        if (r1 < 0) {
+            std::memcpy(shownPalette, pal, 768);  // a change of colours no pixel shows
+            return;
+        }
     }
     redrawNeeded = false;
     shownOutW = outW;
@@ -505,7 +381,7 @@ void Present() {
     // The picture through the palette (its 6-bit levels widened to 8 bits above).
     for (int i = r0 * PictureWidth; i < (r1 + 1) * PictureWidth; i++) pixels[i] = colour[VisiblePicture[i]];
 
-    layout = ComputeLayout(outW, outH);
+    layout = ComputeLayout(outW, outH, integerScaling, squarePixels);
     if (surfaceMode) {
         if (pointerX >= 0) DrawPointerOver(pointerX, pointerY);
         if (!PresentSurface(whole, r0, r1)) redrawNeeded = true;
@@ -530,16 +406,17 @@ void Present() {
         }
         SDL_SetRenderTarget(renderer, nullptr);
         // Step two: smooth only the last, fractional step to the window.
-        const bool exact = layout.dest.w == w && layout.dest.h == h;
+        const bool exact = layout.w == w && layout.h == h;
         SDL_SetTextureScaleMode(scaledTexture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_RenderCopy(renderer, scaledTexture, nullptr, &layout.dest);
+        const SDL_Rect dest = LayoutRect();
+        SDL_RenderCopy(renderer, scaledTexture, nullptr, &dest);
     } else {
         // No intermediate texture: one nearest-neighbour step straight to the window.
-        SDL_RenderCopy(renderer, pictureTexture, nullptr, &layout.dest);
+        const SDL_Rect dest = LayoutRect();
+        SDL_RenderCopy(renderer, pictureTexture, nullptr, &dest);
         if (pointerX >= 0) {
-            SDL_Rect r = {layout.dest.x + pointerX * layout.dest.w / PictureWidth,
-                          layout.dest.y + pointerY * layout.dest.h / PictureHeight,
-                          PointerW * layout.dest.w / PictureWidth, PointerH * layout.dest.h / PictureHeight};
+            SDL_Rect r = {layout.x + pointerX * layout.w / PictureWidth, layout.y + pointerY * layout.h / PictureHeight,
+                          PointerW * layout.w / PictureWidth, PointerH * layout.h / PictureHeight};
             SDL_RenderCopy(renderer, pointerTexture, nullptr, &r);
         }
     }
@@ -548,6 +425,24 @@ void Present() {
 }
 
 void Pump();
+
+// True when a refresh now would show something new: the clock lets an idle wait sleep through
+// the refreshes that would not. A title message asks for every refresh until it goes.
+bool RefreshWanted() {
+    if (!videoUp) return false;
+    // A picture owed (drawn only when looked at) comes with the refresh: it counts as new.
+    if (redrawNeeded || titleMessageEnd != 0 || OwedPicture) return true;
+    unsigned serial = 0;
+    if (WindowIcon(&serial) && serial != shownIcon) return true;
+    int outW = 0, outH = 0;
+    OutputSize(&outW, &outH);
+    if (outW != shownOutW || outH != shownOutH) return true;
+    int pointerX = -1, pointerY = -1;
+    if (PointerVisible()) ReadPointer(&pointerX, &pointerY);
+    if (pointerX != shownPointerX || pointerY != shownPointerY) return true;
+    return std::memcmp(shownPalette, PaletteLevels(), 768) != 0 ||
+           std::memcmp(shownPicture, VisiblePicture, PictureBytes) != 0;
+}
 
 // A display refresh: the picture to the window, and the events that came meanwhile (so that
 // a program that never needs to sleep still hears its keyboard).
@@ -565,8 +460,8 @@ void WindowToPicture(int wx, int wy, int* px, int* py) {
     if (winH < 1) winH = 1;
     // Drawable pixels at the centre of the point.
     const double ox = (wx + 0.5) * outW / winW, oy = (wy + 0.5) * outH / winH;
-    int x = (int)std::floor((ox - layout.dest.x) * PictureWidth / layout.dest.w);
-    int y = (int)std::floor((oy - layout.dest.y) * PictureHeight / layout.dest.h);
+    int x = (int)std::floor((ox - layout.x) * PictureWidth / layout.w);
+    int y = (int)std::floor((oy - layout.y) * PictureHeight / layout.h);
     *px = x < 0 ? 0 : x > PictureWidth - 1 ? PictureWidth - 1 : x;
     *py = y < 0 ? 0 : y > PictureHeight - 1 ? PictureHeight - 1 : y;
 }
@@ -587,7 +482,6 @@ void ToggleFullscreen() {
 // ---- The window's title: the program's, or for a moment a message after it ----
 
 constexpr Uint32 TitleMessageMs = 2500;
-Uint32 titleMessageEnd = 0;  // SDL ticks when the message goes; 0 while none is shown
 
 void ShowTitleMessage(const char* message) {
     char title[512];
@@ -758,11 +652,20 @@ void HandlePadEvent(const SDL_Event& e) {
 
 void PauseAudioWhileHeld();
 
+uint64_t WallNowNs();
+uint64_t lastLookNs = 0;  // the wall time of the last look at the display's connection
+
 void Pump() {
     if (!videoUp) return;
     // One look at the display's queue, then the events it brought (SDL_PollEvent would look
-    // again for each).
-    SDL_PumpEvents();
+    // again for each). A look costs a handful of system calls, and several waits often come
+    // within a millisecond (a sleep that SDL ends with a look of its own, the refresh after it,
+    // the next step): within a millisecond of the last look only the events SDL holds are taken.
+    const uint64_t now = WallNowNs();
+    if (now - lastLookNs >= NsPerMs) {
+        SDL_PumpEvents();
+        lastLookNs = now;
+    }
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
@@ -841,6 +744,7 @@ void Sleep(uint64_t ns) {
     }
     const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
     SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
+    lastLookNs = WallNowNs();  // SDL looked at the display's connection as the wait ended
 }
 
 // ---- The speaker through the audio device ----
@@ -967,7 +871,7 @@ void StartSize(int* w, int* h) {
     const int maxW = usable.w * 9 / 10, maxH = usable.h * 9 / 10;
     if (integerScaling) {
         int mx = 1, my = 1;
-        IntegerMultiples(maxW / PictureWidth, maxH / PictureHeight, &mx, &my);
+        IntegerMultiples(maxW / PictureWidth, maxH / PictureHeight, squarePixels, &mx, &my);
         *w = PictureWidth * mx;
         *h = PictureHeight * my;
         return;
@@ -1031,7 +935,7 @@ bool Open() {
     int started = 0;
     if (!videoStarted) {
         QuietStderr quiet;
-        started = SDL_InitSubSystem(SDL_INIT_VIDEO);  // the events come with it
+        started = StartVideo();
     }
     if (started != 0) {
         std::fprintf(stderr, "platform: cannot open a window (%s)\n", SDL_GetError());
@@ -1083,6 +987,7 @@ bool Open() {
     std::memset(consumed, 0, sizeof consumed);
     ResetWindowState();
     videoUp = true;
+    SetIdleRefreshWanted(RefreshWanted);
     if (Settings.fullscreen) ToggleFullscreen();
     Present();  // the first picture before the audio device, which may take a while to open
     OpenAudio();
@@ -1092,6 +997,7 @@ bool Open() {
 
 void Close() {
     if (!videoUp) return;
+    SetIdleRefreshWanted(nullptr);
     ClosePads();
     CloseAudio();
     DestroyTextures();
@@ -1101,7 +1007,7 @@ void Close() {
     window = nullptr;
     videoUp = false;
     surfaceMode = false;
-    stepW = stepH = 0;
+    ResetScaler(&scaler);
     QuitSdl();
 }
 
@@ -1117,7 +1023,7 @@ bool WindowDisplayPresent() {
     bool present = false;
     {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (StartVideo() == 0) {
             const char* driver = SDL_GetCurrentVideoDriver();
             present = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
                       SDL_GetNumVideoDisplays() > 0;

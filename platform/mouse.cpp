@@ -81,6 +81,8 @@ bool LeftButtonDown() {
     return buttonAsRead;
 }
 
+bool ButtonChangeWaiting() { return buttonChangeCount > 0; }
+
 void ConfinePointer(int x1, int y1, int x2, int y2) {
     if (x1 > x2) {
         const int t = x1;

@@ -17,6 +17,9 @@ void HidePointer();
 void ReadPointer(int* x, int* y);
 // True while the left button is held.
 bool LeftButtonDown();
+// True while a change of the button waits to be read: the next LeftButtonDown may differ from
+// the last one without anything new happening.
+bool ButtonChangeWaiting();
 // Keeps the pointer within columns x1..x2 and rows y1..y2.
 void ConfinePointer(int x1, int y1, int x2, int y2);
 // True while the pointer is shown (for the display backends, which draw it over the picture).
