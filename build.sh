@@ -12,7 +12,8 @@
 #                            for MINUTES of program time each
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
 # (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes,
-# and beside them the browser build and its checks (their log is shown at the end).
+# and the browser build and its checks: beside the rest on four cores or more (their log shown
+# at the end), after it on fewer.
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
 #   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
@@ -283,16 +284,8 @@ case "$what" in
     ;;
   test)
     build_main
-    # The browser build and its checks run beside the rest. The checks mostly wait on the page's
-    # own clock (seconds of play in real time), so the rest runs at a lower priority meanwhile:
-    # the page gets the cores whenever it asks, and its pace and cost are measured as on a quiet
-    # machine.
-    mkdir -p build-web
-    web_log=build-web/browser-checks.log
-    ( web_build; web_test ) > "$web_log" 2>&1 &
-    web_pid=$!
-    (
-      renice -n 10 -p "$BASHPID" >/dev/null
+    # The rest of the test command: both suites, the fuzz run and the soak.
+    test_rest() {
       ctest --test-dir build --output-on-failure -j "$jobs"
       # Under the sanitizers every test runs, and one bot proof a level of either game (the others
       # repeat them with other random sequences and would take most of CI's time).
@@ -300,6 +293,26 @@ case "$what" in
       test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
       run_fuzz 10
       build-san/bin/soak 2 build-san/bin build-san/data
+    }
+    if [ "$jobs" -lt 4 ]; then
+      # On a few cores the browser's real-time checks of its pace and cost need the machine to
+      # themselves: the browser build and its checks come last.
+      test_rest
+      web_build
+      web_test
+      exit 0
+    fi
+    # On more cores the browser build and its checks run beside the rest. The checks mostly wait
+    # on the page's own clock (seconds of play in real time), so the rest runs at a lower priority
+    # meanwhile: the page gets the cores whenever it asks, and its pace and cost are measured as
+    # on a quiet machine.
+    mkdir -p build-web
+    web_log=build-web/browser-checks.log
+    ( web_build; web_test ) > "$web_log" 2>&1 &
+    web_pid=$!
+    (
+      renice -n 10 -p "$BASHPID" >/dev/null
+      test_rest
     ) &
     # Waited for, not tested in place: a failing step must stop the rest as it would alone.
     rest_pid=$!
