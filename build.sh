@@ -28,9 +28,9 @@ what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
           hershey-fonts-data console-data)
-# The sanitizer build, the fuzz targets and the soak use Debian's clang and its runtimes.
+# The sanitizer build, the fuzz targets and the soak use Debian's clang, its runtimes and its linker.
 case "$what" in
-  test|sanitize|fuzz|soak) packages+=(clang libclang-rt-14-dev) ;;
+  test|sanitize|fuzz|soak) packages+=(clang libclang-rt-14-dev lld) ;;
 esac
 # The benchmarks need Google Benchmark, and the window figures a display (Xvfb when there is none).
 [ "$what" = bench ] && packages+=(libbenchmark-dev xvfb time)
@@ -67,9 +67,16 @@ build_main() {
 }
 
 # The sanitizer build: every library, program, test and fuzz target with AddressSanitizer,
-# UndefinedBehaviorSanitizer and libFuzzer's coverage, compiled by clang.
+# UndefinedBehaviorSanitizer and libFuzzer's coverage, compiled by clang and linked by lld. At -O1
+# (what the sanitizers' own documentation advises: every check stays, and the build takes two
+# thirds of the time of -O2) and with line tables for the debug information, which is all a
+# sanitizer's report reads to name the lines of its stack.
 build_san() {
-  CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUFO_FUZZ=ON >/dev/null
+  local flags="-O1 -gline-tables-only -DNDEBUG"
+  CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUFO_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
+    -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
   if [ $# -gt 0 ]; then
     cmake --build build-san -j "$jobs" --target "$@"
   else
