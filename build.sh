@@ -13,7 +13,8 @@
 # The test command runs the suite, then the sanitizer build's suite with one bot proof a level
 # (all of them: ./build.sh sanitize), a fuzz run of 10 seconds a target and a soak of 2 minutes,
 # and the browser build and its checks: beside the rest on four cores or more (their log shown
-# at the end), after it on fewer.
+# at the end); on fewer, the checks come after the three builds, with both suites beside them in
+# the idle scheduling class, and the fuzz run and the soak after them.
 #   ./build.sh bench         build, then run the benchmarks and the whole-program figures
 #   ./build.sh web           build, then the browser build's site in build-web/site
 #   ./build.sh webtest       the browser build, then its tests in headless Chromium (the test
@@ -291,22 +292,45 @@ case "$what" in
     ;;
   test)
     build_main
+    # Under the sanitizers every test runs, and one bot proof a level of either game (the others
+    # repeat them with other random sequences and would take most of CI's time).
+    san_tests=(-E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)')
     # The rest of the test command: both suites, the fuzz run and the soak.
     test_rest() {
       ctest --test-dir build --output-on-failure -j "$jobs"
-      # Under the sanitizers every test runs, and one bot proof a level of either game (the others
-      # repeat them with other random sequences and would take most of CI's time).
       build_san
-      test_san -E 'Proof/Shipped(Level|Screen)\..*_K(1|7|42|1000)([^0-9]|$)'
+      test_san "${san_tests[@]}"
       run_fuzz 10
       build-san/bin/soak 2 build-san/bin build-san/data
     }
     if [ "$jobs" -lt 4 ]; then
-      # On a few cores the browser's real-time checks of its pace and cost need the machine to
-      # themselves: the browser build and its checks come last.
-      test_rest
+      # On a few cores the browser's real-time checks of its pace and cost need the cores whenever
+      # they ask. Both builds and the browser build come first; then both suites run beside the
+      # browser's checks, in the idle scheduling class, where they take only the time the page
+      # leaves (the checks mostly wait on the page's own clock and leave about three quarters of
+      # two cores). The suites' log is shown after the checks; the fuzz run, whose length is
+      # wall-clock time, and the soak come last.
+      build_san
       web_build
-      web_test
+      suites_log=build-san/suites.log
+      (
+        chrt --idle -p 0 "$BASHPID" >/dev/null
+        ctest --test-dir build --output-on-failure -j "$jobs"
+        test_san "${san_tests[@]}"
+      ) > "$suites_log" 2>&1 &
+      suites_pid=$!
+      # Waited for, not tested in place: a failing step must stop the checks as it would alone.
+      web_test &
+      web_pid=$!
+      web=0 suites=0
+      wait "$web_pid" || web=$?
+      wait "$suites_pid" || suites=$?
+      echo "Both suites (the sanitizer build's after the ordinary one's):"
+      cat "$suites_log"
+      [ "$web" -eq 0 ] || { echo "The browser's checks failed (status $web)." >&2; exit "$web"; }
+      [ "$suites" -eq 0 ] || { echo "A suite failed (status $suites)." >&2; exit "$suites"; }
+      run_fuzz 10
+      build-san/bin/soak 2 build-san/bin build-san/data
       exit 0
     fi
     # On more cores the browser build and its checks run beside the rest. The checks mostly wait
