@@ -67,13 +67,12 @@ build_main() {
   cmake --build build -j "$jobs"
 }
 
-# The sanitizer build: every library, program, test and fuzz target with AddressSanitizer,
-# UndefinedBehaviorSanitizer and libFuzzer's coverage, compiled by clang and linked by lld. At -O1
-# (what the sanitizers' own documentation advises: every check stays, and the build takes two
-# thirds of the time of -O2) and with line tables for the debug information, which is all a
-# sanitizer's report reads to name the lines of its stack.
+# The sanitizer build: every library, program, test and fuzz target with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and all but the tests with libFuzzer's coverage, compiled by clang
+# and linked by lld. Line tables are all the debug information a sanitizer's report reads to name
+# the lines of its stack (full debug information made the build a third longer).
 build_san() {
-  local flags="-O1 -gline-tables-only -DNDEBUG"
+  local flags="-O2 -gline-tables-only -DNDEBUG"
   CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUFO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
