@@ -114,8 +114,23 @@ void DrawScore() {
     WaitInRetrace();
     SetSolidFill(0);
     FillRect(220, 182, 299, 198);
+    // The digits as "%05ld" writes them, put together by hand: the count after a level draws
+    // them hundreds of times.
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%05ld", static_cast<long>(GameValues.score / 10));
+    long value = static_cast<long>(GameValues.score / 10);
+    if (value < 0) {
+        std::snprintf(digits, sizeof digits, "%05ld", value);
+    } else {
+        char reversed[16];
+        int n = 0;
+        do {
+            reversed[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n < 5) reversed[n++] = '0';
+        for (int k = 0; k < n; ++k) digits[k] = reversed[n - 1 - k];
+        digits[n] = 0;
+    }
     SetTextStyle(FontBitmap, DirHorizontal, 2);
     SetTextJustify(JustLeft, JustBottom);
     SetDrawColor(10);
