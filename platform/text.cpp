@@ -203,20 +203,23 @@ void DrawBitmap(const Frame& frame, const char* text, uint8_t colour) {
     int v0 = Text.vertical == JustTop ? 0 : (Text.vertical == JustBottom ? 1 - height : -(height / 2));
     const int left = frame.x + u0, top = frame.y + v0;
     if (!frame.vertical && left >= 0 && left + width <= PictureWidth && top >= 0 && top + height <= PictureHeight) {
-        // Horizontal and wholly on the picture: each lit bit of a glyph's row is s pixels in
-        // each of s rows, stored byte by byte (the runs are a few pixels, shorter than a call).
+        // Horizontal and wholly on the picture: each run of lit bits of a glyph's row is s rows
+        // of the run's pixels, written a row at a time.
         SettlePictureRows(top, top + height - 1);
         for (int i = 0; text[i]; i++) {
             const uint8_t* rows = BitmapGlyphs[static_cast<unsigned char>(text[i])];
-            uint8_t* cell = VisiblePicture + PictureWidth * top + left + 8 * i * s;
             for (int r = 0; r < 8; r++) {
-                const unsigned bits = rows[r];
-                if (!bits) continue;
-                uint8_t* p = cell + PictureWidth * r * s;
-                for (int yy = 0; yy < s; yy++, p += PictureWidth)
-                    for (int b = 0; b < 8; b++)
-                        if (bits & (0x80u >> b))
-                            for (int xx = 0; xx < s; xx++) p[b * s + xx] = colour;
+                for (int b = 0; b < 8;) {
+                    if (!(rows[r] & (0x80 >> b))) {
+                        ++b;
+                        continue;
+                    }
+                    int e = b + 1;
+                    while (e < 8 && (rows[r] & (0x80 >> e))) ++e;
+                    uint8_t* p = VisiblePicture + PictureWidth * (top + r * s) + left + (8 * i + b) * s;
+                    for (int yy = 0; yy < s; yy++, p += PictureWidth) std::memset(p, colour, static_cast<size_t>((e - b) * s));
+                    b = e;
+                }
             }
         }
         return;
