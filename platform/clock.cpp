@@ -102,10 +102,16 @@ void TimerTick(void*) {
 }
 
 uint64_t FrameIndex(uint64_t ns) {
+    // The frame of the last answer, when ns lies in it again: most calls ask within one frame.
+    static uint64_t lastK = 0, lastStart = 0, lastEnd = 0;
+    if (ns >= lastStart && ns < lastEnd) return lastK;
     uint64_t k = ns < UINT64_MAX / 1007u ? ns * 1007u / 14368000000ull
                                          : static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * 1007u / 14368000000ull);
     while (FrameStartNs(k + 1) <= ns) ++k;
     while (k > 0 && FrameStartNs(k) > ns) --k;
+    lastK = k;
+    lastStart = FrameStartNs(k);
+    lastEnd = FrameStartNs(k + 1);
     return k;
 }
 

@@ -60,6 +60,19 @@ void EraseSprite(int slot) {
     if (sl.lastX <= PictureWidth - 16 && sl.lastY <= PictureHeight - 16) {
         // Wholly on the picture: the rows without a test of each pixel's place.
         uint8_t* row = VisiblePicture + PictureWidth * sl.lastY + sl.lastX;
+#if defined(__GNUC__) || defined(__clang__)
+        // A whole row at once, as one vector of 16 bytes.
+        typedef uint8_t Row16 __attribute__((vector_size(16)));
+        for (int i = 0; i < 16; ++i, row += PictureWidth) {
+            Row16 mask, saved, under;
+            std::memcpy(&mask, sl.mask[i], 16);
+            std::memcpy(&saved, sl.saved[i], 16);
+            std::memcpy(&under, row, 16);
+            const Row16 m = reinterpret_cast<Row16>(mask != 0);
+            under = (saved & m) | (under & ~m);
+            std::memcpy(row, &under, 16);
+        }
+#else
         for (int i = 0; i < 16; ++i, row += PictureWidth)
             for (int half = 0; half < 16; half += 8) {
                 uint64_t mask, saved, under;
@@ -70,6 +83,7 @@ void EraseSprite(int slot) {
                 under = (saved & m) | (under & ~m);
                 std::memcpy(row + half, &under, 8);
             }
+#endif
         return;
     }
     for (int i = 0; i < 16; ++i) {
