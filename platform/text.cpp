@@ -53,6 +53,14 @@ TextSettings Text;
 // Rounds num / den to the nearest integer, halves upwards, for any sign of num (den > 0).
 int64_t RoundDiv(int64_t num, int64_t den) {
     int64_t n = 2 * num + den, d = 2 * den;
+    if (n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX) {
+        // The same sums in 32 bits, where they fit (always, for the screens' texts): a much
+        // quicker division.
+        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+        int32_t q32 = n32 / d32;
+        if ((n32 % d32 != 0) && ((n32 < 0) != (d32 < 0))) q32--;
+        return q32;
+    }
     int64_t q = n / d;
     if ((n % d != 0) && ((n < 0) != (d < 0))) q--;
     return q;
