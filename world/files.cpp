@@ -1,13 +1,11 @@
 // The block and map files: whole fixed-size records located by record number times record size.
 // Every operation opens the file, does its work and closes it, except the block file that a game
-// holds open while it takes a level's blocks one by one (read whole when it is opened). Every
-// write goes through the platform's crash-safe writer.
+// holds open while it reads a level's blocks one by one. Every write goes through the platform's
+// crash-safe writer.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "world/files.h"
 
 #include <unistd.h>
-
-#include <cstring>
 
 #include "platform/display.h"
 #include "platform/options.h"
@@ -23,10 +21,6 @@ using platform::ReplaceFileRange;
 namespace {
 
 int openBlocks = -1;  // the block file held open, -1 for none
-// The open block file's records, read whole when it is opened (one read instead of one a
-// record: a screen's build-up reads hundreds), and how many of its bytes were there.
-uint8_t openBlockBytes[BlocksFileBytes];
-long openBlockSize = 0;
 
 bool ReadAt(const char* path, long offset, uint8_t* out, long size) {
     return ReadFileBytes(path, offset, out, size) == 0;
@@ -36,18 +30,13 @@ bool ReadAt(const char* path, long offset, uint8_t* out, long size) {
 
 bool OpenBlockFile(const char* path) {
     CloseBlockFile();
-    if (OpenForReading(path, &openBlocks) != 0) return false;
-    const long got = ReadUpToAt(openBlocks, 0, openBlockBytes, BlocksFileBytes);
-    openBlockSize = got < 0 ? 0 : got;
-    return true;
+    return OpenForReading(path, &openBlocks) == 0;
 }
 
 bool ReadOpenBlock(int n, uint8_t* block) {
     if (openBlocks < 0 || n < 0 || n >= BlockCount) return false;
     const long offset = static_cast<long>(n) * BlockBytes;
-    if (offset + BlockBytes > openBlockSize) return false;
-    std::memcpy(block, openBlockBytes + offset, BlockBytes);
-    return true;
+    return ReadUpToAt(openBlocks, offset, block, BlockBytes) == BlockBytes;
 }
 
 void CloseBlockFile() {

@@ -64,7 +64,7 @@ void ShowBlockAsWindowIcon(int n);
 // Writes block record n as in place (the file must exist); false on failure.
 bool WriteBlockRecord(const char* path, int n, const uint8_t* block);
 // Opens the block file to read records one at a time (rufo1 holds it open while it sets a level
-// up), reading it whole at once; false when it cannot be opened. An open file is closed first.
+// up); false when it cannot be opened. An open file is closed first.
 bool OpenBlockFile(const char* path);
 // Reads block record n (0..197) of the open block file; false when none is open or it is short.
 bool ReadOpenBlock(int n, uint8_t* block);
