@@ -172,6 +172,7 @@ uint32_t pixels[PictureBytes];
 // What the window shows now, so that a refresh with nothing new costs nothing.
 uint8_t shownPicture[PictureBytes];
 uint8_t shownPalette[768];
+RowColours shownColours;  // the colours of each row of shownPicture
 int shownPointerX = -1, shownPointerY = -1;  // -1: no pointer shown
 int shownOutW = 0, shownOutH = 0;
 bool redrawNeeded = true;  // the window needs drawing whatever it shows (exposed, resized)
@@ -363,7 +364,7 @@ void Present() {
     if (whole || std::memcmp(shownPalette, pal, 768) != 0) anyRecoloured = Recolour(pal, colour, recoloured);
     int r0 = 0, r1 = PictureHeight - 1;  // the picture rows to draw again
     if (!whole) {
-        ChangedRows(shownPicture, VisiblePicture, recoloured, anyRecoloured, &r0, &r1);
+        ChangedRows(shownPicture, VisiblePicture, shownColours, recoloured, anyRecoloured, &r0, &r1);
         if (pointerX != shownPointerX || pointerY != shownPointerY) {
             TakeRows(shownPointerY, &r0, &r1);
             TakeRows(pointerY, &r0, &r1);
@@ -381,6 +382,7 @@ void Present() {
     std::memcpy(shownPalette, pal, 768);
     std::memcpy(shownPicture + r0 * PictureWidth, VisiblePicture + r0 * PictureWidth,
                 (size_t)(r1 - r0 + 1) * PictureWidth);
+    NoteRowColours(&shownColours, shownPicture, r0, r1);
 
     // The picture through the palette (its 6-bit levels widened to 8 bits above).
     for (int i = r0 * PictureWidth; i < (r1 + 1) * PictureWidth; i++) pixels[i] = colour[VisiblePicture[i]];
