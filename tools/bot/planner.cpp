@@ -168,6 +168,15 @@ class NodeIndex {
                 return static_cast<int>(slot & NumberMask) - 1;
         }
     }
+    // Room for this many nodes without growing (the table grows beyond them as needed).
+    void Reserve(size_t nodes) {
+        size_t size = 1024;
+        while (size < nodes * 2) size *= 2;
+        if (count_ == 0 && size > slots_.size()) {
+            slots_.assign(size, 0);
+            mask_ = size - 1;
+        }
+    }
     // Enters node (the next number) under a name that is not in the table yet.
     template <typename NameOf>
     void Insert(uint64_t key, int node, const NameOf& nameOf) {
@@ -279,6 +288,42 @@ class SnapshotStore {
 
 // ---- The move map: Rufo's movement rules alone ----
 
+// Nodes waiting by distance, for searches whose every move costs 1 to 0xFFFF frames: the entries
+// waiting lie within 0x10000 frames of the one taken, so bucket d & 0xFFFF holds exactly those of
+// distance d, and the distances are taken in turn from 0. Nothing is freed between searches.
+class BucketQueue {
+   public:
+    static constexpr int32_t Count = 0x10000;
+    // Enters node u at distance d.
+    void Push(int32_t d, int u) {
+        buckets_[d & (Count - 1)].push_back(u);
+        ++pending_;
+        if (d > last_) last_ = d;
+    }
+    bool Empty() const { return pending_ == 0; }
+    // The entries of distance d, counted as taken; the caller empties the bucket when done.
+    std::vector<int>& Take(int32_t d) {
+        std::vector<int>& bucket = buckets_[d & (Count - 1)];
+        pending_ -= static_cast<long>(bucket.size());
+        return bucket;
+    }
+    // True when no entry of distance d waits.
+    bool None(int32_t d) const { return buckets_[d & (Count - 1)].empty(); }
+    // Ends a search whose buckets up to distance d are empty: the entries beyond are dropped (only
+    // the buckets up to the farthest distance entered can hold any).
+    void Finish(int32_t d) {
+        if (pending_ > 0)
+            for (; d <= last_; ++d) buckets_[d & (Count - 1)].clear();
+        pending_ = 0;
+        last_ = 0;
+    }
+
+   private:
+    std::vector<std::vector<int>> buckets_ = std::vector<std::vector<int>>(Count);
+    long pending_ = 0;
+    int32_t last_ = 0;
+};
+
 // Every state Rufo can reach from his start by his own moves, with the passes between them. The
 // Kelthars are left out; a lift stands wherever Rufo could meet it, and carries him two pixels in
 // either direction per move. Built once per level with the game's movement functions.
@@ -306,6 +351,9 @@ class MoveMap {
         lifts_.assign(static_cast<size_t>(liftCount_) + 1, BotLift{});
         for (int i = 1; i <= liftCount_; ++i) lifts_[i] = Rules->lift(i);
         ids_.Clear();
+        // The index is sized from the map at once, for about as many states a cell as the
+        // largest levels have: growing it would place every node entered so far again.
+        ids_.Reserve(std::min(static_cast<size_t>(maxNodes), static_cast<size_t>(CellCount) * StatesPerCell));
         nodes_.clear();
         edgeBegin_.clear();
         edges_.clear();
@@ -395,6 +443,9 @@ class MoveMap {
         BuildRoutes();
     }
 
+    // States a map cell is expected to hold at most, for sizing the index.
+    static constexpr size_t StatesPerCell = 128;
+
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
     bool Truncated() const { return truncated_; }
     // The node of a micro-state, or -1.
@@ -437,18 +488,11 @@ class MoveMap {
             }
         }
         touched_.clear();
-        // A bucket queue: every move costs 1 to 0xFFFF frames, so the entries waiting lie within
-        // 0x10000 frames of the one taken, and bucket d & 0xFFFF holds exactly those of distance
-        // d. Each bucket is sorted when it is reached, so the nodes leave in the order of
-        // (distance, node) as from a binary heap (no move costs nothing, so nothing joins the
-        // bucket being taken).
-        std::vector<std::vector<int>>& buckets = buckets_;
-        buckets.resize(BucketCount);
-        long pending = 0;
-        auto push = [&](int32_t d, int u) {
-            buckets[d & (BucketCount - 1)].push_back(u);
-            ++pending;
-        };
+        // A bucket queue. Each bucket is sorted when it is reached, so the nodes leave in the
+        // order of (distance, node) as from a binary heap (no move costs nothing, so nothing joins
+        // the bucket being taken).
+        BucketQueue& queue = buckets_;
+        auto push = [&](int32_t d, int u) { queue.Push(d, u); };
         // Whether a best move gives way to another of the same length: one that needs a
         // travelling lift, leads elsewhere (every route move does) and takes no goal gives way to
         // one that needs none.
@@ -471,10 +515,10 @@ class MoveMap {
         std::vector<int>& settled = settled_;
         settled.clear();
         bool stopped = false;
-        for (int32_t d = 0; pending > 0 && !stopped; ++d) {
-            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
-            if (bucket.empty()) continue;
-            pending -= static_cast<long>(bucket.size());
+        int32_t d = 0;
+        for (; !queue.Empty() && !stopped; ++d) {
+            if (queue.None(d)) continue;
+            std::vector<int>& bucket = queue.Take(d);
             std::sort(bucket.begin(), bucket.end());
             for (size_t b = 0; b < bucket.size(); ++b) {
                 const int v = bucket[b];
@@ -518,8 +562,7 @@ class MoveMap {
             }
             bucket.clear();
         }
-        if (pending > 0)
-            for (std::vector<int>& bucket : buckets) bucket.clear();
+        queue.Finish(d);
         cellDist_.assign(CellCount, Unreachable);
         for (int u : settled) {
             const int i = choiceCell_[u];
@@ -561,24 +604,20 @@ class MoveMap {
         // The nodes by distance in a bucket queue as in Distances (the order among nodes of one
         // distance does not matter: every cell taken nearer than a distance is known once the
         // first node of that distance is reached), the cells taken in a heap.
-        std::vector<std::vector<int>>& buckets = buckets_;
-        buckets.resize(BucketCount);
-        long pending = 0;
+        BucketQueue& queue = buckets_;
         using Item = std::pair<int32_t, int>;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> reached;  // frames, cell
+        int32_t d = 0;
         auto finish = [&] {
-            if (pending > 0)
-                for (std::vector<int>& bucket : buckets) bucket.clear();
+            queue.Finish(d);
             return found;
         };
         dist[start] = 0;
         met.push_back(start);
-        buckets[0].push_back(start);
-        ++pending;
-        for (int32_t d = 0; pending > 0; ++d) {
-            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
-            if (bucket.empty()) continue;
-            pending -= static_cast<long>(bucket.size());
+        queue.Push(0, start);
+        for (; !queue.Empty(); ++d) {
+            if (queue.None(d)) continue;
+            std::vector<int>& bucket = queue.Take(d);
             for (size_t b = 0; b < bucket.size(); ++b) {
                 const int u = bucket[b];
                 if (d != dist[u]) continue;
@@ -601,13 +640,13 @@ class MoveMap {
                     if (nd < dist[to]) {
                         if (dist[to] == Unknown) met.push_back(to);
                         dist[to] = nd;
-                        buckets[nd & (BucketCount - 1)].push_back(to);
-                        ++pending;
+                        queue.Push(nd, to);
                     }
                 }
             }
             bucket.clear();
         }
+        queue.Finish(d);
         for (; !reached.empty() && static_cast<int>(found.size()) < count; reached.pop()) {
             const int cell = reached.top().second;
             if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
@@ -964,8 +1003,7 @@ class MoveMap {
     int32_t horizon_ = Unreachable;
     std::vector<int> touched_;
     // The room of the searches' bucket queue and settled nodes, and of NearestGoals' distances.
-    static constexpr int32_t BucketCount = 0x10000;
-    mutable std::vector<std::vector<int>> buckets_;
+    mutable BucketQueue buckets_;
     std::vector<int> settled_;
     mutable std::vector<int32_t> nearDist_;
     mutable std::vector<int> nearMet_;
@@ -1164,8 +1202,8 @@ class LiftSchedule {
         Micro away;
         away.x = 0x8000;  // no probe column reaches a lift
         Rules->placePlayer(away);
-        for (int f = first_; f < first_ + frames; ++f) {
-            if (f % LiftFrames != 0) continue;
+        // The frames that move the lifts: the multiples of LiftFrames.
+        for (int f = first_ + (LiftFrames - first_ % LiftFrames) % LiftFrames; f < first_ + frames; f += LiftFrames) {
             Rules->moveLifts();
             for (int i = 1; i <= count_; ++i) {
                 const BotLift l = Rules->lift(i);
