@@ -61,6 +61,16 @@ inline uint64_t PackMicro(const Micro& m) {
 // True when keys make no difference to the coming pass (he is in the air).
 inline bool InFlight(const Micro& m) { return m.falling || m.jumping; }
 
+// Asks the memory for the cache line that holds p, so that a read of it after other work finds it
+// at hand.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));  // GCC drops the builtin here as dead code
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 inline uint64_t Mix(uint64_t v) {
     v += 0x9E3779B97F4A7C15ull;
     v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -147,13 +157,7 @@ class NodeIndex {
     // Asks the memory for the slot where name key would be looked for first, so that a look-up
     // that follows other work finds it at hand.
     void Prefetch(uint64_t key) const {
-        if (slots_.empty()) return;
-        const uint32_t* slot = slots_.data() + (Mix(key) & mask_);
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(*slot));  // GCC drops the builtin here as dead code
-#else
-        __builtin_prefetch(slot);
-#endif
+        if (!slots_.empty()) tools::playbot::Prefetch(slots_.data() + (Mix(key) & mask_));
     }
     // The node of name key, or -1; nameOf(node) gives a node's name.
     template <typename NameOf>
@@ -478,14 +482,10 @@ class MoveMap {
         const int n = ChoiceCount();
         const int fromChoice = from >= 0 ? choice_[from] : -1;
         // Only the entries the last call touched need setting back.
-        if (static_cast<int>(dist_.size()) != n) {
-            dist_.assign(n, Unreachable);
+        if (static_cast<int>(way_.size()) != n) {
             way_.assign(n, Way{});
         } else {
-            for (int u : touched_) {
-                dist_[u] = Unreachable;
-                way_[u] = Way{};
-            }
+            for (int u : touched_) way_[u] = Way{};
         }
         touched_.clear();
         // A bucket queue. Each bucket is sorted when it is reached, so the nodes leave in the
@@ -503,11 +503,12 @@ class MoveMap {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
                 const int u = routeFrom_[e];
-                if (routes_[e].frames < dist_[u]) {
-                    if (dist_[u] == Unreachable) touched_.push_back(u);
-                    dist_[u] = routes_[e].frames;
-                    way_[u].yields = yields(e, LiftMove(e), true);
-                    push(dist_[u], u);
+                Way& w = way_[u];
+                if (routes_[e].frames < w.dist) {
+                    if (w.dist == Unreachable) touched_.push_back(u);
+                    w.dist = routes_[e].frames;
+                    w.yields = yields(e, LiftMove(e), true);
+                    push(w.dist, u);
                 }
             }
         }
@@ -520,10 +521,21 @@ class MoveMap {
             if (queue.None(d)) continue;
             std::vector<int>& bucket = queue.Take(d);
             std::sort(bucket.begin(), bucket.end());
-            for (size_t b = 0; b < bucket.size(); ++b) {
+            const size_t size = bucket.size();
+            for (size_t b = 0; b < size; ++b) {
+                // The nodes to come are asked of the memory ahead, in three steps: their records
+                // and the starts of their moves, then the moves, then the nodes the moves lead from.
+                if (b + 12 < size) {
+                    Prefetch(&way_[bucket[b + 12]]);
+                    Prefetch(&revBegin_[bucket[b + 12]]);
+                }
+                if (b + 8 < size) Prefetch(&rev_[revBegin_[bucket[b + 8]]]);
+                if (b + 4 < size)
+                    for (int k = revBegin_[bucket[b + 4]], end = revBegin_[bucket[b + 4] + 1]; k < end; ++k)
+                        Prefetch(&way_[rev_[k].from]);
                 const int v = bucket[b];
-                if (d != dist_[v]) continue;
-                if (fromChoice >= 0 && dist_[fromChoice] < Unreachable && d > dist_[fromChoice] + margin) {
+                if (d != way_[v].dist) continue;
+                if (fromChoice >= 0 && way_[fromChoice].dist < Unreachable && d > way_[fromChoice].dist + margin) {
                     horizon_ = d;
                     stopped = true;
                     break;
@@ -533,15 +545,14 @@ class MoveMap {
                 for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
                     const Reverse& rv = rev_[k];
                     const int u = rv.from;
-                    int32_t& du = dist_[u];
+                    Way& w = way_[u];
                     const int32_t nd = d + rv.frames;
                     // (A node has a best move exactly when it has a distance.)
-                    const bool better = nd < du || (nd == du && way_[u].yields && !rv.liftMove);
+                    const bool better = nd < w.dist || (nd == w.dist && w.yields && !rv.liftMove);
                     if (!better) continue;
-                    if (du == Unreachable) touched_.push_back(u);
-                    if (nd < du) push(nd, u);
-                    du = nd;
-                    Way& w = way_[u];
+                    if (w.dist == Unreachable) touched_.push_back(u);
+                    if (nd < w.dist) push(nd, u);
+                    w.dist = nd;
                     w.yields = yields(rv.route, rv.liftMove, rv.takesSome);
                     // The event of u follows from that of v, which is final.
                     LiftEvent& ev = w.event;
@@ -566,13 +577,13 @@ class MoveMap {
         cellDist_.assign(CellCount, Unreachable);
         for (int u : settled) {
             const int i = choiceCell_[u];
-            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], dist_[u]);
+            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], way_[u].dist);
         }
     }
     // The last Distances' distance of node u, and the first lift event on its best route.
     int32_t Distance(int u) const {
         const int c = choice_[u];
-        return c >= 0 && c < static_cast<int>(dist_.size()) ? dist_[c] : Unreachable;
+        return c >= 0 && c < static_cast<int>(way_.size()) ? way_[c].dist : Unreachable;
     }
     LiftEvent Event(int u) const {
         const int c = choice_[u];
@@ -938,7 +949,6 @@ class MoveMap {
         for (int e = 0; e < routes; ++e)
             for (int16_t p : routes_[e].pick)
                 if (p >= 0) pickers_[p].push_back(e);
-        dist_.clear();
         way_.clear();
         touched_.clear();
         nearDist_.clear();
@@ -991,13 +1001,13 @@ class MoveMap {
     std::vector<Reverse> rev_;              // route moves by the node they lead to
     std::vector<int> choiceCell_;           // the map cell of each (CellOf)
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
-    // What Distances found for each node: its distance, and beside it whether its best move
-    // gives way to another as short and the first lift event on the way.
+    // What Distances found for each node, side by side: its distance, whether its best move gives
+    // way to another as short and the first lift event on the way.
     struct Way {
+        int32_t dist = Unreachable;
         bool yields = false;
         LiftEvent event;
     };
-    std::vector<int32_t> dist_;
     std::vector<Way> way_;
     std::vector<int32_t> cellDist_;
     int32_t horizon_ = Unreachable;
