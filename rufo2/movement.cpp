@@ -44,9 +44,9 @@ void SnapToLadder() {
     if (s.playerX % 16 == 4) s.playerX = U16(s.playerX - 4);
 }
 
-}  // namespace
-
-bool IsSupported() {
+// IsSupported, inline here: the moves ask it up to four times a step, millions of times in a
+// planner's run.
+[[gnu::always_inline]] inline bool Supported() {
     LevelRec& s = S();
     if (Attempt.climbing) return true;
     bool floorLeft = false, floorRight = false;
@@ -65,10 +65,14 @@ bool IsSupported() {
     return supported;
 }
 
+}  // namespace
+
+bool IsSupported() { return Supported(); }
+
 void Fall() {
     LevelRec& s = S();
     if (Attempt.climbing) return;
-    if (IsSupported()) {
+    if (Supported()) {
         Attempt.falling = false;
     } else {
         Attempt.falling = true;
@@ -102,7 +106,7 @@ void StepRight() {
 
 void ClimbUp() {
     LevelRec& s = S();
-    if (s.playerX % 16 > 4 || !IsSupported()) return;
+    if (s.playerX % 16 > 4 || !Supported()) return;
     if (!InSet(ClimbUpTypes, CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)))) {
         Attempt.climbing = false;
         return;
@@ -117,7 +121,7 @@ void ClimbUp() {
 
 void ClimbDown() {
     LevelRec& s = S();
-    if (s.playerX % 16 > 4 || !IsSupported()) return;
+    if (s.playerX % 16 > 4 || !Supported()) return;
     if (InSet(ClimbDownTypes, CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)))) {
         Attempt.climbing = true;
         SnapToLadder();
@@ -139,12 +143,12 @@ void StartJump() {
 
 void JumpStep() {
     LevelRec& s = S();
-    IsSupported();
-    if (Attempt.jumping && Attempt.jumpSpeed < 0 && IsSupported()) {
+    Supported();
+    if (Attempt.jumping && Attempt.jumpSpeed < 0 && Supported()) {
         Attempt.jumping = false;
         return;
     }
-    if (IsSupported() && Attempt.jumpSpeed <= 0) {
+    if (Supported() && Attempt.jumpSpeed <= 0) {
         Attempt.jumping = false;
         s.playerX = U16(s.playerX & 0xFFFC);
         return;
@@ -173,7 +177,7 @@ void JumpStep() {
         if (Attempt.jumpDir == 1) StepRight();
         Attempt.jumpSpeed = static_cast<int16_t>(Attempt.jumpSpeed - 1);
     }
-    if (IsSupported() && Attempt.jumpSpeed <= 0) Attempt.jumping = false;
+    if (Supported() && Attempt.jumpSpeed <= 0) Attempt.jumping = false;
 }
 
 void SpikeTest() {
