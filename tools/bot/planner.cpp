@@ -629,7 +629,20 @@ class MoveMap {
         for (; !queue.Empty(); ++d) {
             if (queue.None(d)) continue;
             std::vector<int>& bucket = queue.Take(d);
-            for (size_t b = 0; b < bucket.size(); ++b) {
+            const size_t size = bucket.size();
+            for (size_t b = 0; b < size; ++b) {
+                // As in Distances, the nodes to come are asked of the memory ahead.
+                if (b + 12 < size) {
+                    Prefetch(&dist[bucket[b + 12]]);
+                    Prefetch(&choiceRouteBegin_[bucket[b + 12]]);
+                }
+                if (b + 8 < size) {
+                    Prefetch(&routes_[choiceRouteBegin_[bucket[b + 8]]]);
+                    Prefetch(&routeTo_[choiceRouteBegin_[bucket[b + 8]]]);
+                }
+                if (b + 4 < size)
+                    for (int e = choiceRouteBegin_[bucket[b + 4]], end = choiceRouteBegin_[bucket[b + 4] + 1]; e < end; ++e)
+                        Prefetch(&dist[routeTo_[e]]);
                 const int u = bucket[b];
                 if (d != dist[u]) continue;
                 // Every cell taken by a move that ends nearer than this is known.
@@ -1432,6 +1445,11 @@ class Planner {
         }
     };
 
+    // The open states, emptied at the start of every search with their room kept.
+    struct OpenQueue : std::priority_queue<Open> {
+        void Clear() { c.clear(); }
+    };
+
     double Elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     }
@@ -1621,8 +1639,10 @@ class Planner {
     // Best-first search from snapshot root to a state that has taken a goal and can live on.
     // Standing still lasts until something near him changes.
     bool Search(const std::vector<bool>& goal, int root, std::vector<uint8_t>* path) {
-        std::vector<Node> nodes;
-        std::priority_queue<Open> open;
+        std::vector<Node>& nodes = searchNodes_;
+        OpenQueue& open = open_;
+        nodes.clear();
+        open.Clear();
         FlatTable<double>& seen = seen_;  // the best promise met for each name
         seen.Clear();
         nodes.push_back(Node{-1, root, 0, 0, 0});
@@ -1746,6 +1766,8 @@ class Planner {
     static constexpr int32_t DistanceMargin = 8 * 150;
     LiftSchedule schedule_;
     FlatTable<double> seen_;  // the search's names, kept between searches for their room
+    std::vector<Node> searchNodes_;  // the search's states, likewise
+    OpenQueue open_;
     long simulated_ = 0;
     std::chrono::steady_clock::time_point started_;
 };
