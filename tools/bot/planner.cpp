@@ -365,6 +365,7 @@ class MoveMap {
         succRow_.clear();
         stays_.clear();
         truncated_ = false;
+        placedUnder_ = -1;
         // Room for the largest map at once, so that the arrays are never copied as they grow:
         // only what is used is ever touched.
         nodes_.reserve(maxNodes);
@@ -434,6 +435,7 @@ class MoveMap {
                     riding.speed = static_cast<int8_t>(dir);
                     Rules->setLift(m.lift, riding);
                     Rules->moveLifts();
+                    placedUnder_ = -1;  // the ride has moved the lift
                     const int16_t none[2] = {-1, -1};
                     found(LiftFrames, none, -1, 0, true);
                 }
@@ -792,21 +794,37 @@ class MoveMap {
     }
 
     // Puts Rufo in state m; lift `at` (a travelling one) stands under him, the other travelling
-    // lifts are out of the way, and the lifts without a track stand where they always do.
+    // lifts are out of the way, and the lifts without a track stand where they always do. A
+    // pass of his own moves leaves a lift that stands as it is, so after the first placing only
+    // the lifts placed otherwise than the last time are set again.
     void Place(const Micro& m, int at) {
         Rules->placePlayer(m);
-        for (int i = 1; i <= liftCount_; ++i) {
+        const int under = at != 0 && lifts_[at].speed != 0 ? at : 0;
+        const uint16_t y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+        auto set = [&](int i) {
             BotLift l = lifts_[i];
             if (l.speed != 0) {
                 l.speed = 0;
-                if (i == at)
-                    l.y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+                if (i == under)
+                    l.y = y;
                 else
                     l.x = 0xFFF0;  // a column no probe reaches
             }
             Rules->setLift(i, l);
+        };
+        if (placedUnder_ < 0) {
+            for (int i = 1; i <= liftCount_; ++i) set(i);
+        } else {
+            if (placedUnder_ != 0 && placedUnder_ != under) set(placedUnder_);
+            if (under != 0 && (under != placedUnder_ || y != placedY_)) set(under);
         }
+        placedUnder_ = under;
+        placedY_ = y;
     }
+    // The travelling lift that Place last put under him (0 for none), and where; -1 when the
+    // lifts are not as Place left them.
+    int placedUnder_ = -1;
+    uint16_t placedY_ = 0;
 
     // True when edge e needs a travelling lift (boarding, riding or leaving it).
     bool LiftMove(int e) const { return routes_[e].lift != 0 || routes_[e].ride; }
