@@ -37,6 +37,18 @@ inline int LiftProbe(uint16_t px) {
     return 0;
 }
 
+// True when some lift stands in the column of pixel a or in that of pixel b; otherwise a probe
+// of either column finds none.
+inline bool LiftInColumns(uint16_t a, uint16_t b) {
+    const LevelRec& s = S();
+    const int ca = a / 16, cb = b / 16;
+    for (int i = 1; i <= s.liftCount; ++i) {
+        const int c = s.lifts[i].x / 16;
+        if (c == ca || c == cb) return true;
+    }
+    return false;
+}
+
 // Puts Rufo on the left edge of the ladder column he is roughly aligned with.
 void SnapToLadder() {
     LevelRec& s = S();
@@ -55,10 +67,14 @@ void SnapToLadder() {
         floorLeft = InSet(StandTypes, CellTypeAt(leftColumn(U16(s.playerX + 2)), row));
         floorRight = InSet(StandTypes, CellTypeAt(leftColumn(U16(s.playerX + 8)), row));
     }
-    const int first = LiftProbe(U16(s.playerX + 4));
-    if (first) Attempt.ridingLift = static_cast<uint8_t>(first);
-    const int second = LiftProbe(U16(s.playerX + 10));
-    if (second) Attempt.ridingLift = static_cast<uint8_t>(second);
+    // Mostly no lift stands in either probe's column: one look at the lifts settles both.
+    int first = 0, second = 0;
+    if (LiftInColumns(U16(s.playerX + 4), U16(s.playerX + 10))) {
+        first = LiftProbe(U16(s.playerX + 4));
+        if (first) Attempt.ridingLift = static_cast<uint8_t>(first);
+        second = LiftProbe(U16(s.playerX + 10));
+        if (second) Attempt.ridingLift = static_cast<uint8_t>(second);
+    }
     if (!first && !second) Attempt.ridingLift = 0;
     const bool supported = floorLeft || floorRight || first || second;
     if (supported) Attempt.falling = false;
