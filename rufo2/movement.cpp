@@ -159,12 +159,16 @@ void StartJump() {
 
 void JumpStep() {
     LevelRec& s = S();
-    Supported();
+    // Only a probe of a jump on its way down can end it; otherwise the test gives the same answer
+    // (and does the same) each time it is asked until Rufo moves, and the third asking is the
+    // first's answer.
+    const bool landing = Attempt.jumping && Attempt.jumpSpeed < 0;
+    const bool supported = Supported();
     if (Attempt.jumping && Attempt.jumpSpeed < 0 && Supported()) {
         Attempt.jumping = false;
         return;
     }
-    if (Supported() && Attempt.jumpSpeed <= 0) {
+    if ((landing ? Supported() : supported) && Attempt.jumpSpeed <= 0) {
         Attempt.jumping = false;
         s.playerX = U16(s.playerX & 0xFFFC);
         return;

@@ -241,19 +241,21 @@ void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
 // ---- Snapshots of the whole simulation ----
 
 // The parts of the state that the rules read and write: the game's own saved state and the map.
-// Snapshots live in one arena, the maps they refer to in a pool (a map changes only when
-// something is taken).
+// Snapshots live in an arena of fixed chunks, kept from one search to the next (so that nothing
+// is copied as it grows), the maps they refer to in a pool (a map changes only when something
+// is taken).
 class SnapshotStore {
    public:
     // Fixes the size of a snapshot from the level being played.
     void Layout() {
         stateBytes_ = Rules->stateBytes();
         stride_ = stateBytes_ + sizeof(int32_t);
+        perChunk_ = std::max<size_t>(1, ChunkBytes / stride_);
+        chunks_.clear();
         Clear();
     }
     // Forgets every snapshot and every map but the current one.
     void Clear() {
-        bytes_.clear();
         maps_.clear();
         maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
         loadedMap_ = 0;
@@ -267,15 +269,16 @@ class SnapshotStore {
             map = static_cast<int>(maps_.size()) - 1;
             loadedMap_ = map;
         }
-        bytes_.resize(bytes_.size() + stride_);
-        uint8_t* p = bytes_.data() + stride_ * count_;
+        const size_t chunk = count_ / perChunk_;
+        if (chunk == chunks_.size()) chunks_.emplace_back(perChunk_ * stride_);
+        uint8_t* p = chunks_[chunk].data() + stride_ * (count_ % perChunk_);
         Rules->saveState(p);
         std::memcpy(p + stateBytes_, &map, sizeof map);
         return count_++;
     }
     // Puts snapshot i back into the game's state.
     void Load(int i) {
-        const uint8_t* p = bytes_.data() + stride_ * static_cast<size_t>(i);
+        const uint8_t* p = chunks_[i / perChunk_].data() + stride_ * (i % perChunk_);
         Rules->restoreState(p);
         int map;
         std::memcpy(&map, p + stateBytes_, sizeof map);
@@ -283,8 +286,9 @@ class SnapshotStore {
         loadedMap_ = map;
     }
    private:
-    size_t stateBytes_ = 0, stride_ = 0;
-    std::vector<uint8_t> bytes_;
+    static constexpr size_t ChunkBytes = size_t{1} << 20;
+    size_t stateBytes_ = 0, stride_ = 0, perChunk_ = 1;
+    std::vector<std::vector<uint8_t>> chunks_;
     std::vector<std::vector<uint8_t>> maps_;
     int loadedMap_ = 0;
     int count_ = 0;
