@@ -260,15 +260,20 @@ class SnapshotStore {
         maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
         loadedMap_ = 0;
         count_ = 0;
+        Matched();
     }
+    // The map has been written otherwise than by the rules: it is no longer known to be the
+    // last one loaded or saved.
+    void Forget() { matchKnown_ = false; }
     // Saves the current state; returns its number.
     int Save() {
         int map = loadedMap_;
-        if (std::memcmp(Rules->cells, maps_[map].data(), CellCount) != 0) {
+        if (!MapUnchanged() && std::memcmp(Rules->cells, maps_[map].data(), CellCount) != 0) {
             maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
             map = static_cast<int>(maps_.size()) - 1;
             loadedMap_ = map;
         }
+        Matched();
         const size_t chunk = count_ / perChunk_;
         if (chunk == chunks_.size()) chunks_.emplace_back(perChunk_ * stride_);
         uint8_t* p = chunks_[chunk].data() + stride_ * (count_ % perChunk_);
@@ -282,16 +287,27 @@ class SnapshotStore {
         Rules->restoreState(p);
         int map;
         std::memcpy(&map, p + stateBytes_, sizeof map);
-        std::memcpy(Rules->cells, maps_[map].data(), CellCount);
+        if (map != loadedMap_ || !MapUnchanged()) std::memcpy(Rules->cells, maps_[map].data(), CellCount);
         loadedMap_ = map;
+        Matched();
     }
    private:
+    // True when the cells are still the map last loaded or saved: no cell has been set since.
+    bool MapUnchanged() const { return matchKnown_ && *Rules->cellWrites == writesAtMatch_; }
+    // The cells are now the map loadedMap_.
+    void Matched() {
+        matchKnown_ = true;
+        writesAtMatch_ = *Rules->cellWrites;
+    }
+
     static constexpr size_t ChunkBytes = size_t{1} << 20;
     size_t stateBytes_ = 0, stride_ = 0, perChunk_ = 1;
     std::vector<std::vector<uint8_t>> chunks_;
     std::vector<std::vector<uint8_t>> maps_;
     int loadedMap_ = 0;
     int count_ = 0;
+    bool matchKnown_ = false;
+    uint32_t writesAtMatch_ = 0;  // the count of cell writes when the cells were that map
 };
 
 // ---- The move map: Rufo's movement rules alone ----
@@ -1774,9 +1790,10 @@ class Planner {
         Rules->saveState(out->data());
         std::memcpy(out->data() + state, Rules->cells, CellCount);
     }
-    static void LoadWhole(const std::vector<uint8_t>& in) {
+    void LoadWhole(const std::vector<uint8_t>& in) {
         Rules->restoreState(in.data());
         std::memcpy(Rules->cells, in.data() + Rules->stateBytes(), CellCount);
+        store_.Forget();
     }
 
     PlanLimits limits_;
