@@ -23,7 +23,12 @@ uint8_t RampTable[768];
 uint8_t ScratchBlock[256];
 
 void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block) {
-    CopyBlock16(PictureBuffer(), x, y, block, BlockLook::Opaque, 0);
+    // An owed picture is drawn first only when it draws the block's rows (any, when it wraps).
+    if (y <= PictureHeight - 16)
+        SettlePictureRows(y, y + 15);
+    else
+        SettlePicture();
+    CopyBlock16({VisiblePicture, PictureWidth, PictureHeight}, x, y, block, BlockLook::Opaque, 0);
 }
 
 void DissolveToBlack() {
@@ -68,7 +73,16 @@ void TintMarked(int x0, int y0, int x1, int y1, TintRule rule) {
     if (y1 > PictureHeight - 1) y1 = PictureHeight - 1;
     for (int y = y0; y <= y1; ++y) {
         uint8_t* row = VisiblePicture + PictureWidth * y;
-        for (int x = x0; x <= x1; ++x) {
+        int x = x0;
+        // Eight pixels at a time past those with no 255 among them: most of a box is not marked.
+        for (; x + 8 <= x1 + 1; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, 8);
+            if (NonZeroBytes(~v) == ~0ull) continue;
+            for (int k = x; k < x + 8; ++k)
+                if (row[k] == 255) row[k] = rule(k, y);
+        }
+        for (; x <= x1; ++x) {
             if (row[x] == 255) row[x] = rule(x, y);
         }
     }

@@ -90,6 +90,8 @@ uint64_t WallNs() {
 
 // Timer tick k falls at k * 65536 / 1193182 s.
 uint64_t TickNs(uint64_t k) {
+    // In 64 bits while the product fits (the first four hours), which is far quicker.
+    if (k < UINT64_MAX / 65536000000000ull) return k * 65536000000000ull / 1193182ull;
     return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * 65536000000000ull / 1193182ull);
 }
 
@@ -100,9 +102,16 @@ void TimerTick(void*) {
 }
 
 uint64_t FrameIndex(uint64_t ns) {
-    uint64_t k = static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * 1007u / 14368000000ull);
+    // The frame of the last answer, when ns lies in it again: most calls ask within one frame.
+    static uint64_t lastK = 0, lastStart = 0, lastEnd = 0;
+    if (ns >= lastStart && ns < lastEnd) return lastK;
+    uint64_t k = ns < UINT64_MAX / 1007u ? ns * 1007u / 14368000000ull
+                                         : static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * 1007u / 14368000000ull);
     while (FrameStartNs(k + 1) <= ns) ++k;
     while (k > 0 && FrameStartNs(k) > ns) --k;
+    lastK = k;
+    lastStart = FrameStartNs(k);
+    lastEnd = FrameStartNs(k + 1);
     return k;
 }
 
@@ -227,6 +236,7 @@ bool TimeHeld() { return timeHeld; }
 
 uint64_t FrameStartNs(uint64_t k) {
     // 449 lines of 800 pixels at 25.175 MHz: 14368000000 / 1007 ns a frame.
+    if (k < UINT64_MAX / 14368000000ull) return k * 14368000000ull / 1007u;
     return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * 14368000000ull / 1007u);
 }
 

@@ -58,6 +58,8 @@ uint8_t DrawColor() { return drawColour; }
 
 void SetSolidFill(uint8_t c) { fillColour = c; }
 
+uint8_t FillColor() { return fillColour; }
+
 void FillRect(int x1, int y1, int x2, int y2) {
     if (y1 > y2) {
         int t = y1;

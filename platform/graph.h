@@ -28,6 +28,8 @@ void SetDrawColor(uint8_t c);
 uint8_t DrawColor();
 // Sets the colour of the solid fill.
 void SetSolidFill(uint8_t c);
+// The colour of the solid fill.
+uint8_t FillColor();
 // Fills the rectangle between the corners, borders included; corners in either order.
 void FillRect(int x1, int y1, int x2, int y2);
 // One-pixel outline of the rectangle in the drawing colour.
@@ -42,6 +44,18 @@ void SetTextJustify(int horizontal, int vertical);
 void OutTextXY(int x, int y, const char* text);
 // Width and height in pixels that text would take in the current style (for tools and tests).
 void TextExtent(const char* text, int* width, int* height);
+
+// Every setting the drawing operations draw by: the colours, the text style, its user size and
+// its justification. A picture owed to later reads them when it is owed and puts them back after
+// drawing, so that it draws by the settings of its time and leaves those of the moment.
+struct DrawSettings {
+    uint8_t drawColour, fillColour;
+    int font, direction, size, multX, divX, multY, divY, horizontal, vertical;
+};
+// The settings in force.
+DrawSettings CurrentDrawSettings();
+// Puts in force settings that CurrentDrawSettings read.
+void RestoreDrawSettings(const DrawSettings& s);
 // Back to the text screen: the display is closed (the program's exit does it too).
 void CloseGraph();
 

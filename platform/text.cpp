@@ -53,6 +53,14 @@ TextSettings Text;
 // Rounds num / den to the nearest integer, halves upwards, for any sign of num (den > 0).
 int64_t RoundDiv(int64_t num, int64_t den) {
     int64_t n = 2 * num + den, d = 2 * den;
+    if (n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX) {
+        // The same sums in 32 bits, where they fit (always, for the screens' texts): a much
+        // quicker division.
+        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+        int32_t q32 = n32 / d32;
+        if ((n32 % d32 != 0) && ((n32 < 0) != (d32 < 0))) q32--;
+        return q32;
+    }
     int64_t q = n / d;
     if ((n % d != 0) && ((n < 0) != (d < 0))) q--;
     return q;
@@ -196,6 +204,21 @@ void DrawStroked(const Frame& frame, const char* text, uint8_t colour) {
 
 // ----- bitmap font -----
 
+// The byte masks of a glyph row's lit pixels at sizes 1 and 2: for row bits v, LitMasks[s - 1][v]
+// holds 8 * s bytes in picture order, 0xFF for each pixel of a lit bit and 0 for the others.
+struct LitMaskTable {
+    uint8_t masks[2][256][16];
+};
+constexpr LitMaskTable MakeLitMasks() {
+    LitMaskTable t{};
+    for (int s = 1; s <= 2; s++)
+        for (int v = 0; v < 256; v++)
+            for (int px = 0; px < 8 * s; px++)
+                if (v & (0x80 >> (px / s))) t.masks[s - 1][v][px] = 0xFF;
+    return t;
+}
+constexpr LitMaskTable LitMasks = MakeLitMasks();
+
 void DrawBitmap(const Frame& frame, const char* text, uint8_t colour) {
     int s = BitmapSize();
     int width = 8 * s * Length(text), height = 8 * s;
@@ -203,9 +226,33 @@ void DrawBitmap(const Frame& frame, const char* text, uint8_t colour) {
     int v0 = Text.vertical == JustTop ? 0 : (Text.vertical == JustBottom ? 1 - height : -(height / 2));
     const int left = frame.x + u0, top = frame.y + v0;
     if (!frame.vertical && left >= 0 && left + width <= PictureWidth && top >= 0 && top + height <= PictureHeight) {
-        // Horizontal and wholly on the picture: each run of lit bits of a glyph's row is s rows
-        // of the run's pixels, written a row at a time.
         SettlePictureRows(top, top + height - 1);
+        if (s <= 2) {
+            // Sizes 1 and 2, the common ones: a glyph's row is 8 or 16 pixels, each written
+            // through a mask of its lit pixels, eight at a time.
+            const uint64_t fill = colour * 0x0101010101010101ull;
+            for (int i = 0; text[i]; i++) {
+                const uint8_t* rows = BitmapGlyphs[static_cast<unsigned char>(text[i])];
+                uint8_t* p = VisiblePicture + PictureWidth * top + left + 8 * s * i;
+                for (int r = 0; r < 8; r++) {
+                    if (rows[r] == 0) {
+                        p += s * PictureWidth;
+                        continue;
+                    }
+                    for (int yy = 0; yy < s; yy++, p += PictureWidth)
+                        for (int h = 0; h < s; h++) {
+                            uint64_t m, v;
+                            std::memcpy(&m, LitMasks.masks[s - 1][rows[r]] + 8 * h, 8);
+                            std::memcpy(&v, p + 8 * h, 8);
+                            v = (fill & m) | (v & ~m);
+                            std::memcpy(p + 8 * h, &v, 8);
+                        }
+                }
+            }
+            return;
+        }
+        // Larger and wholly on the picture: each run of lit bits of a glyph's row is s rows
+        // of the run's pixels, written a row at a time.
         for (int i = 0; text[i]; i++) {
             const uint8_t* rows = BitmapGlyphs[static_cast<unsigned char>(text[i])];
             for (int r = 0; r < 8; r++) {
@@ -270,6 +317,25 @@ void OutTextXY(int x, int y, const char* text) {
         DrawBitmap(frame, text, DrawColor());
     else
         DrawStroked(frame, text, DrawColor());
+}
+
+DrawSettings CurrentDrawSettings() {
+    return {DrawColor(), FillColor(), Text.font,   Text.direction,  Text.size,
+            Text.multX,  Text.divX,   Text.multY,  Text.divY,       Text.horizontal, Text.vertical};
+}
+
+void RestoreDrawSettings(const DrawSettings& s) {
+    SetDrawColor(s.drawColour);
+    SetSolidFill(s.fillColour);
+    Text.font = s.font;
+    Text.direction = s.direction;
+    Text.size = s.size;
+    Text.multX = s.multX;
+    Text.divX = s.divX;
+    Text.multY = s.multY;
+    Text.divY = s.divY;
+    Text.horizontal = s.horizontal;
+    Text.vertical = s.vertical;
 }
 
 // Width and height of the text box before any turn, swapped for vertical text. For a stroked

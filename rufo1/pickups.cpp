@@ -4,10 +4,12 @@
 #include "rufo1/pickups.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
+#include "platform/picture.h"
 #include "platform/shared.h"
 #include "platform/tune.h"
 #include "rufo1/level_screen.h"
@@ -49,6 +51,25 @@ void TakePickup(int c, int r, uint8_t d) {
 
 // The energy bar's rows.
 constexpr int BarTop = 178, BarBottom = 184;
+
+// The rows of the box that DrawScore clears, from column 220 to 299, and of its digits.
+constexpr int ScoreTop = 182, ScoreBottom = 198;
+
+// The score owed to the picture: its digits and the settings it is drawn by.
+struct OwedScoreRec {
+    char digits[16];
+    DrawSettings settings;
+};
+OwedScoreRec OwedScore;
+
+// Draws the owed score as DrawScore would have drawn it, the settings of the moment kept.
+void DrawOwedScore() {
+    const DrawSettings now = CurrentDrawSettings();
+    RestoreDrawSettings(OwedScore.settings);
+    FillRect(220, ScoreTop, 299, ScoreBottom);
+    OutTextXY(220, ScoreBottom, OwedScore.digits);
+    RestoreDrawSettings(now);
+}
 
 }  // namespace
 
@@ -112,14 +133,35 @@ void EnergyTick() {
 
 void DrawScore() {
     WaitInRetrace();
+    // The digits as "%05ld" writes them, put together by hand: the count after a level draws
+    // them hundreds of times.
+    char digits[sizeof OwedScore.digits];
+    long value = static_cast<long>(GameValues.score / 10);
+    if (value < 0) {
+        std::snprintf(digits, sizeof digits, "%05ld", value);
+    } else {
+        char reversed[16];
+        int n = 0;
+        do {
+            reversed[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n < 5) reversed[n++] = '0';
+        for (int k = 0; k < n; ++k) digits[k] = reversed[n - 1 - k];
+        digits[n] = 0;
+    }
+    // The score is owed to the picture and drawn when something looks (or draws over its
+    // rows), so that the count after a level draws only the last of its steps. A score owed
+    // before is simply replaced when all it drew lies in the box this one clears.
+    if (OwedPicture && !(OwedPicture == DrawOwedScore && std::strlen(OwedScore.digits) <= 5))
+        SettlePicture();
+    std::memcpy(OwedScore.digits, digits, sizeof digits);
     SetSolidFill(0);
-    FillRect(220, 182, 299, 198);
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%05ld", static_cast<long>(GameValues.score / 10));
     SetTextStyle(FontBitmap, DirHorizontal, 2);
     SetTextJustify(JustLeft, JustBottom);
     SetDrawColor(10);
-    OutTextXY(220, 198, digits);
+    OwedScore.settings = CurrentDrawSettings();
+    OwePicture(DrawOwedScore, ScoreTop, ScoreBottom);
 }
 
 void DrawStatusLine() {

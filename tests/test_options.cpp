@@ -335,7 +335,7 @@ TEST(EveryProgram, AnswersHelpAndVersion) {
         {"levelcheck", "usage: levelcheck rufo1|rufo2 [--complete] [LEVEL...]\n", "MAPS1"},
         {"levelshot", "usage: levelshot rufo1|rufo2 LEVEL FILE.png", "--scale=N"},
         {"iconshot", "usage: iconshot BLOCKS BLOCK SIZE FILE.png\n", "SIZE"},
-        {"playbot", "usage: playbot rufo2|rufo1 LEVEL K FILE.input", "--no-replay"},
+        {"playbot", "usage: playbot rufo2|rufo1 LEVEL|game K FILE.input", "--no-replay"},
         {"soak", "usage: soak MINUTES BIN_DIR DATA_DIR [SEED]\n", "SEED"},
         {"fontsheet", "usage: fontsheet [OPTION]... [FILE.png]\n", "FILE.png"},
         {"keytest", "usage: keytest [OPTION]...", "jingle"},

@@ -180,6 +180,49 @@ INSTANTIATE_TEST_SUITE_P(Proof, ShippedScreen,
                                     std::to_string(std::get<1>(info.param));
                          });
 
+// ---- A whole game in one run ----
+
+// rufo1 from the program's start: the bot plays every screen in turn in one recorded run, and the
+// script replays without a start level: each attempt completes its level in turn with no life
+// lost, score and lives carried on from the last, and the game ends through its end screens
+// (the high-score table is written there).
+TEST(WholeGame, Rufo1FromTheProgramsStartToItsEnd) {
+    const fs::path dir = DataDirectory("rufo1-game", fs::path(RUFO_DATA_DIR) / "rufo1" / "MAPS1", "rufo1");
+    const fs::path script = dir / "game.input";
+    const fs::path trace = dir / "replay.jsonl";
+    const std::string cd = "cd '" + dir.string() + "' && ";
+    const Ran bot = RunCommand(cd + "'" + Bin + "/playbot' rufo1 game 0 '" + script.string() + "' --no-replay");
+    ASSERT_EQ(bot.status, 0) << bot.output;
+    const Ran replay = RunCommand(cd + "'" + Bin + "/rufo1' --headless '--input=" + script.string() + "' '--trace=" +
+                                  trace.string() + "' --quit-at=3000000");
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    EXPECT_TRUE(fs::exists(dir / "HISCORE.RF1")) << "the game did not reach its high-score entry";
+
+    std::ifstream in(trace);
+    std::string line;
+    long level = 0, score = 0, lives = -1;
+    bool first = true;  // the next frame line is the first of an attempt
+    while (std::getline(in, line)) {
+        if (line.find("\"event\":\"attemptEnd\"") != std::string::npos) {
+            ++level;
+            EXPECT_EQ(Number(line, "level"), level);
+            EXPECT_EQ(Number(line, "result"), 0) << "level " << level;
+            EXPECT_GE(Number(line, "lives"), lives) << "a life was lost at level " << level;
+            score = Number(line, "score");
+            lives = Number(line, "lives");
+            first = true;
+        } else if (first) {
+            first = false;
+            EXPECT_EQ(Number(line, "score"), score) << "the score at the start of level " << level + 1;
+            if (lives >= 0) {
+                EXPECT_EQ(Number(line, "lives"), lives) << "the lives at the start of level " << level + 1;
+            }
+        }
+    }
+    EXPECT_EQ(level, 20) << "levels completed";
+    if (!testing::Test::HasFailure()) fs::remove(trace);
+}
+
 // ---- The fixture levels ----
 
 // The fixture MAPS1, compiled from its sources by the data compiler (one copy per test, as the
@@ -259,7 +302,7 @@ TEST(PlaybotFixture, LeavesTheDirectoryItRunsInAsItWas) {
 }
 
 TEST(PlaybotFixture, RefusesWrongArguments) {
-    for (const char* args : {"", "rufo3 1 0 x.input", "rufo1 21 0 x.input", "rufo1 0 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 1000001 x.input", "rufo2 1 0"}) {
+    for (const char* args : {"", "rufo3 1 0 x.input", "rufo1 21 0 x.input", "rufo1 0 0 x.input", "rufo2 6 0 x.input", "rufo2 1 -3 x.input", "rufo2 1 1000001 x.input", "rufo2 1 0", "rufo1 games 0 x.input", "rufo1 game 0"}) {
         const Ran bot = RunCommand("'" + Bin + "/playbot' " + args);
         EXPECT_EQ(bot.status, 2) << args;
     }

@@ -4,11 +4,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "frontend/level_screens.h"
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
@@ -774,6 +779,120 @@ TEST_F(Rufo1Rules, AStatePutBackPlaysOnExactlyAsItDidTheFirstTime) {
     SetCellValue(5, 11, 13);  // the map is the caller's to put back
     EXPECT_EQ(S().ambrelCollected, 0);
     EXPECT_EQ(play(), first);
+}
+
+// ---- The score owed to the picture ----
+
+// What a run has shown: a hash of the picture at each moment something looked.
+std::vector<uint64_t> Seen;
+// While set, the picture is looked at every millisecond, as a display that never misses a change.
+bool LookingAlways = false;
+
+uint64_t Hash(const uint8_t* bytes, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// A look at the picture, as a screenshot takes it.
+void LookAt(void*) {
+    SettlePicture();
+    Seen.push_back(Hash(VisiblePicture, PictureBytes));
+}
+
+void LookEveryMillisecond(void*) {
+    if (!LookingAlways) return;
+    SettlePicture();
+    ScheduleAt(MachineTimeNs() + NsPerMs, LookEveryMillisecond, nullptr);
+}
+
+// Hashes of the picture every `step` ms for `ms` ms from now, through passes until the attempt
+// is over and the count after the level.
+template <typename PassFn>
+std::vector<uint64_t> PlayLookedAt(bool always, uint64_t ms, uint64_t step, PassFn pass, bool* completed) {
+    Seen.clear();
+    for (uint64_t t = step; t <= ms; t += step) ScheduleAt(MachineTimeNs() + t * NsPerMs, LookAt, nullptr);
+    LookingAlways = always;
+    if (always) LookEveryMillisecond(nullptr);
+    for (int i = 0; i < 400 && !r1::AttemptOver(); ++i) {
+        pass(i);
+        if (always) SettlePicture();
+    }
+    *completed = r1::Attempt.completed;
+    frontend::LevelCompleteSequence(1, r1::DrawScore);
+    Delay(ms);  // past every moment
+    LookingAlways = false;
+    return Seen;
+}
+
+// The score is drawn only when something looks at the picture (or draws over its rows), and what
+// looks then sees what a display that looked at every millisecond would see. Two copies of one
+// run from the same moment (the process forked): one looked at every millisecond and after every
+// pass, the other only now and then, so that most scores it owes are never drawn. Rufo walks
+// across the screen taking ambrel below a Kelthar, and the count after the level draws the score
+// hundreds of times; from a score of six digits on, the digits run past the box the score clears.
+TEST_F(Rufo1Rules, TheScoreDrawnWhenLookedAtIsTheScoreDrawnAtEveryChange) {
+    struct Case {
+        int32_t score;
+        uint64_t step;  // ms between the looks of the copy that looks now and then
+        int pictures;   // at least so many different pictures seen
+    } cases[] = {
+        {0, 53, 40},
+        {9998000, 53, 40},
+        // Rarely enough that a score is still owed when the level-complete box has changed the
+        // colour and the text style.
+        {0, 401, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        SCOPED_TRACE(c.step);
+        const int32_t score = c.score;
+        std::vector<std::string> p = FloorWithRufoAt(2);
+        for (int c : {5, 8, 11, 14, 17}) p[10][c - 1] = 'A';
+        p[5].replace(9, 7, "=======");
+        p[4][12] = 'k';
+        Start(p, false);
+        GameValues.score = score;
+        GameValues.lastLifeScore = score;
+        r1::DrawStatusLine();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        bool completed = false;
+        const std::vector<uint64_t> seen = PlayLookedAt(
+            child != 0, 30000, c.step, [&](int) { Pass({.right = true}); }, &completed);
+        if (child == 0) {
+            const size_t n = seen.size();
+            bool written = write(fds[1], &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+            if (written && n > 0)
+                written = write(fds[1], seen.data(), n * sizeof(uint64_t)) == static_cast<ssize_t>(n * sizeof(uint64_t));
+            _exit(written && completed ? 0 : 1);
+        }
+        close(fds[1]);
+        size_t n = 0;
+        std::vector<uint64_t> onDemand;
+        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+            onDemand.resize(n);
+            size_t got = 0;
+            while (got < n * sizeof(uint64_t)) {
+                const ssize_t r = read(fds[0], reinterpret_cast<char*>(onDemand.data()) + got, n * sizeof(uint64_t) - got);
+                if (r <= 0) break;
+                got += static_cast<size_t>(r);
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(completed);
+        ASSERT_EQ(onDemand.size(), seen.size());
+        // Many different pictures were seen, through the walk and the count.
+        std::vector<uint64_t> pictures = seen;
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_GT(std::unique(pictures.begin(), pictures.end()) - pictures.begin(), c.pictures);
+        for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(onDemand[i], seen[i]) << "at look " << i;
+    }
 }
 
 // ---- The passwords ----

@@ -366,6 +366,37 @@ TEST(Text, BitmapTextClippedByAnEdgeShowsThePixelsItShowsInside) {
         }
 }
 
+// Every code of the bitmap font, at the sizes with a path of their own and one above, wholly on
+// a picture of a pattern: exactly the font's lit bits, s x s pixels each, take the colour, and
+// every other pixel keeps the pattern.
+TEST(Text, BitmapGlyphsLightTheirBitsAndKeepWhatLiesBetween) {
+    auto pattern = [](int x, int y) { return static_cast<uint8_t>((7 * x + 13 * y) % 255); };
+    constexpr int Run = 8, Left = 20, Top = 30;
+    for (int size : {1, 2, 3})
+        for (int first = 0; first < 256; first += Run) {
+            for (int y = 0; y < PictureHeight; y++)
+                for (int x = 0; x < PictureWidth; x++) VisiblePicture[y * PictureWidth + x] = pattern(x, y);
+            char text[Run + 1] = {};
+            for (int i = 0; i < Run; i++) text[i] = static_cast<char>(first + i == 0 ? ' ' : first + i);
+            Select({FontBitmap, DirHorizontal, size, JustLeft, JustTop});
+            SetDrawColor(Ink);
+            OutTextXY(Left, Top, text);
+            for (int y = 0; y < PictureHeight; y++)
+                for (int x = 0; x < PictureWidth; x++) {
+                    const int u = x - Left, v = y - Top;
+                    bool lit = false;
+                    if (u >= 0 && u < 8 * size * Run && v >= 0 && v < 8 * size) {
+                        const int code = static_cast<unsigned char>(text[u / (8 * size)]);
+                        lit = BitmapGlyphs[code][v / size] & (0x80 >> (u % (8 * size) / size));
+                    }
+                    const uint8_t want = lit ? Ink : pattern(x, y);
+                    ASSERT_EQ(VisiblePicture[y * PictureWidth + x], want)
+                        << "size " << size << " code " << static_cast<int>(static_cast<unsigned char>(text[u / (8 * size)]))
+                        << " at " << x << "," << y;
+                }
+        }
+}
+
 // The stroked fonts have glyphs for 32..126 only: other codes neither draw nor take room.
 TEST(Text, StrokedFontsSkipCodesWithoutGlyphs) {
     for (int font : {FontTriplex, FontSmall}) {

@@ -94,6 +94,24 @@ if [ -x "$build/bin/rufo1" ]; then
   done
   row "headless: program time / wall time, all rufo1 screens" \
     "$(ratio "$((program_ms_total * 1000000))" "$wall_ns_total" "%.0f") x" "at least 40000 x"
+  # The whole game in one process, from the program's start: the bot's run of every screen in
+  # turn, replayed without a start level. Its program time is that of the Q on the options page
+  # that ends the program (the script's last key down before the Enter presses that pad it).
+  rm -f rufo1/HISCORE.RF1
+  if (cd rufo1 && "$build/bin/playbot" rufo1 game 0 game.input --no-replay >/dev/null 2>&1); then
+    game_ms=$(grep ' down 16$' rufo1/game.input | tail -1 | cut -d. -f1)
+    # Each replay in a directory of its own, so that every one meets the same empty high scores.
+    for i in $(seq 11); do
+      mkdir -p "game$i" && cp rufo1/BLOCKS rufo1/MAPS1 rufo1/game.input "game$i/"
+    done
+    game_ns=$(for i in $(seq 11); do
+      (cd "game$i" && wall_ns "$build/bin/rufo1" --headless --input=game.input)
+    done | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+    row "headless: program time / wall time, rufo1's whole game in one run" \
+      "$(ratio "$((game_ms * 1000000))" "$game_ns" "%.0f") x" "at least 40000 x"
+  else
+    row "headless: program time / wall time, rufo1's whole game in one run" "(bot failed)" "at least 40000 x"
+  fi
   row "bot: slowest rufo1 screen (screen $screen_worst)" "$(ms "$screen_worst_ns")" "at most 100 ms"
 fi
 

@@ -11,6 +11,7 @@ namespace world {
 
 int PlayingLevel = 0;
 KeyFlagSet PassKeys = {0};
+void (*AttemptSetUpWatcher)(int level) = nullptr;
 
 void SetUpAttempt(const AttemptRules& rules, int level) {
     PlayingLevel = level;
@@ -22,6 +23,7 @@ void SetUpAttempt(const AttemptRules& rules, int level) {
     // After the set-up's waits (the status line waits for the retrace), in which Shift may have
     // been pressed.
     ClearShiftState();
+    if (AttemptSetUpWatcher) AttemptSetUpWatcher(level);
 }
 
 void RunPass(const AttemptRules& rules) {

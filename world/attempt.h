@@ -26,6 +26,9 @@ struct AttemptRules {
 extern int PlayingLevel;
 // The key flags as the current pass read them.
 extern KeyFlagSet PassKeys;
+// When set, called with the level at the end of every attempt's set-up, before its first pass:
+// a tool that plays the game (the player bot) looks at the attempt there; it changes nothing.
+extern void (*AttemptSetUpWatcher)(int level);
 
 // Ends the pass in this frame: the frame runs to its end and no further frame follows.
 inline void EndPass(int& frame) { frame = FramesPerPass; }

@@ -1,7 +1,7 @@
 // playbot: plays one level of rufo2 or rufo1 to its end through the game's own code, pressing
 // keys, and writes what it pressed as an input script that replays the run in the real program.
-//   playbot GAME LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay]
-//                                   [--verbose]
+//   playbot GAME LEVEL|game K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W]
+//                                        [--no-replay] [--verbose]
 // GAME is rufo2 or rufo1. Run it in a data directory, as the game (BLOCKS and MAPS1 are read
 // from there). K is the number of random draws made at start-up (the game's --random-skip=K),
 // which decides where the lifts start (and, in rufo1, the order of the screen's build-up).
@@ -16,6 +16,11 @@
 //   3. replay: build/bin/GAME --headless --start-level=LEVEL --random-skip=K --input=FILE
 //      --trace=... must end that attempt with result 0.
 // The exit status is 0 only when all three agree that the level was completed without a death.
+// With `game` for LEVEL it plays the whole game in one run from the program's start: the title
+// cut short, 1 on the options page, every level planned in turn at the moment its attempt is set
+// up (in a process forked from the recording there, so that score, lives and the random state
+// are the game's own), the end screens with Enter and Q on the options page; the replay is
+// GAME --headless --random-skip=K --input=FILE, whose attempts must complete every level in turn.
 // The bot plays in a temporary directory of its own with copies of BLOCKS and MAPS1, so that the
 // games' own files where it was started (the high scores) are never touched.
 // SPDX-License-Identifier: GPL-2.0-or-later
@@ -35,6 +40,7 @@
 #include "frontend/screen_utils.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gamepad.h"
 #include "platform/graphstart.h"
 #include "platform/keyboard.h"
 #include "platform/key_codes.h"
@@ -79,6 +85,8 @@ struct Verdict {
     uint16_t playerX = 0, playerY = 0, energy = 0, ambrel = 0, lives = 0;
     int32_t missedPasses = 0;  // passes that read their keys before the recorder could press them
     uint64_t startNs = 0, endNs = 0;
+    int32_t level = 0;
+    uint16_t livesBefore = 0;  // lives when the attempt was set up
 };
 
 // ---- The games the bot plays ----
@@ -132,6 +140,7 @@ const BotGame Games[] = {
 struct BotOptions {
     const BotGame* game = nullptr;
     int level = 0;
+    bool wholeGame = false;  // every level in turn, from the program's start
     long skip = 0;
     std::string inputPath;
     uint64_t limitMs = 1200000;  // program time allowed for the attempt
@@ -141,7 +150,7 @@ struct BotOptions {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: playbot rufo2|rufo1 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] "
+                 "usage: playbot rufo2|rufo1 LEVEL|game K FILE.input [--limit-ms=MS] [--expansions=N] "
                  "[--weight=W] [--no-replay] [--verbose]\n");
     return 2;
 }
@@ -213,10 +222,7 @@ struct PlanHeader {
     long simulatedPasses;
 };
 
-void PlanInChild(const BotOptions& o, int fd) {
-    o.game->bot->startUp(o.skip, "playbot");
-    o.game->bot->rules->setUpAttempt(o.level);
-    PlanResult r = PlanAttempt(*o.game->bot->rules, o.limits);
+void WritePlan(const PlanResult& r, int fd) {
     PlanHeader h{};
     h.ok = r.ok;
     h.frameCount = r.frameCount;
@@ -236,13 +242,23 @@ void PlanInChild(const BotOptions& o, int fd) {
     WriteAll(fd, r.keys.data(), r.keys.size());
 }
 
-bool ReadPlan(const std::string& bytes, PlanResult* r) {
+void PlanInChild(const BotOptions& o, int fd) {
+    o.game->bot->startUp(o.skip, "playbot");
+    o.game->bot->rules->setUpAttempt(o.level);
+    WritePlan(PlanAttempt(*o.game->bot->rules, o.limits), fd);
+}
+
+// Reads a plan from bytes at *at, which it moves past the plan; all bytes must be used when
+// whole is set.
+bool ReadPlan(const std::string& bytes, PlanResult* r, size_t* at = nullptr, bool whole = true) {
+    size_t from = at ? *at : 0;
     PlanHeader h;
-    if (bytes.size() < sizeof h) return false;
-    std::memcpy(&h, bytes.data(), sizeof h);
-    if (h.whyLength < 0 || h.keyCount < 0 ||
-        bytes.size() != sizeof h + static_cast<size_t>(h.whyLength) + static_cast<size_t>(h.keyCount))
-        return false;
+    if (bytes.size() < from + sizeof h) return false;
+    std::memcpy(&h, bytes.data() + from, sizeof h);
+    if (h.whyLength < 0 || h.keyCount < 0) return false;
+    const size_t end = from + sizeof h + static_cast<size_t>(h.whyLength) + static_cast<size_t>(h.keyCount);
+    if (whole ? bytes.size() != end : bytes.size() < end) return false;
+    if (at) *at = end;
     r->ok = h.ok != 0;
     r->frameCount = h.frameCount;
     r->score = h.score;
@@ -254,8 +270,8 @@ bool ReadPlan(const std::string& bytes, PlanResult* r) {
     r->ambrelTotal = h.ambrelTotal;
     r->lives = h.lives;
     r->simulatedPasses = h.simulatedPasses;
-    r->why.assign(bytes.data() + sizeof h, static_cast<size_t>(h.whyLength));
-    const char* k = bytes.data() + sizeof h + h.whyLength;
+    r->why.assign(bytes.data() + from + sizeof h, static_cast<size_t>(h.whyLength));
+    const char* k = bytes.data() + from + sizeof h + h.whyLength;
     r->keys.assign(k, k + h.keyCount);
     return true;
 }
@@ -279,8 +295,26 @@ struct Recorder {
     uint64_t nextScreenKeyNs = 0;
     int screenStep = 0;
     uint64_t lastEventNs = 0;
+    // The whole game: its options, the plan of the level being played and the front end's keys.
+    const BotOptions* options = nullptr;
+    bool wholeGame = false;
+    bool planning = false;      // a planning process forked from the recording: nothing watched
+    bool menuKeyPressed = false;  // the menu key of this stay on the options page is pressed
+    uint8_t screenKeyDown = 0;  // the screen key held, released at the next step
+    std::vector<uint8_t> plan;  // the keys of the level being played
+    uint64_t deadlineNs = 0;    // the recording gives up when it is still at the same step then
 };
 Recorder rec;
+
+// What the recording of a whole game sends, each record after its tag: a level's plan when its
+// attempt is set up, the verdict when the attempt ends, the program time of the last key.
+enum RecordTag : int32_t { TagPlan = 1, TagVerdict = 2, TagEnd = 3 };
+
+void WriteTag(RecordTag tag) { WriteAll(rec.verdictFd, &tag, sizeof tag); }
+
+// Program time the whole game's recording waits for its next step: the program's start to the
+// first attempt, an attempt's end to the next one, the last to the options page.
+constexpr uint64_t StepLimitNs = 120000 * NsPerMs;
 
 // Writes one key event at the present program time and gives it to the keyboard.
 void Press(bool down, uint8_t code) {
@@ -321,8 +355,36 @@ void EndOfAttempt() {
     v.energy = GameValues.energy;
     v.lives = GameValues.lives;
     HoldPlanned(0);
+    if (rec.wholeGame) WriteTag(TagVerdict);
     WriteAll(rec.verdictFd, &v, sizeof v);
     rec.nextScreenKeyNs = MachineTimeNs() + 300 * NsPerMs;
+    rec.deadlineNs = MachineTimeNs() + StepLimitNs;
+    // A whole game goes on only from a level completed.
+    if (rec.wholeGame && (!v.completed || v.dead)) _exit(1);
+}
+
+// The front end's screens in a whole game: Enter on each (the title is cut short, the end
+// screens pass), menuKey once on the options page (1 starts the game, Q ends the program); a
+// key is held 200 ms.
+void ScreenKeys(uint8_t menuKey) {
+    const uint64_t now = MachineTimeNs();
+    if (now < rec.nextScreenKeyNs) return;
+    rec.nextScreenKeyNs = now + 200 * NsPerMs;
+    if (rec.screenKeyDown) {
+        Press(false, rec.screenKeyDown);
+        rec.screenKeyDown = 0;
+        return;
+    }
+    if (rec.menuKeyPressed) return;  // the choice is being made
+    const bool options = CurrentPadScreen() == PadScreen::Options;
+    rec.menuKeyPressed = options;
+    if (options && menuKey == KeyQ) {
+        const uint64_t endMs = now / NsPerMs;
+        WriteTag(TagEnd);
+        WriteAll(rec.verdictFd, &endMs, sizeof endMs);
+    }
+    rec.screenKeyDown = options ? menuKey : KeyEnter;
+    Press(true, rec.screenKeyDown);
 }
 
 // After the attempt: Esc and Y in any later attempt, Enter on every screen between.
@@ -346,7 +408,11 @@ void LeaveTheGame() {
 
 // Runs every millisecond of program time, between the program's own steps.
 void Watch(void*) {
-    if (!rec.over) {
+    if (rec.planning) return;
+    if (rec.wholeGame && MachineTimeNs() > rec.deadlineNs) _exit(1);
+    if (rec.wholeGame && rec.level == 0) {
+        ScreenKeys(Key1);
+    } else if (!rec.over) {
         const bool ours = rec.game->ours(rec.level);
         if (ours && !rec.started) {
             rec.started = true;
@@ -370,8 +436,10 @@ void Watch(void*) {
                 rec.pressedFor = next;
             }
         }
-    } else {
+    } else if (!rec.wholeGame) {
         LeaveTheGame();
+    } else if (rec.level == rec.game->bot->def->maps.levels) {
+        ScreenKeys(KeyQ);
     }
     ScheduleAt(MachineTimeNs() + NsPerMs, Watch, nullptr);
 }
@@ -425,6 +493,72 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
     _exit(1);  // not reached: the program ends through its own exit
 }
 
+// The whole game, at the set-up of each attempt: the level is planned from here in a process
+// forked from this one, which holds the game's state exactly as the recording goes on from it,
+// and its plan becomes the keys to press.
+void PlanAtSetUp(int level) {
+    if (rec.planning) return;
+    if (level != rec.level + 1) _exit(1);  // the same level again: its attempt failed
+    const BotOptions& o = *rec.options;
+    std::string bytes;
+    PlanResult plan;
+    const bool ran = InChild(
+        [&](int fd) {
+            rec.planning = true;
+            rec.out = nullptr;  // the script is the recording's to write
+            WritePlan(PlanAttempt(*o.game->bot->rules, o.limits), fd);
+        },
+        &bytes);
+    if (!ran || !ReadPlan(bytes, &plan)) {
+        plan = PlanResult();
+        plan.why = "the planner did not finish";
+    }
+    WriteTag(TagPlan);
+    WritePlan(plan, rec.verdictFd);
+    if (!plan.ok) _exit(1);
+    rec.plan = plan.keys;
+    rec.keys = &rec.plan;
+    rec.level = level;
+    rec.started = rec.over = false;
+    rec.pressedFor = 0;
+    rec.menuKeyPressed = false;
+    rec.verdict = Verdict();
+    rec.verdict.level = level;
+    rec.verdict.livesBefore = GameValues.lives;
+    rec.deadlineNs = MachineTimeNs() + (o.limitMs * NsPerMs + StepLimitNs);
+}
+
+// The recording of a whole game: the program from its start, without a start level, its
+// attempts planned at their set-ups.
+void RecordGameInChild(const BotOptions& o, int fd) {
+    rec.game = o.game;
+    rec.options = &o;
+    rec.wholeGame = true;
+    rec.verdictFd = fd;
+    rec.path = o.inputPath.c_str();
+    rec.out = open_memstream(&rec.text, &rec.size);
+    if (!rec.out) {
+        std::fprintf(stderr, "playbot: cannot write %s\n", o.inputPath.c_str());
+        _exit(2);
+    }
+    static std::string skip = o.skip ? " --random-skip=" + std::to_string(o.skip) : "";
+    std::fprintf(rec.out,
+                 "# %s, the whole game played by playbot after %ld random draws; replay with\n"
+                 "#   %s --headless%s --input=THIS_FILE\n",
+                 o.game->bot->def->name, o.skip, o.game->bot->def->name, skip.c_str());
+    std::atexit(FinishScript);
+    rec.nextScreenKeyNs = 1000 * NsPerMs;
+    rec.deadlineNs = StepLimitNs;
+    AttemptSetUpWatcher = PlanAtSetUp;
+    ScheduleAt(NsPerMs / 2, Watch, nullptr);
+    static std::string skipOption = "--random-skip=" + std::to_string(o.skip);
+    static std::string name = o.game->bot->def->name;
+    static char headless[] = "--headless";
+    static char* args[] = {name.data(), headless, skipOption.data(), nullptr};
+    o.game->bot->def->programMain(3, args);
+    _exit(1);  // not reached: the program ends through its own exit
+}
+
 // ---- Step 3: the replay ----
 
 // The directory of this program (where the games are built too).
@@ -438,8 +572,11 @@ std::string OwnDirectory() {
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
-// Runs the real program on the script and reads the first attemptEnd of its trace.
-bool Replay(const BotOptions& o, std::string* why, int* result) {
+// Runs the real program headless on the script with these options and a trace, and hands the
+// trace's attemptEnd lines to each in turn until it returns false; false, with why, when the
+// program did not run to its end or wrote no trace.
+template <typename Each>
+bool ReplayAttempts(const BotOptions& o, const std::vector<std::string>& options, std::string* why, Each each) {
     const std::string program = OwnDirectory() + "/" + o.game->bot->def->name;
     char tracePath[] = "/tmp/playbot-trace-XXXXXX";
     int tfd = mkstemp(tracePath);
@@ -448,50 +585,92 @@ bool Replay(const BotOptions& o, std::string* why, int* result) {
         return false;
     }
     close(tfd);
-    const std::string level = "--start-level=" + std::to_string(o.level);
-    const std::string skip = "--random-skip=" + std::to_string(o.skip);
-    const std::string input = "--input=" + o.inputPath;
-    const std::string trace = std::string("--trace=") + tracePath;
-    const std::string quit = "--quit-at=" + std::to_string(o.limitMs + 120000);
+    std::vector<std::string> args = {o.game->bot->def->name, "--headless"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(std::string("--trace=") + tracePath);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1);
-        execl(program.c_str(), o.game->bot->def->name, "--headless", level.c_str(), skip.c_str(), input.c_str(),
-              trace.c_str(), quit.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    bool ok = false;
+    bool ran = false;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *why = "the replay by " + program + " did not end normally";
     } else if (std::FILE* f = std::fopen(tracePath, "r")) {
+        ran = true;
         char line[4096];
-        *why = "the replay's trace has no end of an attempt";
-        while (std::fgets(line, sizeof line, f)) {
-            if (!std::strstr(line, "\"event\":\"attemptEnd\"")) continue;
-            const char* r = std::strstr(line, "\"result\":");
-            const char* l = std::strstr(line, "\"level\":");
-            *result = r ? std::atoi(r + 9) : -1;
-            const int lv = l ? std::atoi(l + 8) : -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::strstr(line, "\"event\":\"attemptEnd\"") && !each(line)) break;
+        std::fclose(f);
+    } else {
+        *why = "the replay wrote no trace";
+    }
+    std::remove(tracePath);
+    return ran;
+}
+
+// The level and the result of an attemptEnd line (-1 where missing).
+void LevelAndResult(const char* line, int* level, int* result) {
+    const char* r = std::strstr(line, "\"result\":");
+    const char* l = std::strstr(line, "\"level\":");
+    *result = r ? std::atoi(r + 9) : -1;
+    *level = l ? std::atoi(l + 8) : -1;
+}
+
+// Runs the real program on the script and reads the first attemptEnd of its trace.
+bool Replay(const BotOptions& o, std::string* why, int* result) {
+    bool ok = false;
+    const std::vector<std::string> options = {
+        "--start-level=" + std::to_string(o.level), "--random-skip=" + std::to_string(o.skip),
+        "--input=" + o.inputPath, "--quit-at=" + std::to_string(o.limitMs + 120000)};
+    if (!ReplayAttempts(o, options, why, [&](const char* line) {
+            int lv = -1;
+            LevelAndResult(line, &lv, result);
             if (lv != o.level) {
                 *why = "the replay's first attempt is not at level " + std::to_string(o.level);
             } else if (*result != 0) {
                 *why = "the replay's attempt ended with result " + std::to_string(*result);
             } else {
                 ok = true;
-                why->clear();
             }
-            break;
-        }
-        std::fclose(f);
-    } else {
-        *why = "the replay wrote no trace";
-    }
-    std::remove(tracePath);
+            return false;
+        }))
+        return false;
+    if (!ok && why->empty()) *why = "the replay's trace has no end of an attempt";
     return ok;
+}
+
+// Runs the real program on the script of a whole game, from its start until the program ends
+// (or at quitMs), and checks that its attempts complete the levels 1, 2, ... to the last in turn.
+bool ReplayGame(const BotOptions& o, uint64_t quitMs, std::string* why) {
+    const int levels = o.game->bot->def->maps.levels;
+    int next = 1;
+    std::vector<std::string> options = {"--input=" + o.inputPath, "--quit-at=" + std::to_string(quitMs)};
+    if (o.skip) options.insert(options.begin(), "--random-skip=" + std::to_string(o.skip));
+    if (!ReplayAttempts(o, options, why, [&](const char* line) {
+            int lv = -1, result = -1;
+            LevelAndResult(line, &lv, &result);
+            if (lv != next || result != 0) {
+                *why = "the replay's attempt at level " + std::to_string(lv) + " ended with result " +
+                       std::to_string(result) + " where level " + std::to_string(next) + " was to be completed";
+                next = -1;
+                return false;
+            }
+            ++next;
+            return true;
+        }))
+        return false;
+    if (next == levels + 1) return true;
+    if (next > 0) *why = "the replay ended after " + std::to_string(next - 1) + " levels of " + std::to_string(levels);
+    return false;
 }
 
 // The bot's own directory: made with copies of the data files it was started beside, the
@@ -521,11 +700,108 @@ struct PrivateDirectory {
 
 }  // namespace
 
+// What is wrong with the recorded attempt against its plan; empty when it completed the level as
+// planned within the limit.
+std::string Disagreement(const Verdict& v, const PlanResult& plan, uint64_t limitMs) {
+    char text[512];
+    const double ms = (v.endNs - v.startNs) / 1e6;
+    if (!v.seen || !v.completed || v.dead || v.result != 0) {
+        std::snprintf(text, sizeof text, "the recorded attempt ended with result %d%s", v.result,
+                      v.dead ? " (Rufo died)" : "");
+    } else if (v.missedPasses || v.frameCount != plan.frameCount || v.playerX != plan.playerX ||
+               v.playerY != plan.playerY || v.energy != plan.energy || v.ambrel != plan.ambrel) {
+        std::snprintf(text, sizeof text,
+                      "the recorded run went otherwise than the plan (%d passes missed; "
+                      "frame %d against %d, at (%u, %u) against (%u, %u), energy %u against %u, "
+                      "%u ambrel against %u)",
+                      v.missedPasses, v.frameCount, plan.frameCount, v.playerX, v.playerY, plan.playerX,
+                      plan.playerY, v.energy, plan.energy, v.ambrel, plan.ambrel);
+    } else if (ms > static_cast<double>(limitMs)) {
+        std::snprintf(text, sizeof text, "the attempt took %.0f ms, more than %llu", ms,
+                      static_cast<unsigned long long>(limitMs));
+    } else {
+        return "";
+    }
+    return text;
+}
+
+// Prints the plan's line: its passes, what was simulated and the move map.
+void PrintPlan(const BotOptions& o, const PlanResult& plan) {
+    std::printf("plan of %zu passes", plan.keys.size());
+    // A game paced by the tick takes two ticks a pass; the other's waits make a pass's time vary.
+    if (o.game->bot->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
+    std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
+}
+
+// The whole game in one run: the recording plans each level at its set-up; then the replay.
+int PlayWholeGame(const BotOptions& o) {
+    const int levels = o.game->bot->def->maps.levels;
+    std::printf("playbot: %s, the whole game, %ld random draws\n", o.game->bot->def->name, o.skip);
+    std::string bytes;
+    const bool ended = InChild([&](int fd) { RecordGameInChild(o, fd); }, &bytes);
+    size_t at = 0;
+    int completed = 0;
+    uint64_t endMs = 0;
+    PlanResult plan;
+    while (at + sizeof(int32_t) <= bytes.size()) {
+        int32_t tag = 0;
+        std::memcpy(&tag, bytes.data() + at, sizeof tag);
+        at += sizeof tag;
+        if (tag == TagPlan) {
+            if (!ReadPlan(bytes, &plan, &at, false)) break;
+            std::printf("playbot: level %d: ", completed + 1);
+            PrintPlan(o, plan);
+            if (!plan.ok) {
+                std::printf("playbot: FAILED: level %d: %s\n", completed + 1, plan.why.c_str());
+                return 1;
+            }
+        } else if (tag == TagVerdict && at + sizeof(Verdict) <= bytes.size()) {
+            Verdict v;
+            std::memcpy(&v, bytes.data() + at, sizeof v);
+            at += sizeof v;
+            // Lives carry on from level to level, an extra one with every 20000 points.
+            std::printf("playbot: level %d: time %.0f ms, energy left %u, lives %u (%u before), %u of %u ambrel, score %d\n",
+                        v.level, (v.endNs - v.startNs) / 1e6, v.energy, v.lives, v.livesBefore, v.ambrel,
+                        plan.ambrelTotal, v.score);
+            if (const std::string why = Disagreement(v, plan, o.limitMs); !why.empty()) {
+                std::printf("playbot: FAILED: level %d: %s\n", v.level, why.c_str());
+                return 1;
+            }
+            ++completed;
+        } else if (tag == TagEnd && at + sizeof endMs <= bytes.size()) {
+            std::memcpy(&endMs, bytes.data() + at, sizeof endMs);
+            at += sizeof endMs;
+        } else {
+            break;
+        }
+    }
+    if (completed < levels) {
+        std::printf("playbot: FAILED: the recorded game ended after %d levels of %d\n", completed, levels);
+        return 1;
+    }
+    if (!ended || endMs == 0) {
+        std::printf("playbot: FAILED: the recorded game did not end on the options page\n");
+        return 1;
+    }
+    if (o.replay) {
+        // The replay meets the high scores as the recording did: none.
+        std::remove(o.game->bot->def->highScoreFile);
+        std::string why;
+        if (!ReplayGame(o, endMs + 60000, &why)) {
+            std::printf("playbot: FAILED: %s\n", why.c_str());
+            return 1;
+        }
+        std::printf("playbot: the replay of %s completes levels 1 to %d in turn\n", o.inputPath.c_str(), levels);
+    }
+    std::printf("playbot: the whole game completed\n");
+    return 0;
+}
+
 // What --help says.
 const platform::ToolHelp playbotHelp = {
     "playbot",
-    "playbot rufo2|rufo1 LEVEL K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay] [--verbose]",
-    "Plays one level of a game to its end through the game's own code and writes the keys it pressed as an input script.",
+    "playbot rufo2|rufo1 LEVEL|game K FILE.input [--limit-ms=MS] [--expansions=N] [--weight=W] [--no-replay] [--verbose]",
+    "Plays one level of a game, or the whole game, to its end through the game's own code and writes the keys it pressed as an input script.",
     "Run it in a data directory, as the game: BLOCKS and MAPS1 are read from there. It plans the\n"
     "keys by a search over the game's simulation, records them through the game's own start-up\n"
     "run headless, and replays the script in the real program, which must complete the level\n"
@@ -533,7 +809,8 @@ const platform::ToolHelp playbotHelp = {
     "\n"
     "Arguments:\n"
     "  rufo2|rufo1     the game\n"
-    "  LEVEL           the level to play\n"
+    "  LEVEL           the level to play, or game: the whole game from the program's start,\n"
+    "                  every level in turn in one run (replayed without --start-level)\n"
     "  K               the random draws made at start-up (the game's --random-skip=K)\n"
     "  FILE.input      the input script to write\n"
     "\n"
@@ -575,8 +852,12 @@ int main(int argc, char** argv) {
     if (positional.size() == 4)
         for (const BotGame& g : Games)
             if (std::strcmp(positional[0], g.bot->def->name) == 0) o.game = &g;
-    if (!o.game || !ParseLong(positional[1], &level) || level < 1 || level > o.game->bot->def->maps.levels ||
-        !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
+    if (o.game && std::strcmp(positional[1], "game") == 0) {
+        o.wholeGame = true;
+        level = 1;
+    }
+    if (!o.game || !(o.wholeGame || ParseLong(positional[1], &level)) || level < 1 ||
+        level > o.game->bot->def->maps.levels || !ParseLong(positional[2], &o.skip) || o.skip > MaxRandomSkip)
         return Usage();
     o.level = static_cast<int>(level);
     // The output is checked before the work: a name the crash-safe writer would refuse (none, a
@@ -597,6 +878,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (o.wholeGame) return PlayWholeGame(o);
     std::printf("playbot: %s level %d, %ld random draws\n", o.game->bot->def->name, o.level, o.skip);
     std::string bytes;
     PlanResult plan;
@@ -604,10 +886,8 @@ int main(int argc, char** argv) {
         std::printf("playbot: FAILED: the planner did not finish\n");
         return 1;
     }
-    std::printf("playbot: plan of %zu passes", plan.keys.size());
-    // A game paced by the tick takes two ticks a pass; the other's waits make a pass's time vary.
-    if (o.game->bot->def->tickPaced) std::printf(" (about %.0f s)", plan.keys.size() * PassMs / 1000);
-    std::printf(", %ld passes simulated, move map of %d states\n", plan.simulatedPasses, plan.moveMapNodes);
+    std::printf("playbot: ");
+    PrintPlan(o, plan);
     if (!plan.ok) {
         std::printf("playbot: FAILED: %s\n", plan.why.c_str());
         return 1;
@@ -622,23 +902,8 @@ int main(int argc, char** argv) {
     const double ms = (v.endNs - v.startNs) / 1e6;
     std::printf("playbot: level %d: time %.0f ms, energy left %u, lives lost %d, %u of %u ambrel, score %d\n",
                 o.level, ms, v.energy, v.dead ? 1 : o.game->bot->def->startLives - v.lives, v.ambrel, plan.ambrelTotal, v.score);
-    if (!v.seen || !v.completed || v.dead || v.result != 0) {
-        std::printf("playbot: FAILED: the recorded attempt ended with result %d%s\n", v.result,
-                    v.dead ? " (Rufo died)" : "");
-        return 1;
-    }
-    if (v.missedPasses || v.frameCount != plan.frameCount || v.playerX != plan.playerX ||
-        v.playerY != plan.playerY || v.energy != plan.energy || v.ambrel != plan.ambrel) {
-        std::printf("playbot: FAILED: the recorded run went otherwise than the plan (%d passes missed; "
-                    "frame %d against %d, at (%u, %u) against (%u, %u), energy %u against %u, "
-                    "%u ambrel against %u)\n",
-                    v.missedPasses, v.frameCount, plan.frameCount, v.playerX, v.playerY, plan.playerX,
-                    plan.playerY, v.energy, plan.energy, v.ambrel, plan.ambrel);
-        return 1;
-    }
-    if (ms > static_cast<double>(o.limitMs)) {
-        std::printf("playbot: FAILED: the attempt took %.0f ms, more than %llu\n", ms,
-                    static_cast<unsigned long long>(o.limitMs));
+    if (const std::string why = Disagreement(v, plan, o.limitMs); !why.empty()) {
+        std::printf("playbot: FAILED: %s\n", why.c_str());
         return 1;
     }
     if (o.replay) {
