@@ -26,7 +26,7 @@ cd "$(dirname "$0")"
 what=${1:-play}
 [ $# -gt 0 ] && shift
 
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev googletest
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev googletest
           hershey-fonts-data console-data)
 # The sanitizer build, the fuzz targets and the soak use Debian's clang and its runtimes.
 case "$what" in

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,9 @@
 #include "platform/snapshot.h"
 #include "platform/speaker.h"
 #include "platform/window_away.h"
+
+// Last: its X headers define short names (None, AnyKey) that the platform's headers use.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -168,6 +172,7 @@ uint32_t pixels[PictureBytes];
 // What the window shows now, so that a refresh with nothing new costs nothing.
 uint8_t shownPicture[PictureBytes];
 uint8_t shownPalette[768];
+RowColours shownColours;  // the colours of each row of shownPicture
 int shownPointerX = -1, shownPointerY = -1;  // -1: no pointer shown
 int shownOutW = 0, shownOutH = 0;
 bool redrawNeeded = true;  // the window needs drawing whatever it shows (exposed, resized)
@@ -359,7 +364,7 @@ void Present() {
     if (whole || std::memcmp(shownPalette, pal, 768) != 0) anyRecoloured = Recolour(pal, colour, recoloured);
     int r0 = 0, r1 = PictureHeight - 1;  // the picture rows to draw again
     if (!whole) {
-        ChangedRows(shownPicture, VisiblePicture, recoloured, anyRecoloured, &r0, &r1);
+        ChangedRows(shownPicture, VisiblePicture, shownColours, recoloured, anyRecoloured, &r0, &r1);
         if (pointerX != shownPointerX || pointerY != shownPointerY) {
             TakeRows(shownPointerY, &r0, &r1);
             TakeRows(pointerY, &r0, &r1);
@@ -377,6 +382,7 @@ void Present() {
     std::memcpy(shownPalette, pal, 768);
     std::memcpy(shownPicture + r0 * PictureWidth, VisiblePicture + r0 * PictureWidth,
                 (size_t)(r1 - r0 + 1) * PictureWidth);
+    NoteRowColours(&shownColours, shownPicture, r0, r1);
 
     // The picture through the palette (its 6-bit levels widened to 8 bits above).
     for (int i = r0 * PictureWidth; i < (r1 + 1) * PictureWidth; i++) pixels[i] = colour[VisiblePicture[i]];
@@ -653,18 +659,46 @@ void HandlePadEvent(const SDL_Event& e) {
 void PauseAudioWhileHeld();
 
 uint64_t WallNowNs();
-uint64_t lastLookNs = 0;  // the wall time of the last look at the display's connection
+
+// ---- Looking for events ----
+
+// A look (SDL_PumpEvents) reads every source of events: the display's connection, the game
+// controllers and their plugging, the signals, SDL's own timed work (a focus change it holds
+// back a moment). It costs a dozen system calls, and SDL's own wait makes two looks before it
+// sleeps. On X the window's wait watches the display's connection itself: a wait that ends
+// with nothing on it needs no look for the display, and the other sources are looked at every
+// LookEveryNs (SDL's own wait looked at them only as a wait began, up to a second apart). With
+// a controller plugged in SDL's own wait is used, which looks at it every millisecond.
+constexpr uint64_t LookEveryNs = 50 * NsPerMs;
+uint64_t lastLookNs = 0;   // the wall time of the last look
+uint64_t quietAtNs = 0;    // the wall time the display's connection was last seen with nothing new
+bool lookOwed = false;     // the display's connection (or a signal) brought something: look now
+
+// The X display's connection when the window is on X, for the wait to watch.
+Display* xDisplay = nullptr;
+int xConnection = -1;
+
+void WatchDisplayConnection() {
+    xDisplay = nullptr;
+    xConnection = -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+    xDisplay = info.info.x11.display;
+    xConnection = ConnectionNumber(xDisplay);
+}
 
 void Pump() {
     if (!videoUp) return;
-    // One look at the display's queue, then the events it brought (SDL_PollEvent would look
-    // again for each). A look costs a handful of system calls, and several waits often come
-    // within a millisecond (a sleep that SDL ends with a look of its own, the refresh after it,
-    // the next step): within a millisecond of the last look only the events SDL holds are taken.
+    // One look, then the events it brought (SDL_PollEvent would look again for each). Several
+    // waits often come within a millisecond (a sleep, the refresh after it, the next step):
+    // within a millisecond of the display's connection last seen quiet, and within LookEveryNs
+    // of the last look, only the events SDL holds are taken.
     const uint64_t now = WallNowNs();
-    if (now - lastLookNs >= NsPerMs) {
+    if (lookOwed || now - quietAtNs >= NsPerMs || now - lastLookNs >= LookEveryNs) {
         SDL_PumpEvents();
-        lastLookNs = now;
+        lastLookNs = quietAtNs = now;
+        lookOwed = false;
     }
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -736,15 +770,31 @@ void Pump() {
 // Waits up to ns, returning early when an OS event arrives (it stays queued for Pump). Inside
 // an interrupt handler nothing is delivered, so there it is a plain sleep. The wait is rounded
 // up to whole milliseconds, SDL's unit: one wake an event, at most a millisecond late, rather
-// than a second short sleep for the remainder.
+// than a second short sleep for the remainder. On X it watches the display's connection itself
+// (see LookEveryNs).
 void Sleep(uint64_t ns) {
     if (!videoUp || InInterrupt()) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         return;
     }
     const uint64_t ms = (ns + NsPerMs - 1) / NsPerMs;
-    SDL_WaitEventTimeout(nullptr, ms > 1000 ? 1000 : (int)ms);
-    lastLookNs = WallNowNs();  // SDL looked at the display's connection as the wait ended
+    const int timeout = ms > 1000 ? 1000 : (int)ms;
+    if (!xDisplay || SDL_NumJoysticks() > 0) {
+        SDL_WaitEventTimeout(nullptr, timeout);
+        lastLookNs = quietAtNs = WallNowNs();  // SDL looked as the wait ended
+        lookOwed = false;
+        return;
+    }
+    // Events SDL holds, or Xlib has read already (while it waited for a reply), are not on
+    // the connection: the wait ends at once. XPending also sends what the window has asked.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XPending(xDisplay) > 0) {
+        lookOwed = true;
+        return;
+    }
+    pollfd watch = {xConnection, POLLIN, 0};
+    const int ready = poll(&watch, 1, timeout);
+    if (ready != 0) lookOwed = true;  // something to read, or a signal (SDL turns it into an event)
+    else quietAtNs = WallNowNs();
 }
 
 // ---- The speaker through the audio device ----
@@ -987,6 +1037,7 @@ bool Open() {
     std::memset(consumed, 0, sizeof consumed);
     ResetWindowState();
     videoUp = true;
+    WatchDisplayConnection();
     SetIdleRefreshWanted(RefreshWanted);
     if (Settings.fullscreen) ToggleFullscreen();
     Present();  // the first picture before the audio device, which may take a while to open
@@ -1006,6 +1057,8 @@ void Close() {
     renderer = nullptr;
     window = nullptr;
     videoUp = false;
+    xDisplay = nullptr;
+    xConnection = -1;
     surfaceMode = false;
     ResetScaler(&scaler);
     QuitSdl();

@@ -168,14 +168,31 @@ bool Recolour(const uint8_t* palette, uint32_t colour[256], bool recoloured[256]
     return any;
 }
 
-void ChangedRows(const uint8_t* shown, const uint8_t* picture, const bool recoloured[256], bool anyRecoloured,
-                 int* r0, int* r1) {
+void NoteRowColours(RowColours* c, const uint8_t* shown, int r0, int r1) {
+    static_assert(sizeof c->bits / sizeof c->bits[0] == PictureHeight, "a set for each row");
+    for (int r = r0; r <= r1; r++) {
+        uint64_t bits[4] = {};
+        const uint8_t* row = shown + r * PictureWidth;
+        for (int x = 0; x < PictureWidth; x++) bits[row[x] >> 6] |= 1ull << (row[x] & 63);
+        std::memcpy(c->bits[r], bits, sizeof bits);
+    }
+}
+
+void ChangedRows(const uint8_t* shown, const uint8_t* picture, const RowColours& shownColours,
+                 const bool recoloured[256], bool anyRecoloured, int* r0, int* r1) {
+    uint64_t changedColours[4] = {};
+    if (anyRecoloured)
+        for (int i = 0; i < 256; i++)
+            if (recoloured[i]) changedColours[i >> 6] |= 1ull << (i & 63);
     *r0 = PictureHeight;
     *r1 = -1;
     for (int r = 0; r < PictureHeight; r++) {
-        const uint8_t* row = picture + r * PictureWidth;
-        bool changed = std::memcmp(shown + r * PictureWidth, row, PictureWidth) != 0;
-        for (int x = 0; !changed && anyRecoloured && x < PictureWidth; x++) changed = recoloured[row[x]];
+        bool changed = std::memcmp(shown + r * PictureWidth, picture + r * PictureWidth, PictureWidth) != 0;
+        // A row like the shown one shows the shown row's colours.
+        const uint64_t* bits = shownColours.bits[r];
+        if (!changed && anyRecoloured)
+            changed = ((bits[0] & changedColours[0]) | (bits[1] & changedColours[1]) |
+                       (bits[2] & changedColours[2]) | (bits[3] & changedColours[3])) != 0;
         if (!changed) continue;
         if (r < *r0) *r0 = r;
         *r1 = r;

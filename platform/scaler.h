@@ -69,9 +69,17 @@ void ScaleRows(Scaler* s, const uint32_t* picture, uint8_t* out, size_t pitch, i
 // The picture's colours (0xFF and 8 bits each of red, green, blue) for a palette of 6-bit levels
 // (768 bytes) into colour; recoloured[i] tells whether entry i changed. True when any did.
 bool Recolour(const uint8_t* palette, uint32_t colour[256], bool recoloured[256]);
+// The colours each row of the shown picture uses, a bit for each of the 256 (200 rows): a new
+// palette draws again only the rows whose bits meet the colours it changed.
+struct RowColours {
+    uint64_t bits[200][4];
+};
+// Notes the colours of rows r0..r1 of the shown picture (320 x 200 palette indices).
+void NoteRowColours(RowColours* c, const uint8_t* shown, int r0, int r1);
 // The picture rows r0..r1 that show something other than the shown picture did: a pixel that
-// differs, or (when anyRecoloured) a colour that recoloured marks. r1 < r0 when none do.
-void ChangedRows(const uint8_t* shown, const uint8_t* picture, const bool recoloured[256], bool anyRecoloured,
-                 int* r0, int* r1);
+// differs, or (when anyRecoloured) a colour that recoloured marks, in a row whose colours
+// shownColours holds. r1 < r0 when none do.
+void ChangedRows(const uint8_t* shown, const uint8_t* picture, const RowColours& shownColours,
+                 const bool recoloured[256], bool anyRecoloured, int* r0, int* r1);
 
 }  // namespace platform

@@ -274,6 +274,8 @@ TEST(ScalerChanges, ThePictureRowsToDrawAgain) {
     shown[50 * PictureWidth + 3] = 7;
     shown[60 * PictureWidth + 319] = 7;
     std::memset(shown + 120 * PictureWidth, 9, PictureWidth);
+    static RowColours colours;
+    NoteRowColours(&colours, shown, 0, PictureHeight - 1);
     const ChangeCase cases[] = {
         {"nothing new", {{-1, 0}, {-1, 0}}, -1, PictureHeight, -1},
         {"one pixel", {{5, 70}, {-1, 0}}, -1, 70, 70},
@@ -303,9 +305,28 @@ TEST(ScalerChanges, ThePictureRowsToDrawAgain) {
         for (const auto& p : c.pixels)
             if (p[0] >= 0) picture[p[1] * PictureWidth + p[0]] = 200;
         int r0 = 0, r1 = 0;
-        ChangedRows(shown, picture, recoloured, c.entry >= 0, &r0, &r1);
+        ChangedRows(shown, picture, colours, recoloured, c.entry >= 0, &r0, &r1);
         EXPECT_EQ(r0, c.r0);
         EXPECT_EQ(r1, c.r1);
+    }
+}
+
+TEST(ScalerChanges, ARowNotedAgainShowsItsNewColoursOnly) {
+    // Row 30 shows colour 5 and then, noted again, colour 6 instead: a new colour 6 draws it
+    // again, a new colour 5 no longer does.
+    static uint8_t shown[PictureBytes];
+    std::memset(shown, 1, sizeof shown);
+    shown[30 * PictureWidth + 10] = 5;
+    static RowColours colours;
+    NoteRowColours(&colours, shown, 0, PictureHeight - 1);
+    shown[30 * PictureWidth + 10] = 6;
+    NoteRowColours(&colours, shown, 30, 30);
+    for (const int entry : {5, 6}) {
+        bool recoloured[256] = {};
+        recoloured[entry] = true;
+        int r0 = 0, r1 = 0;
+        ChangedRows(shown, shown, colours, recoloured, true, &r0, &r1);
+        EXPECT_EQ(r1, entry == 6 ? 30 : -1) << "colour " << entry;
     }
 }
 
