@@ -52,7 +52,7 @@ void MoveGuards() {
         const uint8_t* picture = GuardPicture(GuardWalkPicture(g.x, g.step));
         EraseSprite(1 + n);
         SaveSprite(1 + n, g.x, g.y, picture);
-        StampPicture(g.x, g.y, picture, s.guardsFrozen ? FrozenColour : 0);
+        StampFigure(g.x, g.y, picture, s.guardsFrozen ? FrozenColour : 0);
     }
 }
 
@@ -91,15 +91,15 @@ void MoveLifts() {
         if (n == s.ridingLift) {
             s.picture = WalkPicture(s.playerX, s.facing);
             EraseSprite(1);
-            DrawBlock(l.x, l.y, s.liftPicture);
+            if (SpriteDrawing) DrawBlock(l.x, l.y, s.liftPicture);
             SaveSprite(1, s.playerX, s.playerY, CurrentPlayerPicture());
-            StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());
-        } else {
+            StampFigure(s.playerX, s.playerY, CurrentPlayerPicture());
+        } else if (SpriteDrawing) {
             DrawBlock(l.x, l.y, s.liftPicture);
         }
         // A lift drawn next to him may have painted over him.
         if (l.x / 24 == s.playerX / 24 && s.ridingLift == 0)
-            StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());
+            StampFigure(s.playerX, s.playerY, CurrentPlayerPicture());
     }
 }
 

@@ -91,7 +91,7 @@ void DeathRise() {
         const uint16_t y = static_cast<uint16_t>(s.playerY - 10 * j);
         EraseSprite(1);
         SaveSprite(1, s.playerX, y, CurrentPlayerPicture());
-        StampPicture(s.playerX, y, CurrentPlayerPicture());
+        StampFigure(s.playerX, y, CurrentPlayerPicture());
         Delay(6);
     }
 }

@@ -46,7 +46,7 @@ void TakePickup(int c, int r, uint8_t d) {
     DrawBlock(static_cast<uint16_t>(16 * (c - 1)), static_cast<uint16_t>(16 * (r - 1)),
               s.collectedPicture);
     SaveSprite(1, s.playerX, s.playerY, CurrentPlayerPicture());
-    StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());
+    StampFigure(s.playerX, s.playerY, CurrentPlayerPicture());
 }
 
 // The energy bar's rows.

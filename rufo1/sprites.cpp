@@ -48,6 +48,8 @@ bool BlankedForSave(int n) {
 
 }  // namespace
 
+bool SpriteDrawing = true;
+
 void EraseSprite(int slot) {
     AttemptRec& s = Attempt;
     SpriteSlot& sl = s.slots[slot];
@@ -56,6 +58,7 @@ void EraseSprite(int slot) {
         Delay(3);
         s.elapsed = static_cast<int8_t>(s.elapsed + 3);
     }
+    if (!SpriteDrawing) return;
     SettleFigureRows(sl.lastY);
     if (sl.lastX <= PictureWidth - 16 && sl.lastY <= PictureHeight - 16) {
         // Wholly on the picture: the rows without a test of each pixel's place.
@@ -99,6 +102,11 @@ void EraseSprite(int slot) {
 void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
     AttemptRec& s = Attempt;
     SpriteSlot& sl = s.slots[slot];
+    if (!SpriteDrawing) {
+        sl.lastX = x;
+        sl.lastY = y;
+        return;
+    }
     uint8_t copy[16][16];
     std::memcpy(copy, picture, sizeof copy);
     for (int n = 1; n <= s.liftCount; ++n) {
@@ -126,11 +134,15 @@ void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
 
 const uint8_t* CurrentPlayerPicture() { return PlayerPicture(Attempt.picture); }
 
+void StampFigure(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
+    if (SpriteDrawing) StampPicture(x, y, picture, recolour);
+}
+
 void RedrawPlayer() {
     const AttemptRec& s = Attempt;
     EraseSprite(1);
     SaveSprite(1, s.playerX, s.playerY, CurrentPlayerPicture());
-    StampPicture(s.playerX, s.playerY, CurrentPlayerPicture());
+    StampFigure(s.playerX, s.playerY, CurrentPlayerPicture());
 }
 
 }  // namespace rufo1

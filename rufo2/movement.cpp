@@ -37,6 +37,18 @@ inline int LiftProbe(uint16_t px) {
     return 0;
 }
 
+// True when some lift stands in the column of pixel a or in that of pixel b; otherwise a probe
+// of either column finds none.
+inline bool LiftInColumns(uint16_t a, uint16_t b) {
+    const LevelRec& s = S();
+    const int ca = a / 16, cb = b / 16;
+    for (int i = 1; i <= s.liftCount; ++i) {
+        const int c = s.lifts[i].x / 16;
+        if (c == ca || c == cb) return true;
+    }
+    return false;
+}
+
 // Puts Rufo on the left edge of the ladder column he is roughly aligned with.
 void SnapToLadder() {
     LevelRec& s = S();
@@ -44,9 +56,9 @@ void SnapToLadder() {
     if (s.playerX % 16 == 4) s.playerX = U16(s.playerX - 4);
 }
 
-}  // namespace
-
-bool IsSupported() {
+// IsSupported, inline here: the moves ask it up to four times a step, millions of times in a
+// planner's run.
+[[gnu::always_inline]] inline bool Supported() {
     LevelRec& s = S();
     if (Attempt.climbing) return true;
     bool floorLeft = false, floorRight = false;
@@ -55,20 +67,28 @@ bool IsSupported() {
         floorLeft = InSet(StandTypes, CellTypeAt(leftColumn(U16(s.playerX + 2)), row));
         floorRight = InSet(StandTypes, CellTypeAt(leftColumn(U16(s.playerX + 8)), row));
     }
-    const int first = LiftProbe(U16(s.playerX + 4));
-    if (first) Attempt.ridingLift = static_cast<uint8_t>(first);
-    const int second = LiftProbe(U16(s.playerX + 10));
-    if (second) Attempt.ridingLift = static_cast<uint8_t>(second);
+    // Mostly no lift stands in either probe's column: one look at the lifts settles both.
+    int first = 0, second = 0;
+    if (LiftInColumns(U16(s.playerX + 4), U16(s.playerX + 10))) {
+        first = LiftProbe(U16(s.playerX + 4));
+        if (first) Attempt.ridingLift = static_cast<uint8_t>(first);
+        second = LiftProbe(U16(s.playerX + 10));
+        if (second) Attempt.ridingLift = static_cast<uint8_t>(second);
+    }
     if (!first && !second) Attempt.ridingLift = 0;
     const bool supported = floorLeft || floorRight || first || second;
     if (supported) Attempt.falling = false;
     return supported;
 }
 
+}  // namespace
+
+bool IsSupported() { return Supported(); }
+
 void Fall() {
     LevelRec& s = S();
     if (Attempt.climbing) return;
-    if (IsSupported()) {
+    if (Supported()) {
         Attempt.falling = false;
     } else {
         Attempt.falling = true;
@@ -102,7 +122,7 @@ void StepRight() {
 
 void ClimbUp() {
     LevelRec& s = S();
-    if (s.playerX % 16 > 4 || !IsSupported()) return;
+    if (s.playerX % 16 > 4 || !Supported()) return;
     if (!InSet(ClimbUpTypes, CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)))) {
         Attempt.climbing = false;
         return;
@@ -117,7 +137,7 @@ void ClimbUp() {
 
 void ClimbDown() {
     LevelRec& s = S();
-    if (s.playerX % 16 > 4 || !IsSupported()) return;
+    if (s.playerX % 16 > 4 || !Supported()) return;
     if (InSet(ClimbDownTypes, CellTypeAt(leftColumn(s.playerX), centreRow(s.playerY)))) {
         Attempt.climbing = true;
         SnapToLadder();
@@ -139,12 +159,16 @@ void StartJump() {
 
 void JumpStep() {
     LevelRec& s = S();
-    IsSupported();
-    if (Attempt.jumping && Attempt.jumpSpeed < 0 && IsSupported()) {
+    // Only a probe of a jump on its way down can end it; otherwise the test gives the same answer
+    // (and does the same) each time it is asked until Rufo moves, and the third asking is the
+    // first's answer.
+    const bool landing = Attempt.jumping && Attempt.jumpSpeed < 0;
+    const bool supported = Supported();
+    if (Attempt.jumping && Attempt.jumpSpeed < 0 && Supported()) {
         Attempt.jumping = false;
         return;
     }
-    if (IsSupported() && Attempt.jumpSpeed <= 0) {
+    if ((landing ? Supported() : supported) && Attempt.jumpSpeed <= 0) {
         Attempt.jumping = false;
         s.playerX = U16(s.playerX & 0xFFFC);
         return;
@@ -173,7 +197,7 @@ void JumpStep() {
         if (Attempt.jumpDir == 1) StepRight();
         Attempt.jumpSpeed = static_cast<int16_t>(Attempt.jumpSpeed - 1);
     }
-    if (IsSupported() && Attempt.jumpSpeed <= 0) Attempt.jumping = false;
+    if (Supported() && Attempt.jumpSpeed <= 0) Attempt.jumping = false;
 }
 
 void SpikeTest() {

@@ -17,8 +17,11 @@ void SetMapShape(const MapShape& shape) {
 
 int MapCellCount() { return LevelMap.shape.columns * LevelMap.shape.rows; }
 
+uint32_t CellWrites = 0;
+
 void SetCellValue(int c, int r, uint8_t v) {
     if (!InMap(c, r)) return;
+    ++CellWrites;
     const MapShape& m = LevelMap.shape;
     LevelMap.cells[m.rows * (c - m.firstColumn) + (r - m.firstRow)] = v;
 }

@@ -42,6 +42,9 @@ inline uint8_t CellValue(int c, int r) {
 inline uint8_t CellTypeAt(int c, int r) { return CellType(CellValue(c, r)); }
 // Sets cell (c, r); a cell beyond the grid is left alone.
 void SetCellValue(int c, int r, uint8_t v);
+// Times SetCellValue has set a cell: for a program that keeps copies of the map during play, an
+// unchanged count means an unchanged map.
+extern uint32_t CellWrites;
 // Number of the map's last column.
 inline int LastColumn() { return LevelMap.shape.firstColumn + LevelMap.shape.columns - 1; }
 // Number of the map's last row.

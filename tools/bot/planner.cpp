@@ -61,6 +61,16 @@ inline uint64_t PackMicro(const Micro& m) {
 // True when keys make no difference to the coming pass (he is in the air).
 inline bool InFlight(const Micro& m) { return m.falling || m.jumping; }
 
+// Asks the memory for the cache line that holds p, so that a read of it after other work finds it
+// at hand.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));  // GCC drops the builtin here as dead code
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 inline uint64_t Mix(uint64_t v) {
     v += 0x9E3779B97F4A7C15ull;
     v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -147,13 +157,7 @@ class NodeIndex {
     // Asks the memory for the slot where name key would be looked for first, so that a look-up
     // that follows other work finds it at hand.
     void Prefetch(uint64_t key) const {
-        if (slots_.empty()) return;
-        const uint32_t* slot = slots_.data() + (Mix(key) & mask_);
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(*slot));  // GCC drops the builtin here as dead code
-#else
-        __builtin_prefetch(slot);
-#endif
+        if (!slots_.empty()) tools::playbot::Prefetch(slots_.data() + (Mix(key) & mask_));
     }
     // The node of name key, or -1; nameOf(node) gives a node's name.
     template <typename NameOf>
@@ -166,6 +170,15 @@ class NodeIndex {
             if (slot == 0) return -1;
             if ((slot >> NumberBits) == tag && nameOf(static_cast<int>(slot & NumberMask) - 1) == key)
                 return static_cast<int>(slot & NumberMask) - 1;
+        }
+    }
+    // Room for this many nodes without growing (the table grows beyond them as needed).
+    void Reserve(size_t nodes) {
+        size_t size = 1024;
+        while (size < nodes * 2) size *= 2;
+        if (count_ == 0 && size > slots_.size()) {
+            slots_.assign(size, 0);
+            mask_ = size - 1;
         }
     }
     // Enters node (the next number) under a name that is not in the table yet.
@@ -228,56 +241,112 @@ void DumpAround(std::FILE* f, int halfWidth, int halfHeight) {
 // ---- Snapshots of the whole simulation ----
 
 // The parts of the state that the rules read and write: the game's own saved state and the map.
-// Snapshots live in one arena, the maps they refer to in a pool (a map changes only when
-// something is taken).
+// Snapshots live in an arena of fixed chunks, kept from one search to the next (so that nothing
+// is copied as it grows), the maps they refer to in a pool (a map changes only when something
+// is taken).
 class SnapshotStore {
    public:
     // Fixes the size of a snapshot from the level being played.
     void Layout() {
         stateBytes_ = Rules->stateBytes();
         stride_ = stateBytes_ + sizeof(int32_t);
+        perChunk_ = std::max<size_t>(1, ChunkBytes / stride_);
+        chunks_.clear();
         Clear();
     }
     // Forgets every snapshot and every map but the current one.
     void Clear() {
-        bytes_.clear();
         maps_.clear();
         maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
         loadedMap_ = 0;
         count_ = 0;
+        Matched();
     }
+    // The map has been written otherwise than by the rules: it is no longer known to be the
+    // last one loaded or saved.
+    void Forget() { matchKnown_ = false; }
     // Saves the current state; returns its number.
     int Save() {
         int map = loadedMap_;
-        if (std::memcmp(Rules->cells, maps_[map].data(), CellCount) != 0) {
+        if (!MapUnchanged() && std::memcmp(Rules->cells, maps_[map].data(), CellCount) != 0) {
             maps_.emplace_back(Rules->cells, Rules->cells + CellCount);
             map = static_cast<int>(maps_.size()) - 1;
             loadedMap_ = map;
         }
-        bytes_.resize(bytes_.size() + stride_);
-        uint8_t* p = bytes_.data() + stride_ * count_;
+        Matched();
+        const size_t chunk = count_ / perChunk_;
+        if (chunk == chunks_.size()) chunks_.emplace_back(perChunk_ * stride_);
+        uint8_t* p = chunks_[chunk].data() + stride_ * (count_ % perChunk_);
         Rules->saveState(p);
         std::memcpy(p + stateBytes_, &map, sizeof map);
         return count_++;
     }
     // Puts snapshot i back into the game's state.
     void Load(int i) {
-        const uint8_t* p = bytes_.data() + stride_ * static_cast<size_t>(i);
+        const uint8_t* p = chunks_[i / perChunk_].data() + stride_ * (i % perChunk_);
         Rules->restoreState(p);
         int map;
         std::memcpy(&map, p + stateBytes_, sizeof map);
-        std::memcpy(Rules->cells, maps_[map].data(), CellCount);
+        if (map != loadedMap_ || !MapUnchanged()) std::memcpy(Rules->cells, maps_[map].data(), CellCount);
         loadedMap_ = map;
+        Matched();
     }
    private:
-    size_t stateBytes_ = 0, stride_ = 0;
-    std::vector<uint8_t> bytes_;
+    // True when the cells are still the map last loaded or saved: no cell has been set since.
+    bool MapUnchanged() const { return matchKnown_ && *Rules->cellWrites == writesAtMatch_; }
+    // The cells are now the map loadedMap_.
+    void Matched() {
+        matchKnown_ = true;
+        writesAtMatch_ = *Rules->cellWrites;
+    }
+
+    static constexpr size_t ChunkBytes = size_t{1} << 20;
+    size_t stateBytes_ = 0, stride_ = 0, perChunk_ = 1;
+    std::vector<std::vector<uint8_t>> chunks_;
     std::vector<std::vector<uint8_t>> maps_;
     int loadedMap_ = 0;
     int count_ = 0;
+    bool matchKnown_ = false;
+    uint32_t writesAtMatch_ = 0;  // the count of cell writes when the cells were that map
 };
 
 // ---- The move map: Rufo's movement rules alone ----
+
+// Nodes waiting by distance, for searches whose every move costs 1 to 0xFFFF frames: the entries
+// waiting lie within 0x10000 frames of the one taken, so bucket d & 0xFFFF holds exactly those of
+// distance d, and the distances are taken in turn from 0. Nothing is freed between searches.
+class BucketQueue {
+   public:
+    static constexpr int32_t Count = 0x10000;
+    // Enters node u at distance d.
+    void Push(int32_t d, int u) {
+        buckets_[d & (Count - 1)].push_back(u);
+        ++pending_;
+        if (d > last_) last_ = d;
+    }
+    bool Empty() const { return pending_ == 0; }
+    // The entries of distance d, counted as taken; the caller empties the bucket when done.
+    std::vector<int>& Take(int32_t d) {
+        std::vector<int>& bucket = buckets_[d & (Count - 1)];
+        pending_ -= static_cast<long>(bucket.size());
+        return bucket;
+    }
+    // True when no entry of distance d waits.
+    bool None(int32_t d) const { return buckets_[d & (Count - 1)].empty(); }
+    // Ends a search whose buckets up to distance d are empty: the entries beyond are dropped (only
+    // the buckets up to the farthest distance entered can hold any).
+    void Finish(int32_t d) {
+        if (pending_ > 0)
+            for (; d <= last_; ++d) buckets_[d & (Count - 1)].clear();
+        pending_ = 0;
+        last_ = 0;
+    }
+
+   private:
+    std::vector<std::vector<int>> buckets_ = std::vector<std::vector<int>>(Count);
+    long pending_ = 0;
+    int32_t last_ = 0;
+};
 
 // Every state Rufo can reach from his start by his own moves, with the passes between them. The
 // Kelthars are left out; a lift stands wherever Rufo could meet it, and carries him two pixels in
@@ -306,6 +375,9 @@ class MoveMap {
         lifts_.assign(static_cast<size_t>(liftCount_) + 1, BotLift{});
         for (int i = 1; i <= liftCount_; ++i) lifts_[i] = Rules->lift(i);
         ids_.Clear();
+        // The index is sized from the map at once, for about as many states a cell as the
+        // largest levels have: growing it would place every node entered so far again.
+        ids_.Reserve(std::min(static_cast<size_t>(maxNodes), static_cast<size_t>(CellCount) * StatesPerCell));
         nodes_.clear();
         edgeBegin_.clear();
         edges_.clear();
@@ -313,6 +385,7 @@ class MoveMap {
         succRow_.clear();
         stays_.clear();
         truncated_ = false;
+        placedUnder_ = -1;
         // Room for the largest map at once, so that the arrays are never copied as they grow:
         // only what is used is ever touched.
         nodes_.reserve(maxNodes);
@@ -382,6 +455,7 @@ class MoveMap {
                     riding.speed = static_cast<int8_t>(dir);
                     Rules->setLift(m.lift, riding);
                     Rules->moveLifts();
+                    placedUnder_ = -1;  // the ride has moved the lift
                     const int16_t none[2] = {-1, -1};
                     found(LiftFrames, none, -1, 0, true);
                 }
@@ -394,6 +468,9 @@ class MoveMap {
         edgeBegin_.push_back(static_cast<int>(edges_.size()));
         BuildRoutes();
     }
+
+    // States a map cell is expected to hold at most, for sizing the index.
+    static constexpr size_t StatesPerCell = 128;
 
     int NodeCount() const { return static_cast<int>(nodes_.size()); }
     bool Truncated() const { return truncated_; }
@@ -427,28 +504,17 @@ class MoveMap {
         const int n = ChoiceCount();
         const int fromChoice = from >= 0 ? choice_[from] : -1;
         // Only the entries the last call touched need setting back.
-        if (static_cast<int>(dist_.size()) != n) {
-            dist_.assign(n, Unreachable);
+        if (static_cast<int>(way_.size()) != n) {
             way_.assign(n, Way{});
         } else {
-            for (int u : touched_) {
-                dist_[u] = Unreachable;
-                way_[u] = Way{};
-            }
+            for (int u : touched_) way_[u] = Way{};
         }
         touched_.clear();
-        // A bucket queue: every move costs 1 to 0xFFFF frames, so the entries waiting lie within
-        // 0x10000 frames of the one taken, and bucket d & 0xFFFF holds exactly those of distance
-        // d. Each bucket is sorted when it is reached, so the nodes leave in the order of
-        // (distance, node) as from a binary heap (no move costs nothing, so nothing joins the
-        // bucket being taken).
-        std::vector<std::vector<int>>& buckets = buckets_;
-        buckets.resize(BucketCount);
-        long pending = 0;
-        auto push = [&](int32_t d, int u) {
-            buckets[d & (BucketCount - 1)].push_back(u);
-            ++pending;
-        };
+        // A bucket queue. Each bucket is sorted when it is reached, so the nodes leave in the
+        // order of (distance, node) as from a binary heap (no move costs nothing, so nothing joins
+        // the bucket being taken).
+        BucketQueue& queue = buckets_;
+        auto push = [&](int32_t d, int u) { queue.Push(d, u); };
         // Whether a best move gives way to another of the same length: one that needs a
         // travelling lift, leads elsewhere (every route move does) and takes no goal gives way to
         // one that needs none.
@@ -459,11 +525,12 @@ class MoveMap {
             if (!goal[cell]) continue;
             for (int e : pickers_[cell]) {
                 const int u = routeFrom_[e];
-                if (routes_[e].frames < dist_[u]) {
-                    if (dist_[u] == Unreachable) touched_.push_back(u);
-                    dist_[u] = routes_[e].frames;
-                    way_[u].yields = yields(e, LiftMove(e), true);
-                    push(dist_[u], u);
+                Way& w = way_[u];
+                if (routes_[e].frames < w.dist) {
+                    if (w.dist == Unreachable) touched_.push_back(u);
+                    w.dist = routes_[e].frames;
+                    w.yields = yields(e, LiftMove(e), true);
+                    push(w.dist, u);
                 }
             }
         }
@@ -471,15 +538,26 @@ class MoveMap {
         std::vector<int>& settled = settled_;
         settled.clear();
         bool stopped = false;
-        for (int32_t d = 0; pending > 0 && !stopped; ++d) {
-            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
-            if (bucket.empty()) continue;
-            pending -= static_cast<long>(bucket.size());
+        int32_t d = 0;
+        for (; !queue.Empty() && !stopped; ++d) {
+            if (queue.None(d)) continue;
+            std::vector<int>& bucket = queue.Take(d);
             std::sort(bucket.begin(), bucket.end());
-            for (size_t b = 0; b < bucket.size(); ++b) {
+            const size_t size = bucket.size();
+            for (size_t b = 0; b < size; ++b) {
+                // The nodes to come are asked of the memory ahead, in three steps: their records
+                // and the starts of their moves, then the moves, then the nodes the moves lead from.
+                if (b + 12 < size) {
+                    Prefetch(&way_[bucket[b + 12]]);
+                    Prefetch(&revBegin_[bucket[b + 12]]);
+                }
+                if (b + 8 < size) Prefetch(&rev_[revBegin_[bucket[b + 8]]]);
+                if (b + 4 < size)
+                    for (int k = revBegin_[bucket[b + 4]], end = revBegin_[bucket[b + 4] + 1]; k < end; ++k)
+                        Prefetch(&way_[rev_[k].from]);
                 const int v = bucket[b];
-                if (d != dist_[v]) continue;
-                if (fromChoice >= 0 && dist_[fromChoice] < Unreachable && d > dist_[fromChoice] + margin) {
+                if (d != way_[v].dist) continue;
+                if (fromChoice >= 0 && way_[fromChoice].dist < Unreachable && d > way_[fromChoice].dist + margin) {
                     horizon_ = d;
                     stopped = true;
                     break;
@@ -489,15 +567,14 @@ class MoveMap {
                 for (int k = revBegin_[v]; k < revBegin_[v + 1]; ++k) {
                     const Reverse& rv = rev_[k];
                     const int u = rv.from;
-                    int32_t& du = dist_[u];
+                    Way& w = way_[u];
                     const int32_t nd = d + rv.frames;
                     // (A node has a best move exactly when it has a distance.)
-                    const bool better = nd < du || (nd == du && way_[u].yields && !rv.liftMove);
+                    const bool better = nd < w.dist || (nd == w.dist && w.yields && !rv.liftMove);
                     if (!better) continue;
-                    if (du == Unreachable) touched_.push_back(u);
-                    if (nd < du) push(nd, u);
-                    du = nd;
-                    Way& w = way_[u];
+                    if (w.dist == Unreachable) touched_.push_back(u);
+                    if (nd < w.dist) push(nd, u);
+                    w.dist = nd;
                     w.yields = yields(rv.route, rv.liftMove, rv.takesSome);
                     // The event of u follows from that of v, which is final.
                     LiftEvent& ev = w.event;
@@ -518,18 +595,17 @@ class MoveMap {
             }
             bucket.clear();
         }
-        if (pending > 0)
-            for (std::vector<int>& bucket : buckets) bucket.clear();
+        queue.Finish(d);
         cellDist_.assign(CellCount, Unreachable);
         for (int u : settled) {
             const int i = choiceCell_[u];
-            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], dist_[u]);
+            if (i >= 0) cellDist_[i] = std::min(cellDist_[i], way_[u].dist);
         }
     }
     // The last Distances' distance of node u, and the first lift event on its best route.
     int32_t Distance(int u) const {
         const int c = choice_[u];
-        return c >= 0 && c < static_cast<int>(dist_.size()) ? dist_[c] : Unreachable;
+        return c >= 0 && c < static_cast<int>(way_.size()) ? way_[c].dist : Unreachable;
     }
     LiftEvent Event(int u) const {
         const int c = choice_[u];
@@ -561,25 +637,34 @@ class MoveMap {
         // The nodes by distance in a bucket queue as in Distances (the order among nodes of one
         // distance does not matter: every cell taken nearer than a distance is known once the
         // first node of that distance is reached), the cells taken in a heap.
-        std::vector<std::vector<int>>& buckets = buckets_;
-        buckets.resize(BucketCount);
-        long pending = 0;
+        BucketQueue& queue = buckets_;
         using Item = std::pair<int32_t, int>;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> reached;  // frames, cell
+        int32_t d = 0;
         auto finish = [&] {
-            if (pending > 0)
-                for (std::vector<int>& bucket : buckets) bucket.clear();
+            queue.Finish(d);
             return found;
         };
         dist[start] = 0;
         met.push_back(start);
-        buckets[0].push_back(start);
-        ++pending;
-        for (int32_t d = 0; pending > 0; ++d) {
-            std::vector<int>& bucket = buckets[d & (BucketCount - 1)];
-            if (bucket.empty()) continue;
-            pending -= static_cast<long>(bucket.size());
-            for (size_t b = 0; b < bucket.size(); ++b) {
+        queue.Push(0, start);
+        for (; !queue.Empty(); ++d) {
+            if (queue.None(d)) continue;
+            std::vector<int>& bucket = queue.Take(d);
+            const size_t size = bucket.size();
+            for (size_t b = 0; b < size; ++b) {
+                // As in Distances, the nodes to come are asked of the memory ahead.
+                if (b + 12 < size) {
+                    Prefetch(&dist[bucket[b + 12]]);
+                    Prefetch(&choiceRouteBegin_[bucket[b + 12]]);
+                }
+                if (b + 8 < size) {
+                    Prefetch(&routes_[choiceRouteBegin_[bucket[b + 8]]]);
+                    Prefetch(&routeTo_[choiceRouteBegin_[bucket[b + 8]]]);
+                }
+                if (b + 4 < size)
+                    for (int e = choiceRouteBegin_[bucket[b + 4]], end = choiceRouteBegin_[bucket[b + 4] + 1]; e < end; ++e)
+                        Prefetch(&dist[routeTo_[e]]);
                 const int u = bucket[b];
                 if (d != dist[u]) continue;
                 // Every cell taken by a move that ends nearer than this is known.
@@ -601,13 +686,13 @@ class MoveMap {
                     if (nd < dist[to]) {
                         if (dist[to] == Unknown) met.push_back(to);
                         dist[to] = nd;
-                        buckets[nd & (BucketCount - 1)].push_back(to);
-                        ++pending;
+                        queue.Push(nd, to);
                     }
                 }
             }
             bucket.clear();
         }
+        queue.Finish(d);
         for (; !reached.empty() && static_cast<int>(found.size()) < count; reached.pop()) {
             const int cell = reached.top().second;
             if (std::find(found.begin(), found.end(), cell) == found.end()) found.push_back(cell);
@@ -729,21 +814,37 @@ class MoveMap {
     }
 
     // Puts Rufo in state m; lift `at` (a travelling one) stands under him, the other travelling
-    // lifts are out of the way, and the lifts without a track stand where they always do.
+    // lifts are out of the way, and the lifts without a track stand where they always do. A
+    // pass of his own moves leaves a lift that stands as it is, so after the first placing only
+    // the lifts placed otherwise than the last time are set again.
     void Place(const Micro& m, int at) {
         Rules->placePlayer(m);
-        for (int i = 1; i <= liftCount_; ++i) {
+        const int under = at != 0 && lifts_[at].speed != 0 ? at : 0;
+        const uint16_t y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+        auto set = [&](int i) {
             BotLift l = lifts_[i];
             if (l.speed != 0) {
                 l.speed = 0;
-                if (i == at)
-                    l.y = static_cast<uint16_t>((m.y & 0xFFFE) + 8);
+                if (i == under)
+                    l.y = y;
                 else
                     l.x = 0xFFF0;  // a column no probe reaches
             }
             Rules->setLift(i, l);
+        };
+        if (placedUnder_ < 0) {
+            for (int i = 1; i <= liftCount_; ++i) set(i);
+        } else {
+            if (placedUnder_ != 0 && placedUnder_ != under) set(placedUnder_);
+            if (under != 0 && (under != placedUnder_ || y != placedY_)) set(under);
         }
+        placedUnder_ = under;
+        placedY_ = y;
     }
+    // The travelling lift that Place last put under him (0 for none), and where; -1 when the
+    // lifts are not as Place left them.
+    int placedUnder_ = -1;
+    uint16_t placedY_ = 0;
 
     // True when edge e needs a travelling lift (boarding, riding or leaving it).
     bool LiftMove(int e) const { return routes_[e].lift != 0 || routes_[e].ride; }
@@ -899,7 +1000,6 @@ class MoveMap {
         for (int e = 0; e < routes; ++e)
             for (int16_t p : routes_[e].pick)
                 if (p >= 0) pickers_[p].push_back(e);
-        dist_.clear();
         way_.clear();
         touched_.clear();
         nearDist_.clear();
@@ -952,20 +1052,19 @@ class MoveMap {
     std::vector<Reverse> rev_;              // route moves by the node they lead to
     std::vector<int> choiceCell_;           // the map cell of each (CellOf)
     std::vector<std::vector<int>> pickers_; // route moves that take each cell
-    // What Distances found for each node: its distance, and beside it whether its best move
-    // gives way to another as short and the first lift event on the way.
+    // What Distances found for each node, side by side: its distance, whether its best move gives
+    // way to another as short and the first lift event on the way.
     struct Way {
+        int32_t dist = Unreachable;
         bool yields = false;
         LiftEvent event;
     };
-    std::vector<int32_t> dist_;
     std::vector<Way> way_;
     std::vector<int32_t> cellDist_;
     int32_t horizon_ = Unreachable;
     std::vector<int> touched_;
     // The room of the searches' bucket queue and settled nodes, and of NearestGoals' distances.
-    static constexpr int32_t BucketCount = 0x10000;
-    mutable std::vector<std::vector<int>> buckets_;
+    mutable BucketQueue buckets_;
     std::vector<int> settled_;
     mutable std::vector<int32_t> nearDist_;
     mutable std::vector<int> nearMet_;
@@ -1164,8 +1263,8 @@ class LiftSchedule {
         Micro away;
         away.x = 0x8000;  // no probe column reaches a lift
         Rules->placePlayer(away);
-        for (int f = first_; f < first_ + frames; ++f) {
-            if (f % LiftFrames != 0) continue;
+        // The frames that move the lifts: the multiples of LiftFrames.
+        for (int f = first_ + (LiftFrames - first_ % LiftFrames) % LiftFrames; f < first_ + frames; f += LiftFrames) {
             Rules->moveLifts();
             for (int i = 1; i <= count_; ++i) {
                 const BotLift l = Rules->lift(i);
@@ -1384,6 +1483,11 @@ class Planner {
         }
     };
 
+    // The open states, emptied at the start of every search with their room kept.
+    struct OpenQueue : std::priority_queue<Open> {
+        void Clear() { c.clear(); }
+    };
+
     double Elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     }
@@ -1573,8 +1677,10 @@ class Planner {
     // Best-first search from snapshot root to a state that has taken a goal and can live on.
     // Standing still lasts until something near him changes.
     bool Search(const std::vector<bool>& goal, int root, std::vector<uint8_t>* path) {
-        std::vector<Node> nodes;
-        std::priority_queue<Open> open;
+        std::vector<Node>& nodes = searchNodes_;
+        OpenQueue& open = open_;
+        nodes.clear();
+        open.Clear();
         FlatTable<double>& seen = seen_;  // the best promise met for each name
         seen.Clear();
         nodes.push_back(Node{-1, root, 0, 0, 0});
@@ -1684,9 +1790,10 @@ class Planner {
         Rules->saveState(out->data());
         std::memcpy(out->data() + state, Rules->cells, CellCount);
     }
-    static void LoadWhole(const std::vector<uint8_t>& in) {
+    void LoadWhole(const std::vector<uint8_t>& in) {
         Rules->restoreState(in.data());
         std::memcpy(Rules->cells, in.data() + Rules->stateBytes(), CellCount);
+        store_.Forget();
     }
 
     PlanLimits limits_;
@@ -1698,6 +1805,8 @@ class Planner {
     static constexpr int32_t DistanceMargin = 8 * 150;
     LiftSchedule schedule_;
     FlatTable<double> seen_;  // the search's names, kept between searches for their room
+    std::vector<Node> searchNodes_;  // the search's states, likewise
+    OpenQueue open_;
     long simulated_ = 0;
     std::chrono::steady_clock::time_point started_;
 };

@@ -60,6 +60,8 @@ struct PlayRules {
     // Columns and rows of the map, and its cells (columns * rows bytes).
     int columns, rows;
     uint8_t* cells;
+    // Times the rules have set a cell: while it stands, the cells are as they were.
+    const uint32_t* cellWrites;
     // What the game does before the first attempt at a level (1..) of a new game; the attempt is
     // then set up and no pass has run.
     void (*setUpAttempt)(int level);

@@ -11,6 +11,7 @@
 #include "tools/bot/planner.h"
 #include "world/cells.h"
 #include "world/keyflags.h"
+#include "world/level_map.h"
 
 namespace tools::playbot {
 
@@ -182,6 +183,7 @@ constexpr PlayRules RulesOf(const GamePlay& g) {
         .columns = g.columns,
         .rows = g.rows,
         .cells = g.cells,
+        .cellWrites = &world::CellWrites,
         .setUpAttempt = g.setUpAttempt,
         .pass = g.pass,
         .ownMovesPass = g.ownMovesPass,

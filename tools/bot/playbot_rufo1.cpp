@@ -18,6 +18,7 @@
 #include "rufo1/movement.h"
 #include "rufo1/pickups.h"
 #include "rufo1/screen.h"
+#include "rufo1/sprites.h"
 #include "rufo1/startup.h"
 #include "tools/bot/playbot_game.h"
 #include "world/cells.h"
@@ -44,11 +45,12 @@ constexpr int FirstCell = StoredRows * 1 + 1;
 
 // What PlayGame does before the first attempt at a level of a new game: the game's values, the
 // level's map and the build-up of its screen (whose random draws come before the lifts'), then
-// the attempt's set-up.
+// the attempt's set-up; then the planner's own setting: no drawing of the figures and lifts.
 void SetUpFirstAttempt(int level) {
     NewGame();
     StartAttempt(level);
     SetUpAttempt(level);
+    SpriteDrawing = false;  // the planner never looks at the picture
 }
 
 // One pass of Rufo's own rules: the keys' moves as RunPass makes them, then the frames without
