@@ -267,4 +267,31 @@ class JsonReader {
     size_t pos_ = 0;
 };
 
+// ---- Pictures seen in a forked copy of a run ----
+
+// Writes a count and the hashes to a pipe; false when the pipe took less.
+inline bool SendHashes(int fd, const std::vector<uint64_t>& hashes) {
+    const size_t n = hashes.size();
+    bool written = write(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+    if (written && n > 0)
+        written = write(fd, hashes.data(), n * sizeof(uint64_t)) == static_cast<ssize_t>(n * sizeof(uint64_t));
+    return written;
+}
+
+// Reads what SendHashes wrote; what the pipe ended before is left out (the caller compares sizes).
+inline std::vector<uint64_t> ReceiveHashes(int fd) {
+    size_t n = 0;
+    std::vector<uint64_t> hashes;
+    if (read(fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return hashes;
+    hashes.resize(n);
+    size_t got = 0;
+    while (got < n * sizeof(uint64_t)) {
+        const ssize_t r = read(fd, reinterpret_cast<char*>(hashes.data()) + got, n * sizeof(uint64_t) - got);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    hashes.resize(got / sizeof(uint64_t));
+    return hashes;
+}
+
 }  // namespace gametest

@@ -832,24 +832,10 @@ TEST_F(Rufo2Rules, AViewDrawnWhenLookedAtIsTheViewDrawnAtEveryPass) {
         PaceByTick = false;
         if (!tickWasInstalled) RemoveTunePlayer();
         if (!everyPass) {
-            const size_t n = Seen.size();
-            bool written = write(fds[1], &n, sizeof n) == static_cast<ssize_t>(sizeof n);
-            if (written && n > 0)
-                written = write(fds[1], Seen.data(), n * sizeof(uint64_t)) == static_cast<ssize_t>(n * sizeof(uint64_t));
-            _exit(written && over ? 0 : 1);
+            _exit(gametest::SendHashes(fds[1], Seen) && over ? 0 : 1);
         }
         close(fds[1]);
-        size_t n = 0;
-        std::vector<uint64_t> onDemand;
-        if (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
-            onDemand.resize(n);
-            size_t got = 0;
-            while (got < n * sizeof(uint64_t)) {
-                const ssize_t r = read(fds[0], reinterpret_cast<char*>(onDemand.data()) + got, n * sizeof(uint64_t) - got);
-                if (r <= 0) break;
-                got += static_cast<size_t>(r);
-            }
-        }
+        const std::vector<uint64_t> onDemand = gametest::ReceiveHashes(fds[0]);
         close(fds[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
