@@ -85,6 +85,8 @@ build_san() {
 }
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Leaks held by system libraries, not ours, are left out of the leak check (tests/lsan-suppressions.txt).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0}
 
 # The suite of the sanitizer build; ARGS go to ctest.
 test_san() {
