@@ -21,7 +21,7 @@ cd "$work"
 rufo2=$build/bin/rufo2
 
 rows=()
-row() { rows+=("$(printf '%-58s %14s   %s' "$1" "$2" "$3")"); }
+row() { rows+=("$(printf '%-66s %14s   %s' "$1" "$2" "$3")"); }
 
 # The wall clock in nanoseconds, read by the shell itself: a `date` started for it would add
 # its own start-up (a few milliseconds) to every time measured.
@@ -192,11 +192,14 @@ if [ -n "${BENCH_TEST_COMMAND:-}" ]; then
   if "$clone/build.sh" test >"$work/test-command.log" 2>&1; then
     row "./build.sh test from a fresh clone, $(nproc) cores" "$(ms "$(($(now_ns) - t0))")" "at most 150 s (15 cores), 480 s (2)"
   else
+    # The work folder goes at the end: what failed is shown before it does.
+    echo "The test command failed; the end of its log:" >&2
+    tail -40 "$work/test-command.log" >&2
     row "./build.sh test from a fresh clone" "(failed)" "at most 150 s (15 cores), 480 s (2)"
   fi
 else
   row "./build.sh test from a fresh clone" "(BENCH_TEST_COMMAND=1)" "at most 150 s (15 cores), 480 s (2)"
 fi
 
-printf '%-58s %14s   %s\n' "figure" "measured" "goal"
+printf '%-66s %14s   %s\n' "figure" "measured" "goal"
 printf '%s\n' "${rows[@]}"
