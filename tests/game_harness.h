@@ -269,6 +269,13 @@ class JsonReader {
 
 // ---- Pictures seen in a forked copy of a run ----
 
+// A 64-bit FNV-1a hash of bytes: a picture seen, kept small.
+inline uint64_t HashBytes(const uint8_t* bytes, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
 // Writes a count and the hashes to a pipe; false when the pipe took less.
 inline bool SendHashes(int fd, const std::vector<uint64_t>& hashes) {
     const size_t n = hashes.size();

@@ -742,17 +742,11 @@ std::vector<uint64_t> Seen;
 // While set, the run is looked at every millisecond, as a display that never misses a view.
 bool LookingAlways = false;
 
-uint64_t Hash(const uint8_t* bytes, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
 // A look at the picture, as a screenshot takes it.
 void LookAt(void*) {
     SettlePicture();
-    Seen.push_back(Hash(VisiblePicture, PictureBytes));
-    Seen.push_back(Hash(BackBuffer + PictureWidth * 16, PictureWidth * 144));
+    Seen.push_back(gametest::HashBytes(VisiblePicture, PictureBytes));
+    Seen.push_back(gametest::HashBytes(BackBuffer + PictureWidth * 16, PictureWidth * 144));
 }
 
 void LookEveryMillisecond(void*) {
