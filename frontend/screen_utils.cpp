@@ -23,11 +23,7 @@ uint8_t RampTable[768];
 uint8_t ScratchBlock[256];
 
 void DrawBlock(uint16_t x, uint16_t y, const uint8_t* block) {
-    // An owed picture is drawn first only when it draws the block's rows (any, when it wraps).
-    if (y <= PictureHeight - 16)
-        SettlePictureRows(y, y + 15);
-    else
-        SettlePicture();
+    SettleBlockRows(y);
     CopyBlock16({VisiblePicture, PictureWidth, PictureHeight}, x, y, block, BlockLook::Opaque, 0);
 }
 

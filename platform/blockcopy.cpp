@@ -28,13 +28,10 @@ void CopyBlock16(const PixelBuffer& to, uint16_t x, uint16_t y, const uint8_t* b
         return;
     }
     if (inside) {
-        // Transparent inside the buffer: eight pixels at a time, each byte of the block that is
-        // not 0 (or the recolour in its place) over the buffer's.
+        // Transparent inside the buffer: a row at a time, each byte of the block that is not 0
+        // (or the recolour in its place) over the buffer's.
         const size_t stride = to.width;
         uint8_t* row = to.pixels + stride * y + x;
-#if defined(__GNUC__) || defined(__clang__)
-        // A whole row of the block at once, as one vector of 16 bytes.
-        typedef uint8_t Row16 __attribute__((vector_size(16)));
         Row16 fill;
         for (int j = 0; j < 16; ++j) fill[j] = recolour;
         for (int i = 0; i < 16; ++i, row += stride) {
@@ -45,18 +42,6 @@ void CopyBlock16(const PixelBuffer& to, uint16_t x, uint16_t y, const uint8_t* b
             r = ((recolour != 0 ? fill : b) & m) | (r & ~m);
             std::memcpy(row, &r, 16);
         }
-#else
-        const uint64_t fill = recolour * 0x0101010101010101ull;
-        for (int i = 0; i < 16; ++i, row += stride)
-            for (int half = 0; half < 16; half += 8) {
-                uint64_t b, r;
-                std::memcpy(&b, block + 16 * i + half, 8);
-                std::memcpy(&r, row + half, 8);
-                const uint64_t m = NonZeroBytes(b);
-                r = ((recolour != 0 ? fill : b) & m) | (r & ~m);
-                std::memcpy(row + half, &r, 8);
-            }
-#endif
         return;
     }
     // The columns j whose x + j (in 16 bits) lies in the buffer: those before its right edge,

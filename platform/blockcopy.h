@@ -21,6 +21,9 @@ PixelBuffer PictureBuffer();
 // A 320 x 200 buffer laid out as the picture.
 PixelBuffer ScreenBufferOf(uint8_t* pixels);
 
+// A row of a block, 16 pixels, as one vector: compared, masked and merged 16 bytes at once.
+typedef uint8_t Row16 __attribute__((vector_size(16)));
+
 // 0xFF in each byte of v that is not 0, 0 in each that is: eight pixels tested at once.
 inline uint64_t NonZeroBytes(uint64_t v) {
     constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;

@@ -45,6 +45,14 @@ inline void SettlePicture() {
 inline void SettlePictureRows(int first, int last) {
     if (OwedPicture && first <= OwedLastRow && last >= OwedFirstRow) SettlePicture();
 }
+// SettlePictureRows for the 16 rows of a block or figure drawn at y, or for every row when those
+// wrap past the top (y is taken in 16 bits, as the drawing does).
+inline void SettleBlockRows(uint16_t y) {
+    if (y <= PictureHeight - 16)
+        SettlePictureRows(y, y + 15);
+    else
+        SettlePicture();
+}
 
 // Sets palette entry n to (r, g, b), levels 0..63 (higher bits are dropped).
 void SetPaletteEntry(uint8_t n, uint8_t r, uint8_t g, uint8_t b);

@@ -42,11 +42,7 @@ void TellWhichFile(const char* file) {
 }  // namespace
 
 void StampPicture(uint16_t x, uint16_t y, const uint8_t* picture, uint8_t recolour) {
-    // Its rows, or any row when it wraps past the top.
-    if (y <= PictureHeight - 16)
-        SettlePictureRows(y, y + 15);
-    else
-        SettlePicture();
+    SettleBlockRows(y);
     StampPictureInto(VisiblePicture, x, y, picture, recolour);
 }
 

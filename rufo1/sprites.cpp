@@ -32,15 +32,6 @@ constexpr int TopBandRows = 33;
 bool OnPicture(uint16_t x, uint16_t y) { return x < PictureWidth && y < PictureHeight; }
 
 // The lifts that a save near Rufo blanks: all but the one he rides, in his part of the screen.
-// An owed picture drawn first when it draws any of the 16 rows of a figure at y (any row when
-// the figure wraps past the top).
-void SettleFigureRows(uint16_t y) {
-    if (y <= PictureHeight - 16)
-        SettlePictureRows(y, y + 15);
-    else
-        SettlePicture();
-}
-
 bool BlankedForSave(int n) {
     const AttemptRec& s = Attempt;
     return n != s.ridingLift && (s.lifts[n].x + 8) / 20 == (s.playerX + 8) / 20;
@@ -59,13 +50,10 @@ void EraseSprite(int slot) {
         s.elapsed = static_cast<int8_t>(s.elapsed + 3);
     }
     if (!SpriteDrawing) return;
-    SettleFigureRows(sl.lastY);
+    SettleBlockRows(sl.lastY);
     if (sl.lastX <= PictureWidth - 16 && sl.lastY <= PictureHeight - 16) {
         // Wholly on the picture: the rows without a test of each pixel's place.
         uint8_t* row = VisiblePicture + PictureWidth * sl.lastY + sl.lastX;
-#if defined(__GNUC__) || defined(__clang__)
-        // A whole row at once, as one vector of 16 bytes.
-        typedef uint8_t Row16 __attribute__((vector_size(16)));
         for (int i = 0; i < 16; ++i, row += PictureWidth) {
             Row16 mask, saved, under;
             std::memcpy(&mask, sl.mask[i], 16);
@@ -75,18 +63,6 @@ void EraseSprite(int slot) {
             under = (saved & m) | (under & ~m);
             std::memcpy(row, &under, 16);
         }
-#else
-        for (int i = 0; i < 16; ++i, row += PictureWidth)
-            for (int half = 0; half < 16; half += 8) {
-                uint64_t mask, saved, under;
-                std::memcpy(&mask, &sl.mask[i][half], 8);
-                std::memcpy(&saved, &sl.saved[i][half], 8);
-                std::memcpy(&under, row + half, 8);
-                const uint64_t m = NonZeroBytes(mask);
-                under = (saved & m) | (under & ~m);
-                std::memcpy(row + half, &under, 8);
-            }
-#endif
         return;
     }
     for (int i = 0; i < 16; ++i) {
@@ -112,7 +88,7 @@ void SaveSprite(int slot, uint16_t x, uint16_t y, const uint8_t* picture) {
     for (int n = 1; n <= s.liftCount; ++n) {
         if (BlankedForSave(n)) DrawBlock(s.lifts[n].x, s.lifts[n].y, PlayerPicture(0));
     }
-    SettleFigureRows(y);
+    SettleBlockRows(y);
     if (x <= PictureWidth - SavedColumns && y <= PictureHeight - 16) {
         for (int i = 0; i < 16; ++i) std::memcpy(sl.saved[i], VisiblePicture + PictureWidth * (y + i) + x, SavedColumns);
     } else {

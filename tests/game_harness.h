@@ -17,6 +17,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "world/files.h"
@@ -298,6 +299,17 @@ inline std::vector<uint64_t> ReceiveHashes(int fd) {
         got += static_cast<size_t>(r);
     }
     hashes.resize(got / sizeof(uint64_t));
+    return hashes;
+}
+
+// The hashes a forked child sent through the pipe fds, once it has ended; *exitedWell tells
+// whether it ended by itself with status 0.
+inline std::vector<uint64_t> HashesFromChild(const int fds[2], pid_t child, bool* exitedWell) {
+    close(fds[1]);
+    std::vector<uint64_t> hashes = ReceiveHashes(fds[0]);
+    close(fds[0]);
+    int status = 0;
+    *exitedWell = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return hashes;
 }
 

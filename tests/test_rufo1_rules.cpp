@@ -859,12 +859,9 @@ TEST_F(Rufo1Rules, TheScoreDrawnWhenLookedAtIsTheScoreDrawnAtEveryChange) {
         if (child == 0) {
             _exit(gametest::SendHashes(fds[1], seen) && completed ? 0 : 1);
         }
-        close(fds[1]);
-        const std::vector<uint64_t> onDemand = gametest::ReceiveHashes(fds[0]);
-        close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        bool childEndedWell = false;
+        const std::vector<uint64_t> onDemand = gametest::HashesFromChild(fds, child, &childEndedWell);
+        ASSERT_TRUE(childEndedWell);
         ASSERT_TRUE(completed);
         ASSERT_EQ(onDemand.size(), seen.size());
         // Many different pictures were seen, through the walk and the count.

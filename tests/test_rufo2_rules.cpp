@@ -828,12 +828,9 @@ TEST_F(Rufo2Rules, AViewDrawnWhenLookedAtIsTheViewDrawnAtEveryPass) {
         if (!everyPass) {
             _exit(gametest::SendHashes(fds[1], Seen) && over ? 0 : 1);
         }
-        close(fds[1]);
-        const std::vector<uint64_t> onDemand = gametest::ReceiveHashes(fds[0]);
-        close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        bool childEndedWell = false;
+        const std::vector<uint64_t> onDemand = gametest::HashesFromChild(fds, child, &childEndedWell);
+        ASSERT_TRUE(childEndedWell);
         ASSERT_TRUE(over);
         ASSERT_EQ(onDemand.size(), Seen.size());
         // Many different pictures were seen, through the passes and the end.

@@ -465,10 +465,9 @@ void FinishScript() {
     }
 }
 
-void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd) {
-    rec.game = o.game;
-    rec.level = o.level;
-    rec.keys = &keys;
+// The recording's script, gathered in memory and written whole at the end, and where the verdict
+// goes; a script that cannot be gathered ends the recording.
+void StartScript(const BotOptions& o, int fd) {
     rec.verdictFd = fd;
     rec.path = o.inputPath.c_str();
     rec.out = open_memstream(&rec.text, &rec.size);
@@ -476,6 +475,13 @@ void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd
         std::fprintf(stderr, "playbot: cannot write %s\n", o.inputPath.c_str());
         _exit(2);
     }
+}
+
+void RecordInChild(const BotOptions& o, const std::vector<uint8_t>& keys, int fd) {
+    rec.game = o.game;
+    rec.level = o.level;
+    rec.keys = &keys;
+    StartScript(o, fd);
     std::fprintf(rec.out,
                  "# %s level %d played by playbot after %ld random draws; replay with\n"
                  "#   %s --headless --start-level=%d --random-skip=%ld --input=THIS_FILE\n",
@@ -534,13 +540,7 @@ void RecordGameInChild(const BotOptions& o, int fd) {
     rec.game = o.game;
     rec.options = &o;
     rec.wholeGame = true;
-    rec.verdictFd = fd;
-    rec.path = o.inputPath.c_str();
-    rec.out = open_memstream(&rec.text, &rec.size);
-    if (!rec.out) {
-        std::fprintf(stderr, "playbot: cannot write %s\n", o.inputPath.c_str());
-        _exit(2);
-    }
+    StartScript(o, fd);
     static std::string skip = o.skip ? " --random-skip=" + std::to_string(o.skip) : "";
     std::fprintf(rec.out,
                  "# %s, the whole game played by playbot after %ld random draws; replay with\n"
